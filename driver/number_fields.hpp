@@ -1,0 +1,61 @@
+#pragma once
+// Formatted lines of the exchange files and the corner report. A picture such
+// as "     ########.##   ########.##" is parsed once into literal characters
+// and fields; formatting a line then writes digits with integer arithmetic,
+// allocates nothing and never looks at the locale.
+//
+// Field rules: a run of n "#" is a whole-number field of n columns; "#...#.##"
+// is a decimal field (its width counts every character) with two decimals.
+// The value is rounded to the field's decimals, halves away from zero, on its
+// decimal expansion to 16 significant digits. Right-aligned, blank-padded; a
+// "-" before the first digit of a negative value takes one column (a negative
+// value that rounds to zero keeps it: -0.004 gives "-0.00"); a 0 stands before
+// the point when the field has room. A value wider than its field is written
+// with "%" in front and the field widened. "!" takes the first character of a
+// text item. Non-finite values are written as "%NAN", "%INF" or "%-INF".
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace converter {
+
+class LineFormat {
+  public:
+    explicit LineFormat(std::string_view picture);
+
+    // Writes one line (without line end) for `numbers`, one value per "#"
+    // field in picture order, and `texts`, one item per "!" field. Returns the
+    // number of characters written; `out` must hold max_length() characters.
+    std::size_t format(char *out, std::span<const double> numbers,
+                       std::span<const std::string_view> texts = {}) const;
+
+    // Convenience for tests and the console: the line as a string.
+    std::string to_string(std::span<const double> numbers,
+                          std::span<const std::string_view> texts = {}) const;
+
+    std::size_t max_length() const { return max_length_; }
+
+  private:
+    struct Field {
+        enum class Kind { literal, whole, decimal, text } kind;
+        std::size_t width;  // columns of the field, or length of the literal
+        std::size_t offset; // start of the literal in picture_
+    };
+    std::string picture_;
+    std::vector<Field> fields_;
+    std::size_t max_length_ = 0;
+};
+
+// The pictures of the system.
+inline constexpr std::string_view header_picture = "######";
+inline constexpr std::string_view vertex_picture = "     ########.##   ########.##";
+inline constexpr std::string_view point_picture = "#####  ########.##  ########.##";
+inline constexpr std::string_view attribute_picture = "#####! ####! #######! #######";
+inline constexpr std::string_view projected_corner_picture =
+    "CORNERS(METERS) = ########.##   ########.##";
+inline constexpr std::string_view plane_corner_picture = "CORNERS = ########.##   ########.##";
+
+} // namespace converter

@@ -1,0 +1,54 @@
+#include "driver/projected_coordinates.hpp"
+
+#include "driver/number_fields.hpp"
+#include "platform/fatal_error.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace converter {
+
+ProjectedCoordinates::ProjectedCoordinates(Console &console) : engine_(console) {}
+
+void ProjectedCoordinates::ask_own_questions(Console &console) {
+    for (;;) {
+        const std::string name = ask_question(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ");
+        std::error_code ignored;
+        std::ifstream file;
+        if (!std::filesystem::is_directory(name, ignored)) {
+            file.open(name);
+        }
+        if (!file.is_open()) {
+            console.write_line("AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE");
+            console.write_line("RETURNING TO ALLOW RE-ENTRY.");
+            continue;
+        }
+        if (std::optional<std::string> failure =
+                ReadProjectionParameters(file, name, ProjCode, ProjParams, console)) {
+            throw FatalError(*failure);
+        }
+        return;
+    }
+}
+
+std::string_view ProjectedCoordinates::corner_picture() const { return projected_corner_picture; }
+
+std::array<double, 2> ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
+    const GeoPair geo{corner.second, corner.first}; // longitude, latitude
+    engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
+    return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
+}
+
+void ProjectedCoordinates::load_vertices(const DataBase &data_base, const IndexRecord &record,
+                                         std::int64_t count, float *x, float *y) {
+    const double first = record.first_record;
+    for (std::int64_t j = 0; j < count; ++j) {
+        const CoordinatePair stored = data_base.ReadCoordinateRecord(first + static_cast<double>(j));
+        const GeoPair geo{stored.second, stored.first};
+        engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
+        x[j] = static_cast<float>(map_[0] * metres_per_unit);
+        y[j] = static_cast<float>(map_[1] * metres_per_unit);
+    }
+}
+
+} // namespace converter

@@ -1,0 +1,35 @@
+#pragma once
+// VENTEX's vertices: latitude and longitude from the coordinate records,
+// projected with the parameters of the projection parameter file, in metres.
+
+#include "driver/conversion_run.hpp"
+#include "projlib/projection_engine.hpp"
+#include "projlib/projection_parameters.hpp"
+
+namespace converter {
+
+class ProjectedCoordinates final : public VertexSource {
+  public:
+    explicit ProjectedCoordinates(Console &console);
+
+    // Asks for the projection parameter file until it opens, then reads it.
+    void ask_own_questions(Console &console) override;
+    void start() override { LastCode = 0; }
+    std::string_view corner_picture() const override;
+    std::array<double, 2> corner_values(const CoordinatePair &corner) override;
+    void load_vertices(const DataBase &data_base, const IndexRecord &record, std::int64_t count,
+                       float *x, float *y) override;
+
+  private:
+    // The parameter file gives the axes in kilometres.
+    static constexpr double metres_per_unit = 1000;
+
+    ProjectionEngine engine_;
+    std::int16_t ProjCode = 0;
+    std::int16_t LastCode = 0;
+    ProjectionParameters ProjParams{};
+    // Kept from call to call: a refused point takes the previous point's values.
+    MapPair map_{0.0, 0.0};
+};
+
+} // namespace converter

@@ -1,0 +1,49 @@
+#pragma once
+// A sequential text output file, created or emptied on opening, written in
+// large blocks. Every failure (create, write, flush, close) throws FatalError
+// naming the file, so no failed write can pass for success.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace converter {
+
+class TextOutput {
+  public:
+    explicit TextOutput(std::string path);
+    ~TextOutput();
+    TextOutput(const TextOutput &) = delete;
+    TextOutput &operator=(const TextOutput &) = delete;
+
+    // Room for at least `bytes` more bytes in the buffer; returns where to write
+    // them. Call commit() with the number actually written. `bytes` must not
+    // exceed block_size.
+    char *reserve(std::size_t bytes) {
+        if (block_size - used_ < bytes) {
+            flush_block();
+        }
+        return buffer_.get() + used_;
+    }
+    void commit(std::size_t bytes) { used_ += bytes; }
+
+    void write(std::string_view text);
+    // Writes text followed by CR LF.
+    void write_line(std::string_view text);
+
+    // Writes out everything and closes the file, throwing on any failure.
+    void close();
+    const std::string &path() const { return path_; }
+
+    static constexpr std::size_t block_size = 1 << 20;
+
+  private:
+    void flush_block();
+    std::string path_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+} // namespace converter
