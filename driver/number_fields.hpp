@@ -41,8 +41,9 @@ class LineFormat {
   private:
     struct Field {
         enum class Kind { literal, whole, decimal, text } kind;
-        std::size_t width;  // columns of the field, or length of the literal
-        std::size_t offset; // start of the literal in picture_
+        std::size_t width;     // columns of the field, or length of the literal
+        std::size_t offset;    // start of the literal in picture_
+        std::size_t decimals;  // digits after the point: 0 for a whole field
     };
     std::string picture_;
     std::vector<Field> fields_;

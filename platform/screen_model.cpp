@@ -121,6 +121,8 @@ std::optional<std::string> ScreenModel::read_line(std::string_view prompt) {
 }
 
 bool ScreenModel::wait_key() {
+    // A cursor put on row 25 for the key wait does not keep later text there.
+    row25_positioned_ = false;
     ++keys_waited_;
     return input_->read_char().has_value();
 }

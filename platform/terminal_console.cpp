@@ -127,6 +127,7 @@ class TerminalConsole final : public Console {
     }
     bool wait_key() override {
         flush();
+        mirror_.wait_key();
         if (!typed_) {
             return input_->read_char().has_value();
         }

@@ -12,7 +12,7 @@ class TranscriptConsole final : public Console {
 
     void key_legend_off() override {}
     void set_colours(int, int) override {}
-    void clear() override {}
+    void clear() override { fresh_line(); }
 
     void locate(int row, int column) override {
         if (row >= console_rows) {
@@ -54,6 +54,7 @@ class TranscriptConsole final : public Console {
     }
 
     bool wait_key() override {
+        holding_ = false;
         flush();
         return input_->read_char().has_value();
     }
