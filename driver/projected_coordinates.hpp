@@ -32,4 +32,7 @@ class ProjectedCoordinates final : public VertexSource {
     MapPair map_{0.0, 0.0};
 };
 
+// The program's name, title, first question, record layout and usage.
+const ProgramIdentity &ventex_program();
+
 } // namespace converter

@@ -16,4 +16,7 @@ class PlaneCoordinates final : public VertexSource {
                        float *x, float *y) override;
 };
 
+// The program's name, title, first question, record layout and usage.
+const ProgramIdentity &kestex_program();
+
 } // namespace converter

@@ -1,0 +1,462 @@
+#include "tools/database_writer.hpp"
+
+#include "driver/mbf.hpp"
+#include "platform/fatal_error.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <string_view>
+#include <system_error>
+
+namespace converter {
+
+namespace {
+
+constexpr std::size_t index_record_length = 20;
+constexpr std::size_t head_record_count = 5; // the unused record and four corners
+constexpr std::size_t flush_threshold = std::size_t{1} << 20;
+
+std::string number_text(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// Single fields hold the value rounded to single precision first.
+void put_single(unsigned char *bytes, double value, const std::string &what) {
+    bool held = std::fabs(value) <= static_cast<double>(FLT_MAX) &&
+                encode_mbf_single(static_cast<float>(value), bytes);
+    if (!held) {
+        throw FatalError(what + " " + number_text(value) + " cannot be held as an MBF single");
+    }
+}
+
+void put_double(unsigned char *bytes, double value, const std::string &what) {
+    if (!encode_mbf_double(value, bytes)) {
+        throw FatalError(what + " " + number_text(value) + " cannot be held as an MBF double");
+    }
+}
+
+// Record numbers are stored as singles; above 2^24 they would stop being whole.
+void check_record_number(std::int64_t number) {
+    constexpr std::int64_t exact_limit = std::int64_t{1} << 24;
+    if (number > exact_limit || number < -exact_limit) {
+        throw FatalError("record number " + std::to_string(number) +
+                         " cannot be held exactly as an MBF single");
+    }
+}
+
+std::FILE *create_file(const std::string &path) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw FatalError(path + ": cannot be created: " + std::strerror(errno));
+    }
+    return file;
+}
+
+} // namespace
+
+DatabaseWriter::DatabaseWriter(const std::string &name, DatabaseVariant variant)
+    : index_path_(name + ".NDX"), coordinate_path_(name + ".LSF"), variant_(variant),
+      record_length_(variant == DatabaseVariant::ventol ? 16 : 8),
+      head_records_(head_record_count * record_length_, 0) {
+    index_file_ = create_file(index_path_);
+    try {
+        coordinate_file_ = create_file(coordinate_path_);
+    } catch (...) {
+        std::fclose(index_file_);
+        throw;
+    }
+    // The head records are rewritten by finish(); writing them now places the
+    // first vertex at record 6.
+    if (std::fwrite(head_records_.data(), 1, head_records_.size(), coordinate_file_) !=
+        head_records_.size()) {
+        close_files();
+        fail_on(coordinate_path_);
+    }
+    pending_.reserve(flush_threshold + record_length_);
+}
+
+DatabaseWriter::~DatabaseWriter() { close_files(); }
+
+void DatabaseWriter::close_files() {
+    if (index_file_ != nullptr) {
+        std::fclose(index_file_);
+        index_file_ = nullptr;
+    }
+    if (coordinate_file_ != nullptr) {
+        std::fclose(coordinate_file_);
+        coordinate_file_ = nullptr;
+    }
+}
+
+void DatabaseWriter::fail_on(const std::string &path) const {
+    throw FatalError(path + ": write failed: " + std::strerror(errno));
+}
+
+void DatabaseWriter::put_coordinates(unsigned char *record, double a, double b,
+                                     const char *what) const {
+    const std::string owner = what;
+    if (variant_ == DatabaseVariant::ventol) {
+        put_double(record, a, owner + " latitude");
+        put_double(record + 8, b, owner + " longitude");
+    } else {
+        put_single(record, a, owner + " x");
+        put_single(record + 4, b, owner + " y");
+    }
+}
+
+void DatabaseWriter::set_corner(int k, double a, double b) {
+    if (k < 1 || k > 4) {
+        throw FatalError("corner " + std::to_string(k) + " does not exist (1 to 4)");
+    }
+    unsigned char record[16];
+    const std::string what = "corner " + std::to_string(k);
+    put_coordinates(record, a, b, what.c_str());
+    std::memcpy(head_records_.data() + static_cast<std::size_t>(k) * record_length_, record,
+                record_length_);
+}
+
+void DatabaseWriter::set_unused_record(double a, double b) {
+    unsigned char record[16];
+    put_coordinates(record, a, b, "coordinate record 1");
+    std::memcpy(head_records_.data(), record, record_length_);
+}
+
+void DatabaseWriter::set_header_values(double second, double third) {
+    unsigned char bytes[4];
+    put_single(bytes, second, "second header value");
+    put_single(bytes, third, "third header value");
+    header_second_ = second;
+    header_third_ = third;
+}
+
+void DatabaseWriter::begin_feature(double code, double attribute1, double attribute2) {
+    if (open_feature_first_) {
+        end_feature();
+    }
+    unsigned char bytes[4];
+    put_single(bytes, code, "feature code");
+    put_single(bytes, attribute1, "first attribute");
+    put_single(bytes, attribute2, "second attribute");
+    open_feature_first_ = next_record_;
+    open_code_ = code;
+    open_attribute1_ = attribute1;
+    open_attribute2_ = attribute2;
+}
+
+void DatabaseWriter::add_vertex(double a, double b) {
+    unsigned char record[16];
+    put_coordinates(record, a, b, "vertex");
+    check_record_number(next_record_);
+    pending_.insert(pending_.end(), record, record + record_length_);
+    ++next_record_;
+    if (pending_.size() >= flush_threshold) {
+        flush_coordinates();
+    }
+}
+
+void DatabaseWriter::flush_coordinates() {
+    if (!pending_.empty() &&
+        std::fwrite(pending_.data(), 1, pending_.size(), coordinate_file_) != pending_.size()) {
+        fail_on(coordinate_path_);
+    }
+    pending_.clear();
+}
+
+void DatabaseWriter::end_feature() {
+    if (!open_feature_first_) {
+        throw FatalError("end_feature without begin_feature");
+    }
+    const std::int64_t first = *open_feature_first_;
+    const std::int64_t last = next_record_ - 1;
+    open_feature_first_.reset();
+    check_record_number(first);
+    add_index_record(static_cast<double>(first), static_cast<double>(last), open_code_,
+                     open_attribute1_, open_attribute2_);
+}
+
+void DatabaseWriter::add_index_record(double first, double last, double code,
+                                      double attribute1, double attribute2) {
+    if (open_feature_first_) {
+        end_feature();
+    }
+    IndexBytes record{};
+    put_single(record.data(), first, "first coordinate record");
+    put_single(record.data() + 4, last, "last coordinate record");
+    put_single(record.data() + 8, code, "feature code");
+    put_single(record.data() + 12, attribute1, "first attribute");
+    put_single(record.data() + 16, attribute2, "second attribute");
+    index_records_.push_back(record);
+}
+
+void DatabaseWriter::finish(std::optional<double> feature_count) {
+    if (finished_) {
+        throw FatalError("finish called twice");
+    }
+    if (open_feature_first_) {
+        end_feature();
+    }
+    IndexBytes header{};
+    put_single(header.data(), feature_count.value_or(static_cast<double>(index_records_.size())),
+               "feature count");
+    put_single(header.data() + 4, header_second_, "second header value");
+    put_single(header.data() + 8, header_third_, "third header value");
+    finished_ = true;
+
+    flush_coordinates();
+    if (std::fseek(coordinate_file_, 0, SEEK_SET) != 0 ||
+        std::fwrite(head_records_.data(), 1, head_records_.size(), coordinate_file_) !=
+            head_records_.size()) {
+        fail_on(coordinate_path_);
+    }
+    bool index_written =
+        std::fwrite(header.data(), 1, index_record_length, index_file_) == index_record_length;
+    for (const IndexBytes &record : index_records_) {
+        index_written = index_written && std::fwrite(record.data(), 1, index_record_length,
+                                                     index_file_) == index_record_length;
+    }
+    if (!index_written) {
+        fail_on(index_path_);
+    }
+    const bool index_closed = std::fclose(index_file_) == 0;
+    index_file_ = nullptr;
+    const bool coordinates_closed = std::fclose(coordinate_file_) == 0;
+    coordinate_file_ = nullptr;
+    if (!index_closed) {
+        fail_on(index_path_);
+    }
+    if (!coordinates_closed) {
+        fail_on(coordinate_path_);
+    }
+}
+
+// --- The text description. ---------------------------------------------------
+
+const char *const database_description_help =
+    "Description format (one item per line):\n"
+    "  # a comment; everything from '#' to the end of a line is ignored, and so\n"
+    "  #   are blank lines; numbers are C decimal numbers\n"
+    "  variant ventol        the first line: ventol (16-byte latitude/longitude\n"
+    "                        records, MBF doubles) or kestra (8-byte x/y records,\n"
+    "                        MBF singles)\n"
+    "  count 12              optional: the stored feature count (default: the\n"
+    "                        number of index records written)\n"
+    "  header 0 0            optional: the second and third header values\n"
+    "  unused 0 0            optional: the contents of coordinate record 1\n"
+    "  corner 40.0 -105.0    exactly four corner lines, corners 1 to 4 in order:\n"
+    "                        ventol latitude longitude, kestra x y\n"
+    "  feature 101 5 0       a feature: code, first attribute, second attribute;\n"
+    "                        the vertex lines that follow are its vertices\n"
+    "  40.1 -105.2           a vertex: ventol latitude longitude, kestra x y\n"
+    "  range 10.5 12.5 7 0 0 an index record with explicit first and last\n"
+    "                        coordinate records, code and attributes; vertex\n"
+    "                        lines after it (or before the first feature) are\n"
+    "                        written to the coordinate file without a feature\n"
+    "Corners, index records and vertices are written in the order given; the\n"
+    "first vertex is coordinate record 6.\n";
+
+namespace {
+
+// A failure that already names the description and its line.
+class DescriptionError : public FatalError {
+  public:
+    using FatalError::FatalError;
+};
+
+class DescriptionParser {
+  public:
+    DescriptionParser(std::istream &in, const std::string &name, const std::string &database)
+        : in_(in), name_(name), database_(database) {}
+
+    void run();
+
+  private:
+    [[noreturn]] void fail(const std::string &what) const {
+        throw DescriptionError(name_ + ": line " + std::to_string(line_number_) + ": " + what);
+    }
+    void parse_line();
+    double number(std::size_t i) const;
+    void expect_numbers(std::string_view keyword, std::size_t count) const;
+
+    std::istream &in_;
+    const std::string &name_;
+    const std::string &database_;
+    std::size_t line_number_ = 0;
+    std::vector<std::string_view> tokens_;
+    std::optional<DatabaseWriter> writer_;
+    std::optional<double> count_;
+    bool header_given_ = false;
+    bool unused_given_ = false;
+    int corners_ = 0;
+};
+
+std::vector<std::string_view> split(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    const std::size_t comment = line.find('#');
+    if (comment != std::string_view::npos) {
+        line = line.substr(0, comment);
+    }
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            ++i;
+        }
+        if (i > start) {
+            tokens.push_back(line.substr(start, i - start));
+        }
+    }
+    return tokens;
+}
+
+// A C decimal number: optional sign, digits with an optional point, an optional
+// exponent. No hexadecimal, no infinities, no NaN.
+bool parse_number(std::string_view token, double &value) {
+    std::string_view body = token;
+    if (!body.empty() && body.front() == '+') {
+        body.remove_prefix(1);
+        if (!body.empty() && body.front() == '-') {
+            return false;
+        }
+    }
+    const std::size_t unsigned_start = !body.empty() && body.front() == '-' ? 1 : 0;
+    if (body.size() <= unsigned_start ||
+        !(std::isdigit(static_cast<unsigned char>(body[unsigned_start])) ||
+          body[unsigned_start] == '.')) {
+        return false;
+    }
+    const auto result = std::from_chars(body.data(), body.data() + body.size(), value,
+                                        std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == body.data() + body.size();
+}
+
+double DescriptionParser::number(std::size_t i) const {
+    double value = 0;
+    if (!parse_number(tokens_[i], value)) {
+        fail("'" + std::string(tokens_[i]) + "' is not a number");
+    }
+    return value;
+}
+
+void DescriptionParser::expect_numbers(std::string_view keyword, std::size_t count) const {
+    if (tokens_.size() != count + 1) {
+        fail(std::string(keyword) + " needs " + std::to_string(count) + " numbers, found " +
+             std::to_string(tokens_.size() - 1));
+    }
+}
+
+void DescriptionParser::run() {
+    std::string line;
+    while (std::getline(in_, line)) {
+        ++line_number_;
+        tokens_ = split(line);
+        if (tokens_.empty()) {
+            continue;
+        }
+        try {
+            parse_line();
+        } catch (const DescriptionError &) {
+            throw;
+        } catch (const FatalError &error) {
+            // The writer's complaint about a value or a file, placed at its line.
+            fail(error.what());
+        }
+    }
+    if (in_.bad()) {
+        fail("read failed");
+    }
+    if (!writer_) {
+        fail("no 'variant' line");
+    }
+    if (corners_ != 4) {
+        fail("expected 4 corner lines, found " + std::to_string(corners_));
+    }
+    try {
+        writer_->finish(count_);
+    } catch (const FatalError &error) {
+        fail(error.what());
+    }
+}
+
+void DescriptionParser::parse_line() {
+    const std::string_view keyword = tokens_[0];
+    if (!writer_) {
+        if (keyword != "variant") {
+            fail("the first line must be 'variant ventol' or 'variant kestra'");
+        }
+    }
+    if (keyword == "variant") {
+        if (writer_) {
+            fail("a second 'variant' line");
+        }
+        if (tokens_.size() != 2 || (tokens_[1] != "ventol" && tokens_[1] != "kestra")) {
+            fail("variant must be 'ventol' or 'kestra'");
+        }
+        writer_.emplace(database_, tokens_[1] == "ventol" ? DatabaseVariant::ventol
+                                                          : DatabaseVariant::kestra);
+    } else if (keyword == "count") {
+        expect_numbers(keyword, 1);
+        if (count_) {
+            fail("a second 'count' line");
+        }
+        count_ = number(1);
+        unsigned char bytes[4];
+        put_single(bytes, *count_, "feature count");
+    } else if (keyword == "header") {
+        expect_numbers(keyword, 2);
+        if (header_given_) {
+            fail("a second 'header' line");
+        }
+        header_given_ = true;
+        writer_->set_header_values(number(1), number(2));
+    } else if (keyword == "unused") {
+        expect_numbers(keyword, 2);
+        if (unused_given_) {
+            fail("a second 'unused' line");
+        }
+        unused_given_ = true;
+        writer_->set_unused_record(number(1), number(2));
+    } else if (keyword == "corner") {
+        expect_numbers(keyword, 2);
+        if (corners_ == 4) {
+            fail("a fifth corner line");
+        }
+        const double a = number(1);
+        const double b = number(2);
+        writer_->set_corner(++corners_, a, b);
+    } else if (keyword == "feature") {
+        expect_numbers(keyword, 3);
+        writer_->begin_feature(number(1), number(2), number(3));
+    } else if (keyword == "range") {
+        expect_numbers(keyword, 5);
+        writer_->add_index_record(number(1), number(2), number(3), number(4), number(5));
+    } else {
+        double ignored = 0;
+        if (!parse_number(keyword, ignored)) {
+            fail("unknown keyword '" + std::string(keyword) + "'");
+        }
+        if (tokens_.size() != 2) {
+            fail("a vertex needs 2 numbers, found " + std::to_string(tokens_.size()));
+        }
+        writer_->add_vertex(number(0), number(1));
+    }
+}
+
+} // namespace
+
+void write_database_from_description(std::istream &description,
+                                     const std::string &description_name,
+                                     const std::string &database_name) {
+    DescriptionParser(description, description_name, database_name).run();
+}
+
+} // namespace converter
