@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace converter {
@@ -19,6 +20,20 @@ constexpr unsigned dropped_double_bits = 3;
 
 constexpr std::uint64_t double_fraction_mask = (std::uint64_t{1} << 52) - 1;
 
+// The bytes as one little-endian number, as they are stored.
+template <typename Unsigned>
+Unsigned load_little_endian(const unsigned char *bytes) {
+    Unsigned value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes, sizeof value);
+    } else {
+        for (std::size_t i = sizeof value; i-- > 0;) {
+            value = static_cast<Unsigned>((value << 8) | bytes[i]);
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 float decode_mbf_single(const unsigned char *bytes) {
@@ -28,9 +43,9 @@ float decode_mbf_single(const unsigned char *bytes) {
         // below, and the data base treats them as zero too.
         return 0.0f;
     }
-    const std::uint32_t sign = bytes[2] >> 7;
-    const std::uint32_t fraction = (std::uint32_t{bytes[2] & 0x7Fu} << 16) |
-                                   (std::uint32_t{bytes[1]} << 8) | bytes[0];
+    const auto word = load_little_endian<std::uint32_t>(bytes);
+    const std::uint32_t sign = (word >> 23) & 1u;
+    const std::uint32_t fraction = word & 0x7FFFFFu;
     const std::uint32_t bits =
         (sign << 31) | ((exponent - single_bias_shift) << 23) | fraction;
     return std::bit_cast<float>(bits);
@@ -41,11 +56,9 @@ double decode_mbf_double(const unsigned char *bytes) {
     if (exponent == 0) {
         return 0.0;
     }
-    const std::uint64_t sign = bytes[6] >> 7;
-    std::uint64_t fraction = std::uint64_t{bytes[6] & 0x7Fu};
-    for (int i = 5; i >= 0; --i) {
-        fraction = (fraction << 8) | bytes[i];
-    }
+    const auto word = load_little_endian<std::uint64_t>(bytes);
+    const std::uint64_t sign = (word >> 55) & 1u;
+    const std::uint64_t fraction = word & ((std::uint64_t{1} << 55) - 1);
     // 55 bits to 52, to nearest, ties to an even last bit.
     const unsigned dropped = fraction & 0x7u;
     std::uint64_t kept = fraction >> dropped_double_bits;
@@ -56,7 +69,8 @@ double decode_mbf_double(const unsigned char *bytes) {
     // adding it into the exponent field raises the exponent by one and clears
     // the fraction, which is exactly the rounded value.
     const std::uint64_t bits =
-        (sign << 63) + ((std::uint64_t{exponent} + double_bias_shift) << 52) + kept;
+        (sign << 63) + ((std::uint64_t{exponent} + double_bias_shift) << 52) +
+        kept;
     return std::bit_cast<double>(bits);
 }
 
@@ -77,7 +91,8 @@ bool encode_mbf_single(float value, unsigned char *bytes) {
     }
     bytes[0] = static_cast<unsigned char>(bits & 0xFFu);
     bytes[1] = static_cast<unsigned char>((bits >> 8) & 0xFFu);
-    bytes[2] = static_cast<unsigned char>(((bits >> 16) & 0x7Fu) | ((bits >> 31) << 7));
+    bytes[2] = static_cast<unsigned char>(((bits >> 16) & 0x7Fu) |
+                                          ((bits >> 31) << 7));
     bytes[3] = static_cast<unsigned char>(ieee_exponent + single_bias_shift);
     return true;
 }
@@ -93,15 +108,18 @@ bool encode_mbf_double(double value, unsigned char *bytes) {
     }
     const std::uint64_t ieee_exponent = (bits >> 52) & 0x7FFu;
     // MBF exponent bytes 1 to 255 hold IEEE exponents 895 to 1149.
-    if (ieee_exponent <= double_bias_shift || ieee_exponent > 255 + double_bias_shift) {
+    if (ieee_exponent <= double_bias_shift ||
+        ieee_exponent > 255 + double_bias_shift) {
         return false;
     }
     // The 52-bit fraction widens exactly to 55 bits.
-    const std::uint64_t fraction = (bits & double_fraction_mask) << dropped_double_bits;
+    const std::uint64_t fraction = (bits & double_fraction_mask)
+                                   << dropped_double_bits;
     for (int i = 0; i < 6; ++i) {
         bytes[i] = static_cast<unsigned char>((fraction >> (8 * i)) & 0xFFu);
     }
-    bytes[6] = static_cast<unsigned char>(((fraction >> 48) & 0x7Fu) | ((bits >> 63) << 7));
+    bytes[6] = static_cast<unsigned char>(((fraction >> 48) & 0x7Fu) |
+                                          ((bits >> 63) << 7));
     bytes[7] = static_cast<unsigned char>(ieee_exponent - double_bias_shift);
     return true;
 }

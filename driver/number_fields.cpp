@@ -41,7 +41,10 @@ constexpr std::uint64_t powers_of_ten[] = {1u,
                                            10000000000000u,
                                            100000000000000u,
                                            1000000000000000u,
-                                           10000000000000000u};
+                                           10000000000000000u,
+                                           100000000000000000u,
+                                           1000000000000000000u,
+                                           10000000000000000000u};
 
 // --- Stage 1: the decimal expansion to 16 significant digits. ---------------
 
@@ -57,8 +60,8 @@ DecimalExpansion expand_to_16_digits(double magnitude) {
     // "d.ddddddddddddddde+ddd" is at most 22 characters.
     char text[32];
     const std::to_chars_result result =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                      expansion_digits - 1);
+        std::to_chars(text, text + sizeof text, magnitude,
+                      std::chars_format::scientific, expansion_digits - 1);
     const char *p = text;
     std::uint64_t significand = static_cast<std::uint64_t>(*p++ - '0');
     ++p; // the point
@@ -76,9 +79,9 @@ DecimalExpansion expand_to_16_digits(double magnitude) {
 
 // --- Stage 2: rounding to the field's decimals. ------------------------------
 
-// |value| * 10^decimals rounded to a whole number, written as scaled * 10^zeros:
-// the digits of `scaled` followed by `zeros` zeros (zeros > 0 only for values
-// whose expansion has fewer decimals than the field).
+// |value| * 10^decimals rounded to a whole number, written as scaled *
+// 10^zeros: the digits of `scaled` followed by `zeros` zeros (zeros > 0 only
+// for values whose expansion has fewer decimals than the field).
 struct RoundedValue {
     std::uint64_t scaled;
     std::size_t zeros;
@@ -86,10 +89,12 @@ struct RoundedValue {
 
 // Halves go away from zero: the digits beyond the field are dropped, and the
 // kept part goes up by one when the dropped ones are 5000... or more. The
-// increment carries through the kept digits by itself (9.995 -> 1000 -> 10.00).
+// increment carries through the kept digits by itself (an expansion of
+// 9.995000000000000 keeps 999, which becomes 1000: 10.00).
 RoundedValue round_half_away(DecimalExpansion expansion, std::size_t decimals) {
     const long long shift = static_cast<long long>(expansion.exponent) -
-                            (expansion_digits - 1) + static_cast<long long>(decimals);
+                            (expansion_digits - 1) +
+                            static_cast<long long>(decimals);
     if (shift >= 0) {
         return {expansion.significand, static_cast<std::size_t>(shift)};
     }
@@ -107,9 +112,9 @@ RoundedValue round_half_away(DecimalExpansion expansion, std::size_t decimals) {
     return {kept, 0};
 }
 
-// The same result straight from the binary value, for values that are exactly
-// single-precision numbers (every vertex and every index value is one) and
-// fields of at most two decimals.
+// The same result straight from the binary value, for values of at most 24
+// significant bits (every single-precision value: all vertices and index
+// values are singles) and fields of at most two decimals.
 //
 // Why this equals rounding the 16-digit expansion: such a value is v = k / 2^p
 // with a whole k < 2^24. For p <= 0, v is a whole number below 10^16, so it has
@@ -119,39 +124,43 @@ RoundedValue round_half_away(DecimalExpansion expansion, std::size_t decimals) {
 // * 10^d), that is at least v / (2^25 * 10^d) > 2.9e-10 * v. The 16-digit
 // expansion lies within 5e-16 * v of v, so it stays strictly on v's side of
 // every tie it is not equal to. When v is a tie itself it has at most 16
-// significant digits (a float with a fraction is below 2^24, so v has at most
-// 8 digits before the point and d + 1 after it), the expansion is exact, and
-// both round it away from zero. So the decimal step can never change the result.
+// significant digits (with p > 0, v < 2^24 has at most 8 digits before the
+// point and d + 1 after it), the expansion is exact, and both round it away
+// from zero. So the decimal step can never change the result.
 constexpr std::size_t fast_path_max_decimals = 2;
 constexpr double fast_path_limit = 1e16;
+constexpr int dropped_double_bits = 52 - 23;
+constexpr std::uint64_t dropped_bits_mask =
+    (std::uint64_t{1} << dropped_double_bits) - 1;
 
-RoundedValue round_float_exactly(float magnitude, std::size_t decimals) {
-    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
-    const std::uint32_t biased_exponent = bits >> 23;
-    const std::uint64_t k = biased_exponent == 0 ? bits & 0x7FFFFFu : (bits & 0x7FFFFFu) | 0x800000u;
-    const int p = biased_exponent == 0 ? 149 : 150 - static_cast<int>(biased_exponent);
+// True when the double `bits` (of a value that is not negative) has at most 24
+// significant bits: the 29 fraction bits that a single lacks are all zero.
+// Zero and the doubles whose 24 bits lie below 2^-126 pass too; they are far
+// below half a hundredth and round to zero below.
+bool has_single_precision(std::uint64_t bits) {
+    return (bits & dropped_bits_mask) == 0;
+}
+
+RoundedValue round_single_exactly(std::uint64_t bits, std::size_t decimals) {
+    // v = (2^52 + fraction) * 2^(e - 1075) = k * 2^-p with k < 2^24.
+    const auto biased_exponent = static_cast<int>(bits >> 52);
+    const std::uint64_t k =
+        ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) >>
+        dropped_double_bits;
+    const int p = 1075 - dropped_double_bits - biased_exponent;
     const std::uint64_t scale = powers_of_ten[decimals];
     if (p <= 0) {
         // Below 10^16 * 100: fits in 64 bits.
         return {(scale * k) << -p, 0};
     }
     // 2 * 100 * k < 2^32, so from p = 32 on the value times 10^d is below one
-    // half and rounds to zero; below that everything fits in 64 bits.
+    // half and rounds to zero (zero itself has p = 1046); below that
+    // everything fits in 64 bits.
     if (p >= 32) {
         return {0, 0};
     }
     // round(v * 10^d) = floor((2 * 10^d * k + 2^p) / 2^(p+1)), halves up.
     return {(2 * scale * k + (std::uint64_t{1} << p)) >> (p + 1), 0};
-}
-
-RoundedValue round_to_field(double magnitude, std::size_t decimals) {
-    if (decimals <= fast_path_max_decimals && magnitude < fast_path_limit) {
-        const float single = static_cast<float>(magnitude);
-        if (static_cast<double>(single) == magnitude) {
-            return round_float_exactly(single, decimals);
-        }
-    }
-    return round_half_away(expand_to_16_digits(magnitude), decimals);
 }
 
 // --- Stage 3: measure, pad on the left, or widen with "%". ------------------
@@ -167,26 +176,71 @@ constexpr char digit_pairs[] = "00010203040506070809"
                                "80818283848586878889"
                                "90919293949596979899";
 
+void write_pair(char *p, std::uint64_t n) {
+    std::memcpy(p, digit_pairs + static_cast<std::size_t>(n) * 2, 2);
+}
+
+// Four digits, leading zeros included; the two halves are independent.
+void write_four(char *p, std::uint64_t n) {
+    write_pair(p, n / 100);
+    write_pair(p + 2, n % 100);
+}
+
 // Writes the digits of n so that they end at `end`; returns their start.
+// Splitting into groups of four keeps the chain of divisions short.
 char *write_digits_backwards(std::uint64_t n, char *end) {
-    while (n >= 100) {
-        const auto pair = static_cast<std::size_t>(n % 100) * 2;
-        n /= 100;
+    while (n >= 100000000u) {
+        const std::uint64_t low = n % 100000000u;
+        n /= 100000000u;
+        end -= 8;
+        write_four(end, low / 10000);
+        write_four(end + 4, low % 10000);
+    }
+    if (n >= 10000) {
+        end -= 4;
+        write_four(end, n % 10000);
+        n /= 10000;
+    }
+    if (n >= 100) {
         end -= 2;
-        std::memcpy(end, digit_pairs + pair, 2);
+        write_pair(end, n % 100);
+        n /= 100;
     }
     if (n >= 10) {
         end -= 2;
-        std::memcpy(end, digit_pairs + static_cast<std::size_t>(n) * 2, 2);
+        write_pair(end, n);
     } else {
         *--end = static_cast<char>('0' + n);
     }
     return end;
 }
 
+std::size_t count_digits(std::uint64_t n) {
+    // bit_width * log10(2) is the count or one less; 1233 / 4096 ~ log10(2).
+    const auto guess =
+        (static_cast<std::size_t>(std::bit_width(n | 1)) * 1233) >> 12;
+    // n | 1 counts 0 as one digit and changes no other count (powers of ten
+    // from 10 on are even).
+    return guess + ((n | 1) >= powers_of_ten[guess] ? 1 : 0);
+}
+
+// Every numeric field has at least widest_number(0) characters of the output
+// to itself (see max_length()), so blanks may be laid down in one fixed-size
+// store that the digits then partly overwrite.
+constexpr std::size_t blank_run = 32;
+static_assert(blank_run <= widest_number(0));
+
+void write_blanks(char *out, std::size_t count) {
+    if (count <= blank_run) {
+        std::memset(out, ' ', blank_run);
+    } else {
+        std::memset(out, ' ', count);
+    }
+}
+
 // Writes characters [from, to) of `digits` followed by an endless run of zeros.
-char *write_digit_range(char *out, const char *digits, std::size_t count, std::size_t from,
-                        std::size_t to) {
+char *write_digit_range(char *out, const char *digits, std::size_t count,
+                        std::size_t from, std::size_t to) {
     if (from < count) {
         const std::size_t n = std::min(to, count) - from;
         std::memcpy(out, digits + from, n);
@@ -200,78 +254,118 @@ char *write_digit_range(char *out, const char *digits, std::size_t count, std::s
     return out;
 }
 
-char *write_padded(char *out, std::size_t length, std::size_t width) {
-    if (length > width) {
-        *out++ = '%';
-    } else {
-        std::memset(out, ' ', width - length);
-        out += width - length;
+// The digits of scaled * 10^zeros with the point before the last `decimals`,
+// written so that they end at `end`.
+void write_body_backwards(char *end, std::uint64_t scaled, std::size_t zeros,
+                          std::size_t decimals, std::size_t integer_digits) {
+    if (zeros > 0) {
+        // A whole number far beyond 64 bits: digits, then zeros, then the
+        // point.
+        char buffer[24];
+        char *const buffer_end = buffer + sizeof buffer;
+        const char *digits = write_digits_backwards(scaled, buffer_end);
+        const auto count = static_cast<std::size_t>(buffer_end - digits);
+        const std::size_t total = count + zeros;
+        char *out = end - (integer_digits + (decimals > 0 ? decimals + 1 : 0));
+        out = write_digit_range(out, digits, count, 0, integer_digits);
+        if (decimals > 0) {
+            *out++ = '.';
+            if (total < decimals) {
+                // Only with more decimals than the expansion has digits.
+                std::memset(out, '0', decimals - total);
+                out += decimals - total;
+            }
+            write_digit_range(out, digits, count, integer_digits, total);
+        }
+        return;
     }
-    return out;
+    std::size_t i = 0;
+    for (; i + 2 <= decimals; i += 2) {
+        end -= 2;
+        write_pair(end, scaled % 100);
+        scaled /= 100;
+    }
+    if (i < decimals) {
+        *--end = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    }
+    if (decimals > 0) {
+        *--end = '.';
+    }
+    if (integer_digits > 0) {
+        write_digits_backwards(scaled, end);
+    }
 }
 
-char *write_number(char *out, bool negative, RoundedValue value, std::size_t decimals,
-                   std::size_t width) {
-    char buffer[24];
-    char *const end = buffer + sizeof buffer;
-    const char *digits = write_digits_backwards(value.scaled, end);
-    const auto digit_count = static_cast<std::size_t>(end - digits);
+char *write_number(char *out, bool negative, RoundedValue value,
+                   std::size_t decimals, std::size_t width) {
     const std::size_t zeros = value.scaled == 0 ? 0 : value.zeros;
-    const std::size_t total = digit_count + zeros;
+    const std::size_t total = count_digits(value.scaled) + zeros;
 
     // A whole field always has a digit before the point; a decimal field of a
     // value that rounds below 1 has none of its own and may show a 0 there.
     const std::size_t integer_digits = total > decimals ? total - decimals : 0;
     bool leading_zero = integer_digits == 0;
-    std::size_t length = (negative ? 1 : 0) + (leading_zero ? 1 : integer_digits) +
+    std::size_t length = (negative ? 1 : 0) +
+                         (leading_zero ? 1 : integer_digits) +
                          (decimals > 0 ? decimals + 1 : 0);
     if (length > width && leading_zero && length - 1 <= width) {
         // One column short: the 0 goes rather than the field growing.
         leading_zero = false;
         --length;
     }
-    out = write_padded(out, length, width);
+    if (length > width) {
+        *out++ = '%';
+    } else {
+        write_blanks(out, width - length);
+        out += width - length;
+    }
+    char *const end = out + length;
     if (negative) {
         *out++ = '-';
     }
-    if (integer_digits == 0) {
-        if (leading_zero) {
-            *out++ = '0';
-        }
-    } else {
-        out = write_digit_range(out, digits, digit_count, 0, integer_digits);
+    if (leading_zero) {
+        *out++ = '0';
     }
-    if (decimals > 0) {
-        *out++ = '.';
-        if (total < decimals) {
-            std::memset(out, '0', decimals - total);
-            out += decimals - total;
-            out = write_digit_range(out, digits, digit_count, 0, total);
-        } else {
-            out = write_digit_range(out, digits, digit_count, integer_digits, total);
-        }
-    }
-    return out;
+    write_body_backwards(end, value.scaled, zeros, decimals, integer_digits);
+    return end;
 }
 
-char *write_text_right_aligned(char *out, std::string_view text, std::size_t width) {
-    out = write_padded(out, text.size(), width);
+// The words carry their own mark, so a narrow field just widens for them.
+char *write_marked_word(char *out, std::string_view text, std::size_t width) {
+    if (text.size() < width) {
+        std::memset(out, ' ', width - text.size());
+        out += width - text.size();
+    }
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 
-char *write_numeric_field(char *out, double value, std::size_t decimals, std::size_t width) {
-    if (std::isnan(value)) {
-        return write_text_right_aligned(out, "%NAN", width);
-    }
-    if (std::isinf(value)) {
-        return write_text_right_aligned(out, value < 0 ? "%-INF" : "%INF", width);
-    }
+char *write_numeric_field(char *out, double value, std::size_t decimals,
+                          std::size_t width) {
     // -0.0 is not below zero, so it has no sign.
     const bool negative = value < 0;
-    return write_number(out, negative, round_to_field(std::fabs(value), decimals), decimals,
-                        width);
+    const double magnitude = std::fabs(value);
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    if (decimals <= fast_path_max_decimals && magnitude < fast_path_limit &&
+        has_single_precision(bits)) {
+        return write_number(out, negative, round_single_exactly(bits, decimals),
+                            decimals, width);
+    }
+    if (std::isnan(value)) {
+        return write_marked_word(out, "%NAN", width);
+    }
+    if (std::isinf(value)) {
+        return write_marked_word(out, negative ? "%-INF" : "%INF", width);
+    }
+    return write_number(
+        out, negative,
+        round_half_away(expand_to_16_digits(magnitude), decimals), decimals,
+        width);
 }
+
+// Literals up to this length are copied as one block.
+constexpr std::size_t copy_block = 16;
 
 } // namespace
 
@@ -293,25 +387,36 @@ LineFormat::LineFormat(std::string_view picture) : picture_(picture) {
                 while (i < n && picture_[i] == '#') {
                     ++i;
                 }
-                fields_.push_back({Field::Kind::decimal, i - start, start, i - point - 1});
+                fields_.push_back(
+                    {Field::Kind::decimal, i - start, start, i - point - 1, 0});
             } else {
-                fields_.push_back({Field::Kind::whole, i - start, start, 0});
+                fields_.push_back({Field::Kind::whole, i - start, start, 0, 0});
             }
         } else if (picture_[i] == '!') {
             ++i;
-            fields_.push_back({Field::Kind::text, 1, start, 0});
+            fields_.push_back({Field::Kind::text, 1, start, 0, 0});
         } else {
             while (i < n && picture_[i] != '#' && picture_[i] != '!') {
                 ++i;
             }
-            fields_.push_back({Field::Kind::literal, i - start, start, 0});
+            fields_.push_back({Field::Kind::literal, i - start, start, 0, 0});
         }
     }
+    std::vector<std::size_t> widest_starts;
     for (const Field &field : fields_) {
-        const bool numeric =
-            field.kind == Field::Kind::whole || field.kind == Field::Kind::decimal;
-        max_length_ += numeric ? std::max(field.width, widest_number(field.decimals)) : field.width;
+        const bool numeric = field.kind == Field::Kind::whole ||
+                             field.kind == Field::Kind::decimal;
+        widest_starts.push_back(max_length_);
+        max_length_ +=
+            numeric ? std::max(field.width, widest_number(field.decimals))
+                    : field.width;
     }
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        fields_[f].room = max_length_ - widest_starts[f];
+    }
+    // Short literals are copied in one fixed-size block, which may read past
+    // the end of the picture.
+    picture_.append(copy_block, ' ');
 }
 
 std::size_t LineFormat::format(char *out, std::span<const double> numbers,
@@ -322,21 +427,26 @@ std::size_t LineFormat::format(char *out, std::span<const double> numbers,
     for (const Field &field : fields_) {
         switch (field.kind) {
         case Field::Kind::literal:
-            std::memcpy(out, picture_.data() + field.offset, field.width);
+            if (field.width <= copy_block && field.room >= copy_block) {
+                std::memcpy(out, picture_.data() + field.offset, copy_block);
+            } else {
+                std::memcpy(out, picture_.data() + field.offset, field.width);
+            }
             out += field.width;
             break;
         case Field::Kind::whole:
         case Field::Kind::decimal:
             if (next_number < numbers.size()) {
-                out = write_numeric_field(out, numbers[next_number++], field.decimals,
-                                          field.width);
+                out = write_numeric_field(out, numbers[next_number++],
+                                          field.decimals, field.width);
             } else {
                 std::memset(out, ' ', field.width);
                 out += field.width;
             }
             break;
         case Field::Kind::text: {
-            const bool given = next_text < texts.size() && !texts[next_text].empty();
+            const bool given =
+                next_text < texts.size() && !texts[next_text].empty();
             *out++ = given ? texts[next_text].front() : ' ';
             ++next_text;
             break;
@@ -346,8 +456,9 @@ std::size_t LineFormat::format(char *out, std::span<const double> numbers,
     return static_cast<std::size_t>(out - start);
 }
 
-std::string LineFormat::to_string(std::span<const double> numbers,
-                                  std::span<const std::string_view> texts) const {
+std::string
+LineFormat::to_string(std::span<const double> numbers,
+                      std::span<const std::string_view> texts) const {
     std::string line(max_length_, '\0');
     line.resize(format(line.data(), numbers, texts));
     return line;

@@ -41,10 +41,15 @@ class LineFormat {
   private:
     struct Field {
         enum class Kind { literal, whole, decimal, text } kind;
-        std::size_t width;     // columns of the field, or length of the literal
-        std::size_t offset;    // start of the literal in picture_
-        std::size_t decimals;  // digits after the point: 0 for a whole field
+        std::size_t width;    // columns of the field, or length of the literal
+        std::size_t offset;   // start of the literal in picture_
+        std::size_t decimals; // digits after the point: 0 for a whole field
+        // Characters of `out` that may be written from the field's start,
+        // however wide the fields before it were.
+        std::size_t room;
     };
+    // The picture, followed by blanks so that short literals can be copied in
+    // one fixed-size block.
     std::string picture_;
     std::vector<Field> fields_;
     std::size_t max_length_ = 0;

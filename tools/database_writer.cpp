@@ -3,6 +3,7 @@
 #include "driver/mbf.hpp"
 #include "platform/fatal_error.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -18,7 +19,8 @@ namespace converter {
 namespace {
 
 constexpr std::size_t index_record_length = 20;
-constexpr std::size_t head_record_count = 5; // the unused record and four corners
+constexpr std::size_t head_record_count =
+    5; // the unused record and four corners
 constexpr std::size_t flush_threshold = std::size_t{1} << 20;
 
 std::string number_text(double value) {
@@ -32,13 +34,15 @@ void put_single(unsigned char *bytes, double value, const std::string &what) {
     bool held = std::fabs(value) <= static_cast<double>(FLT_MAX) &&
                 encode_mbf_single(static_cast<float>(value), bytes);
     if (!held) {
-        throw FatalError(what + " " + number_text(value) + " cannot be held as an MBF single");
+        throw FatalError(what + " " + number_text(value) +
+                         " cannot be held as an MBF single");
     }
 }
 
 void put_double(unsigned char *bytes, double value, const std::string &what) {
     if (!encode_mbf_double(value, bytes)) {
-        throw FatalError(what + " " + number_text(value) + " cannot be held as an MBF double");
+        throw FatalError(what + " " + number_text(value) +
+                         " cannot be held as an MBF double");
     }
 }
 
@@ -62,7 +66,8 @@ std::FILE *create_file(const std::string &path) {
 } // namespace
 
 DatabaseWriter::DatabaseWriter(const std::string &name, DatabaseVariant variant)
-    : index_path_(name + ".NDX"), coordinate_path_(name + ".LSF"), variant_(variant),
+    : index_path_(name + ".NDX"), coordinate_path_(name + ".LSF"),
+      variant_(variant),
       record_length_(variant == DatabaseVariant::ventol ? 16 : 8),
       head_records_(head_record_count * record_length_, 0) {
     index_file_ = create_file(index_path_);
@@ -74,8 +79,8 @@ DatabaseWriter::DatabaseWriter(const std::string &name, DatabaseVariant variant)
     }
     // The head records are rewritten by finish(); writing them now places the
     // first vertex at record 6.
-    if (std::fwrite(head_records_.data(), 1, head_records_.size(), coordinate_file_) !=
-        head_records_.size()) {
+    if (std::fwrite(head_records_.data(), 1, head_records_.size(),
+                    coordinate_file_) != head_records_.size()) {
         close_files();
         fail_on(coordinate_path_);
     }
@@ -113,13 +118,15 @@ void DatabaseWriter::put_coordinates(unsigned char *record, double a, double b,
 
 void DatabaseWriter::set_corner(int k, double a, double b) {
     if (k < 1 || k > 4) {
-        throw FatalError("corner " + std::to_string(k) + " does not exist (1 to 4)");
+        throw FatalError("corner " + std::to_string(k) +
+                         " does not exist (1 to 4)");
     }
     unsigned char record[16];
     const std::string what = "corner " + std::to_string(k);
     put_coordinates(record, a, b, what.c_str());
-    std::memcpy(head_records_.data() + static_cast<std::size_t>(k) * record_length_, record,
-                record_length_);
+    std::memcpy(head_records_.data() +
+                    static_cast<std::size_t>(k) * record_length_,
+                record, record_length_);
 }
 
 void DatabaseWriter::set_unused_record(double a, double b) {
@@ -136,7 +143,8 @@ void DatabaseWriter::set_header_values(double second, double third) {
     header_third_ = third;
 }
 
-void DatabaseWriter::begin_feature(double code, double attribute1, double attribute2) {
+void DatabaseWriter::begin_feature(double code, double attribute1,
+                                   double attribute2) {
     if (open_feature_first_) {
         end_feature();
     }
@@ -162,8 +170,8 @@ void DatabaseWriter::add_vertex(double a, double b) {
 }
 
 void DatabaseWriter::flush_coordinates() {
-    if (!pending_.empty() &&
-        std::fwrite(pending_.data(), 1, pending_.size(), coordinate_file_) != pending_.size()) {
+    if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(),
+                                         coordinate_file_) != pending_.size()) {
         fail_on(coordinate_path_);
     }
     pending_.clear();
@@ -177,8 +185,8 @@ void DatabaseWriter::end_feature() {
     const std::int64_t last = next_record_ - 1;
     open_feature_first_.reset();
     check_record_number(first);
-    add_index_record(static_cast<double>(first), static_cast<double>(last), open_code_,
-                     open_attribute1_, open_attribute2_);
+    add_index_record(static_cast<double>(first), static_cast<double>(last),
+                     open_code_, open_attribute1_, open_attribute2_);
 }
 
 void DatabaseWriter::add_index_record(double first, double last, double code,
@@ -203,23 +211,26 @@ void DatabaseWriter::finish(std::optional<double> feature_count) {
         end_feature();
     }
     IndexBytes header{};
-    put_single(header.data(), feature_count.value_or(static_cast<double>(index_records_.size())),
-               "feature count");
+    put_single(
+        header.data(),
+        feature_count.value_or(static_cast<double>(index_records_.size())),
+        "feature count");
     put_single(header.data() + 4, header_second_, "second header value");
     put_single(header.data() + 8, header_third_, "third header value");
     finished_ = true;
 
     flush_coordinates();
     if (std::fseek(coordinate_file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(head_records_.data(), 1, head_records_.size(), coordinate_file_) !=
-            head_records_.size()) {
+        std::fwrite(head_records_.data(), 1, head_records_.size(),
+                    coordinate_file_) != head_records_.size()) {
         fail_on(coordinate_path_);
     }
-    bool index_written =
-        std::fwrite(header.data(), 1, index_record_length, index_file_) == index_record_length;
+    bool index_written = std::fwrite(header.data(), 1, index_record_length,
+                                     index_file_) == index_record_length;
     for (const IndexBytes &record : index_records_) {
-        index_written = index_written && std::fwrite(record.data(), 1, index_record_length,
-                                                     index_file_) == index_record_length;
+        index_written =
+            index_written && std::fwrite(record.data(), 1, index_record_length,
+                                         index_file_) == index_record_length;
     }
     if (!index_written) {
         fail_on(index_path_);
@@ -240,18 +251,23 @@ void DatabaseWriter::finish(std::optional<double> feature_count) {
 
 const char *const database_description_help =
     "Description format (one item per line):\n"
-    "  # a comment; everything from '#' to the end of a line is ignored, and so\n"
+    "  # a comment; everything from '#' to the end of a line is ignored, and "
+    "so\n"
     "  #   are blank lines; numbers are C decimal numbers\n"
-    "  variant ventol        the first line: ventol (16-byte latitude/longitude\n"
-    "                        records, MBF doubles) or kestra (8-byte x/y records,\n"
+    "  variant ventol        the first line: ventol (16-byte "
+    "latitude/longitude\n"
+    "                        records, MBF doubles) or kestra (8-byte x/y "
+    "records,\n"
     "                        MBF singles)\n"
     "  count 12              optional: the stored feature count (default: the\n"
     "                        number of index records written)\n"
     "  header 0 0            optional: the second and third header values\n"
     "  unused 0 0            optional: the contents of coordinate record 1\n"
-    "  corner 40.0 -105.0    exactly four corner lines, corners 1 to 4 in order:\n"
+    "  corner 40.0 -105.0    exactly four corner lines, corners 1 to 4 in "
+    "order:\n"
     "                        ventol latitude longitude, kestra x y\n"
-    "  feature 101 5 0       a feature: code, first attribute, second attribute;\n"
+    "  feature 101 5 0       a feature: code, first attribute, second "
+    "attribute;\n"
     "                        the vertex lines that follow are its vertices\n"
     "  40.1 -105.2           a vertex: ventol latitude longitude, kestra x y\n"
     "  range 10.5 12.5 7 0 0 an index record with explicit first and last\n"
@@ -271,14 +287,16 @@ class DescriptionError : public FatalError {
 
 class DescriptionParser {
   public:
-    DescriptionParser(std::istream &in, const std::string &name, const std::string &database)
+    DescriptionParser(std::istream &in, const std::string &name,
+                      const std::string &database)
         : in_(in), name_(name), database_(database) {}
 
     void run();
 
   private:
     [[noreturn]] void fail(const std::string &what) const {
-        throw DescriptionError(name_ + ": line " + std::to_string(line_number_) + ": " + what);
+        throw DescriptionError(name_ + ": line " +
+                               std::to_string(line_number_) + ": " + what);
     }
     void parse_line();
     double number(std::size_t i) const;
@@ -304,11 +322,13 @@ std::vector<std::string_view> split(std::string_view line) {
     }
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+        while (i < line.size() &&
+               (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
             ++i;
         }
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' &&
+               line[i] != '\r') {
             ++i;
         }
         if (i > start) {
@@ -328,14 +348,15 @@ bool parse_number(std::string_view token, double &value) {
             return false;
         }
     }
-    const std::size_t unsigned_start = !body.empty() && body.front() == '-' ? 1 : 0;
+    const std::size_t unsigned_start =
+        !body.empty() && body.front() == '-' ? 1 : 0;
     if (body.size() <= unsigned_start ||
         !(std::isdigit(static_cast<unsigned char>(body[unsigned_start])) ||
           body[unsigned_start] == '.')) {
         return false;
     }
-    const auto result = std::from_chars(body.data(), body.data() + body.size(), value,
-                                        std::chars_format::general);
+    const auto result = std::from_chars(body.data(), body.data() + body.size(),
+                                        value, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == body.data() + body.size();
 }
 
@@ -347,10 +368,11 @@ double DescriptionParser::number(std::size_t i) const {
     return value;
 }
 
-void DescriptionParser::expect_numbers(std::string_view keyword, std::size_t count) const {
+void DescriptionParser::expect_numbers(std::string_view keyword,
+                                       std::size_t count) const {
     if (tokens_.size() != count + 1) {
-        fail(std::string(keyword) + " needs " + std::to_string(count) + " numbers, found " +
-             std::to_string(tokens_.size() - 1));
+        fail(std::string(keyword) + " needs " + std::to_string(count) +
+             " numbers, found " + std::to_string(tokens_.size() - 1));
     }
 }
 
@@ -367,10 +389,13 @@ void DescriptionParser::run() {
         } catch (const DescriptionError &) {
             throw;
         } catch (const FatalError &error) {
-            // The writer's complaint about a value or a file, placed at its line.
+            // The writer's complaint about a value or a file, placed at its
+            // line.
             fail(error.what());
         }
     }
+    // Missing items are reported at the last line (line 1 of an empty file).
+    line_number_ = std::max<std::size_t>(line_number_, 1);
     if (in_.bad()) {
         fail("read failed");
     }
@@ -398,11 +423,13 @@ void DescriptionParser::parse_line() {
         if (writer_) {
             fail("a second 'variant' line");
         }
-        if (tokens_.size() != 2 || (tokens_[1] != "ventol" && tokens_[1] != "kestra")) {
+        if (tokens_.size() != 2 ||
+            (tokens_[1] != "ventol" && tokens_[1] != "kestra")) {
             fail("variant must be 'ventol' or 'kestra'");
         }
-        writer_.emplace(database_, tokens_[1] == "ventol" ? DatabaseVariant::ventol
-                                                          : DatabaseVariant::kestra);
+        writer_.emplace(database_, tokens_[1] == "ventol"
+                                       ? DatabaseVariant::ventol
+                                       : DatabaseVariant::kestra);
     } else if (keyword == "count") {
         expect_numbers(keyword, 1);
         if (count_) {
@@ -438,14 +465,16 @@ void DescriptionParser::parse_line() {
         writer_->begin_feature(number(1), number(2), number(3));
     } else if (keyword == "range") {
         expect_numbers(keyword, 5);
-        writer_->add_index_record(number(1), number(2), number(3), number(4), number(5));
+        writer_->add_index_record(number(1), number(2), number(3), number(4),
+                                  number(5));
     } else {
         double ignored = 0;
         if (!parse_number(keyword, ignored)) {
             fail("unknown keyword '" + std::string(keyword) + "'");
         }
         if (tokens_.size() != 2) {
-            fail("a vertex needs 2 numbers, found " + std::to_string(tokens_.size()));
+            fail("a vertex needs 2 numbers, found " +
+                 std::to_string(tokens_.size()));
         }
         writer_->add_vertex(number(0), number(1));
     }

@@ -55,8 +55,8 @@ class DatabaseWriter {
     // An index record with explicit record numbers and no vertices of its own
     // (ranges 0, negative, fractional, reversed, far beyond the file). An open
     // feature is ended first.
-    void add_index_record(double first, double last, double code, double attribute1,
-                          double attribute2);
+    void add_index_record(double first, double last, double code,
+                          double attribute1, double attribute2);
 
     // Ends an open feature, writes the index file and the corners and closes
     // both files. feature_count defaults to the number of index records.

@@ -10,15 +10,16 @@
 //   # is ignored, and so are blank lines; numbers are C decimal numbers
 //   variant ventol            # or kestra; the first non-comment line
 //   count 12                  # optional: the stored feature count
-//                             #   (default: the number of index records written)
+//                             #   (default: the number of index records
+//                             written)
 //   header 0 0                # optional: second and third header values
 //   unused 0 0                # optional: coordinate record 1 (zeros otherwise)
 //   corner 40.0 -105.0        # four corner lines, in order: ventol latitude
 //                             #   longitude, kestra x y
-//   feature 101 5 0           # code, attribute 1, attribute 2; vertex lines follow
-//   40.1 -105.2               # a vertex: ventol latitude longitude, kestra x y
-//   40.2 -105.3
-//   range 10.5 12.5 7 0 0     # an index record with explicit first/last record
+//   feature 101 5 0           # code, attribute 1, attribute 2; vertex lines
+//   follow 40.1 -105.2               # a vertex: ventol latitude longitude,
+//   kestra x y 40.2 -105.3 range 10.5 12.5 7 0 0     # an index record with
+//   explicit first/last record
 //                             #   numbers, code and attributes
 //
 // Vertices become coordinate records 6, 7, ... in the order given. Vertex lines
@@ -39,34 +40,38 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: make_database DESCRIPTION NAME\n"
-                                   "Writes NAME.NDX and NAME.LSF from DESCRIPTION "
-                                   "(- for standard input).\n";
+constexpr std::string_view usage =
+    "usage: make_database DESCRIPTION NAME\n"
+    "Writes NAME.NDX and NAME.LSF from DESCRIPTION "
+    "(- for standard input).\n";
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" ||
+                      std::string_view(argv[1]) == "-h")) {
         std::cout << usage << '\n' << converter::database_description_help;
         return 0;
     }
     if (argc != 3) {
-        std::cerr << usage << "Try 'make_database --help' for the description format.\n";
+        std::cerr << usage
+                  << "Try 'make_database --help' for the description format.\n";
         return 1;
     }
     const std::string description_name = argv[1];
     const std::string database_name = argv[2];
     try {
         if (description_name == "-") {
-            converter::write_database_from_description(std::cin, "-", database_name);
+            converter::write_database_from_description(std::cin, "-",
+                                                       database_name);
         } else {
             std::ifstream description(description_name);
             if (!description) {
                 std::cerr << description_name << ": cannot be opened\n";
                 return 1;
             }
-            converter::write_database_from_description(description, description_name,
-                                                       database_name);
+            converter::write_database_from_description(
+                description, description_name, database_name);
         }
     } catch (const converter::FatalError &error) {
         std::cerr << error.what() << '\n';

@@ -41,8 +41,9 @@ TEST(MbfSingle, DecodesAndEncodesTheDocumentedValues) {
 TEST(MbfSingle, ExponentBytesBelowThreeReadAsZero) {
     // Whatever the fraction and sign bits hold.
     for (unsigned char exponent : {0x00, 0x01, 0x02}) {
-        for (const Single fraction : {Single{0, 0, 0, 0}, Single{0xFF, 0xFF, 0xFF, 0},
-                                      Single{0x01, 0x00, 0x80, 0}}) {
+        for (const Single fraction :
+             {Single{0, 0, 0, 0}, Single{0xFF, 0xFF, 0xFF, 0},
+              Single{0x01, 0x00, 0x80, 0}}) {
             Single bytes = fraction;
             bytes[3] = exponent;
             const float value = decode_mbf_single(bytes.data());
@@ -61,15 +62,19 @@ TEST(MbfSingle, AgreesWithTheFormulaForEveryExponent) {
         for (int i = 0; i < 200; ++i) {
             const std::uint32_t fraction = random() & 0x7FFFFFu;
             const bool negative = (random() & 1u) != 0;
-            const Single bytes{static_cast<unsigned char>(fraction & 0xFF),
-                               static_cast<unsigned char>((fraction >> 8) & 0xFF),
-                               static_cast<unsigned char>((fraction >> 16) | (negative ? 0x80 : 0)),
-                               static_cast<unsigned char>(exponent)};
+            const Single bytes{
+                static_cast<unsigned char>(fraction & 0xFF),
+                static_cast<unsigned char>((fraction >> 8) & 0xFF),
+                static_cast<unsigned char>((fraction >> 16) |
+                                           (negative ? 0x80 : 0)),
+                static_cast<unsigned char>(exponent)};
             // (-1)^s (1 + f / 2^23) 2^(E - 129), exact in a double.
-            const double magnitude = std::ldexp(1.0 + std::ldexp(fraction, -23),
-                                                static_cast<int>(exponent) - 129);
+            const double magnitude =
+                std::ldexp(1.0 + std::ldexp(fraction, -23),
+                           static_cast<int>(exponent) - 129);
             const double expected = negative ? -magnitude : magnitude;
-            ASSERT_EQ(static_cast<double>(decode_mbf_single(bytes.data())), expected)
+            ASSERT_EQ(static_cast<double>(decode_mbf_single(bytes.data())),
+                      expected)
                 << "exponent " << exponent << " fraction " << fraction;
         }
     }
@@ -78,15 +83,19 @@ TEST(MbfSingle, AgreesWithTheFormulaForEveryExponent) {
 TEST(MbfSingle, RoundTripsRandomValues) {
     std::mt19937 random(11);
     for (int i = 0; i < 1000000; ++i) {
-        const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        const auto value =
+            std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         Single bytes{};
         const bool held = encode_mbf_single(value, bytes.data());
-        const int ieee_exponent = static_cast<int>((std::bit_cast<std::uint32_t>(value) >> 23) & 0xFF);
-        const bool expected_held = std::isfinite(value) && ieee_exponent >= 1 && ieee_exponent <= 253;
+        const int ieee_exponent = static_cast<int>(
+            (std::bit_cast<std::uint32_t>(value) >> 23) & 0xFF);
+        const bool expected_held =
+            std::isfinite(value) && ieee_exponent >= 1 && ieee_exponent <= 253;
         ASSERT_EQ(held, expected_held || value == 0.0f) << value;
         if (held) {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(decode_mbf_single(bytes.data())),
-                      std::bit_cast<std::uint32_t>(value == 0.0f ? 0.0f : value))
+            ASSERT_EQ(
+                std::bit_cast<std::uint32_t>(decode_mbf_single(bytes.data())),
+                std::bit_cast<std::uint32_t>(value == 0.0f ? 0.0f : value))
                 << value;
         }
     }
@@ -95,12 +104,15 @@ TEST(MbfSingle, RoundTripsRandomValues) {
 TEST(MbfSingle, EncoderRejectsWhatTheFormatCannotHold) {
     Single bytes{0x5A, 0x5A, 0x5A, 0x5A};
     for (const float value :
-         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
-          FLT_MIN / 2, std::ldexp(1.0f, 127), FLT_MAX, -FLT_MAX}) {
+         {std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN(),
+          std::numeric_limits<float>::denorm_min(), FLT_MIN / 2,
+          std::ldexp(1.0f, 127), FLT_MAX, -FLT_MAX}) {
         EXPECT_FALSE(encode_mbf_single(value, bytes.data())) << value;
     }
-    EXPECT_EQ(bytes, (Single{0x5A, 0x5A, 0x5A, 0x5A})) << "nothing written on refusal";
+    EXPECT_EQ(bytes, (Single{0x5A, 0x5A, 0x5A, 0x5A}))
+        << "nothing written on refusal";
 
     // The ends of the range, and negative zero as plain zero.
     const float largest = std::nextafter(std::ldexp(1.0f, 127), 0.0f);
@@ -116,9 +128,11 @@ TEST(MbfSingle, EncoderRejectsWhatTheFormatCannotHold) {
 Double mbf_double(unsigned exponent, bool negative, std::uint64_t fraction) {
     Double bytes{};
     for (int i = 0; i < 7; ++i) {
-        bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>((fraction >> (8 * i)) & 0xFF);
+        bytes[static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>((fraction >> (8 * i)) & 0xFF);
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x7F) | (negative ? 0x80 : 0));
+    bytes[6] =
+        static_cast<unsigned char>((bytes[6] & 0x7F) | (negative ? 0x80 : 0));
     bytes[7] = static_cast<unsigned char>(exponent);
     return bytes;
 }
@@ -129,8 +143,10 @@ TEST(MbfDouble, DecodesTheDocumentedValues) {
     const Double minus_ten{0, 0, 0, 0, 0, 0, 0xA0, 0x84};
     EXPECT_EQ(decode_mbf_double(minus_ten.data()), -10.0);
     // Exponent byte 0 is zero whatever else the record holds; 1 is not.
-    EXPECT_EQ(decode_mbf_double(mbf_double(0, true, 0x7FFFFFFFFFFFFF).data()), 0.0);
-    EXPECT_EQ(decode_mbf_double(mbf_double(1, false, 0).data()), std::ldexp(1.0, -128));
+    EXPECT_EQ(decode_mbf_double(mbf_double(0, true, 0x7FFFFFFFFFFFFF).data()),
+              0.0);
+    EXPECT_EQ(decode_mbf_double(mbf_double(1, false, 0).data()),
+              std::ldexp(1.0, -128));
 }
 
 TEST(MbfDouble, CutsTheFractionToNearestWithTiesToEven) {
@@ -148,18 +164,23 @@ TEST(MbfDouble, CutsTheFractionToNearestWithTiesToEven) {
         {0b011, 1.0, "below the tie"},
         {0b1011, 1.0 + ulp, "below the tie, odd"},
         {0b111, 1.0 + ulp, "just below the next value"},
-        {(std::uint64_t{1} << 55) - 1, 2.0, "all 55 bits set: carry into the exponent"},
-        {(std::uint64_t{1} << 55) - 4, 2.0, "tie on an odd 52nd bit carries too"},
+        {(std::uint64_t{1} << 55) - 1, 2.0,
+         "all 55 bits set: carry into the exponent"},
+        {(std::uint64_t{1} << 55) - 4, 2.0,
+         "tie on an odd 52nd bit carries too"},
         {(std::uint64_t{1} << 55) - 5, 2.0 - ulp, "just below that tie"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(decode_mbf_double(mbf_double(0x81, false, c.fraction).data()), c.expected)
+        EXPECT_EQ(decode_mbf_double(mbf_double(0x81, false, c.fraction).data()),
+                  c.expected)
             << c.what;
-        EXPECT_EQ(decode_mbf_double(mbf_double(0x81, true, c.fraction).data()), -c.expected)
+        EXPECT_EQ(decode_mbf_double(mbf_double(0x81, true, c.fraction).data()),
+                  -c.expected)
             << c.what;
     }
     // The carry at the top of the range still gives a finite double.
-    EXPECT_EQ(decode_mbf_double(mbf_double(255, false, (std::uint64_t{1} << 55) - 1).data()),
+    EXPECT_EQ(decode_mbf_double(
+                  mbf_double(255, false, (std::uint64_t{1} << 55) - 1).data()),
               std::ldexp(1.0, 127));
 }
 
@@ -168,15 +189,18 @@ TEST(MbfDouble, AgreesWithHardwareRoundingOfTheExactValue) {
                   "the reference needs an exact 56-bit significand");
     std::mt19937_64 random(3);
     for (int i = 0; i < 1000000; ++i) {
-        const std::uint64_t fraction = random() & ((std::uint64_t{1} << 55) - 1);
+        const std::uint64_t fraction =
+            random() & ((std::uint64_t{1} << 55) - 1);
         const auto exponent = static_cast<unsigned>(1 + random() % 255);
         const bool negative = (random() & 1u) != 0;
         // The exact value in extended precision, rounded once by the hardware.
-        const long double exact =
-            std::ldexp(static_cast<long double>((std::uint64_t{1} << 55) | fraction),
-                       static_cast<int>(exponent) - 129 - 55);
+        const long double exact = std::ldexp(
+            static_cast<long double>((std::uint64_t{1} << 55) | fraction),
+            static_cast<int>(exponent) - 129 - 55);
         const double expected = static_cast<double>(negative ? -exact : exact);
-        ASSERT_EQ(decode_mbf_double(mbf_double(exponent, negative, fraction).data()), expected)
+        ASSERT_EQ(
+            decode_mbf_double(mbf_double(exponent, negative, fraction).data()),
+            expected)
             << "exponent " << exponent << " fraction " << fraction;
     }
 }
@@ -189,8 +213,8 @@ TEST(MbfDouble, RoundTripsRandomValues) {
         Double bytes{};
         const bool held = encode_mbf_double(value, bytes.data());
         const double magnitude = std::fabs(value);
-        const bool expected_held =
-            magnitude >= std::ldexp(1.0, -128) && magnitude < std::ldexp(1.0, 127);
+        const bool expected_held = magnitude >= std::ldexp(1.0, -128) &&
+                                   magnitude < std::ldexp(1.0, 127);
         ASSERT_EQ(held, expected_held) << value;
         if (held) {
             ++held_count;
@@ -201,7 +225,8 @@ TEST(MbfDouble, RoundTripsRandomValues) {
     std::uniform_real_distribution<double> mantissa(1.0, 2.0);
     std::uniform_int_distribution<int> exponent(-128, 126);
     for (int i = 0; i < 1000000; ++i) {
-        const double value = std::ldexp(mantissa(random), exponent(random)) * ((i & 1) ? -1 : 1);
+        const double value =
+            std::ldexp(mantissa(random), exponent(random)) * ((i & 1) ? -1 : 1);
         Double bytes{};
         ASSERT_TRUE(encode_mbf_double(value, bytes.data())) << value;
         ASSERT_EQ(decode_mbf_double(bytes.data()), value) << value;
@@ -213,8 +238,9 @@ TEST(MbfDouble, EncoderRejectsWhatTheFormatCannotHold) {
     Double bytes{};
     bytes.fill(0x5A);
     for (const double value :
-         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-          std::ldexp(1.0, 127), -std::ldexp(1.0, 127), std::nextafter(std::ldexp(1.0, -128), 0.0),
+         {std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN(), std::ldexp(1.0, 127),
+          -std::ldexp(1.0, 127), std::nextafter(std::ldexp(1.0, -128), 0.0),
           std::numeric_limits<double>::denorm_min(), DBL_MAX}) {
         EXPECT_FALSE(encode_mbf_double(value, bytes.data())) << value;
     }

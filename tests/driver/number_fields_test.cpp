@@ -21,7 +21,9 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // A value as a stored single, widened exactly.
-double single(double value) { return static_cast<double>(static_cast<float>(value)); }
+double single(double value) {
+    return static_cast<double>(static_cast<float>(value));
+}
 
 std::string line(std::string_view picture, std::vector<double> numbers,
                  std::vector<std::string_view> texts = {}) {
@@ -37,20 +39,43 @@ TEST(LineFormat, WritesTheLinesOfTheExchangeFiles) {
         std::string expected;
     };
     const Case cases[] = {
-        {vertex_picture, {12.5, -3.25}, "     " "      12.50" "   " "      -3.25"},
+        {vertex_picture,
+         {12.5, -3.25},
+         "     "
+         "      12.50"
+         "   "
+         "      -3.25"},
         {header_picture, {12}, "    12"},
-        {point_picture, {7, 1234.5, -0.125}, "    7" "  " "    1234.50" "  " "      -0.13"},
-        {plane_corner_picture, {12.5, -20}, "CORNERS = " "      12.50" "   " "     -20.00"},
+        {point_picture,
+         {7, 1234.5, -0.125},
+         "    7"
+         "  "
+         "    1234.50"
+         "  "
+         "      -0.13"},
+        {plane_corner_picture,
+         {12.5, -20},
+         "CORNERS = "
+         "      12.50"
+         "   "
+         "     -20.00"},
         {projected_corner_picture,
          {500000, -4649776.22},
          "CORNERS(METERS) =   500000.00   -4649776.22"},
-        // A stored plane value of 0.125 is exact in binary: a tie, away from zero.
-        {vertex_picture, {single(0.125), single(2.125)}, "     " "       0.13" "   " "       2.13"},
+        // A stored plane value of 0.125 is exact in binary: a tie, away from
+        // zero.
+        {vertex_picture,
+         {single(0.125), single(2.125)},
+         "     "
+         "       0.13"
+         "   "
+         "       2.13"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(line(c.picture, c.numbers), c.expected) << c.picture;
     }
-    const std::string attributes = line(attribute_picture, {12, 101, 5, 0}, commas);
+    const std::string attributes =
+        line(attribute_picture, {12, 101, 5, 0}, commas);
     EXPECT_EQ(attributes, "   12,  101,       5,       0");
     EXPECT_EQ(attributes.size(), 29u);
 }
@@ -67,31 +92,45 @@ void expect_fields(std::span<const FieldCase> cases) {
     for (const FieldCase &c : cases) {
         const double numbers[] = {c.value};
         EXPECT_EQ(LineFormat(c.picture).to_string(numbers), c.expected)
-            << c.what << " (value " << c.value << ", picture \"" << c.picture << "\")";
+            << c.what << " (value " << c.value << ", picture \"" << c.picture
+            << "\")";
     }
 }
 
 TEST(LineFormat, RoundsHalvesAwayFromZeroOnSixteenDigits) {
     const FieldCase cases[] = {
-        {"########.##", 2.675, "       2.68", "2.675000000000000 at 16 digits: a tie"},
-        {"########.##", single(2.675), "       2.67", "single 2.675 lies below the tie"},
+        {"########.##", 2.675, "       2.68",
+         "2.675000000000000 at 16 digits: a tie"},
+        {"########.##", single(2.675), "       2.67",
+         "single 2.675 lies below the tie"},
         {"########.##", single(2.125), "       2.13", "exact binary tie"},
-        {"########.##", -2.125, "      -2.13", "negative tie goes away from zero"},
-        {"########.##", 1.005, "       1.01", "1.00499999999999989... is 1.005 at 16 digits"},
-        {"########.##", single(1.005), "       1.00", "the single lies below 1.005"},
+        {"########.##", -2.125, "      -2.13",
+         "negative tie goes away from zero"},
+        {"########.##", 1.005, "       1.01",
+         "1.00499999999999989... is 1.005 at 16 digits"},
+        {"########.##", single(1.005), "       1.00",
+         "the single lies below 1.005"},
         {"########.##", 0.125, "       0.13", "tie below 1"},
-        {"########.##", 0.0049999999999999, "       0.00", "below the first tie"},
+        {"########.##", 0.0049999999999999, "       0.00",
+         "below the first tie"},
         {"########.##", 0.005, "       0.01", "the first tie"},
-        {"########.##", 9.995, "       9.99", "9.994999999999999 at 16 digits: below the tie"},
-        {"########.##", 9.9950000000000010, "      10.00", "just above: carry into a new digit"},
-        {"########.##", 999.995, "    1000.00", "999.9950000000000: a tie that carries"},
-        {"########.##", -999.995, "   -1000.00", "a tie that carries, negative"},
+        {"########.##", 9.995, "       9.99",
+         "9.994999999999999 at 16 digits: below the tie"},
+        {"########.##", 9.9950000000000010, "      10.00",
+         "just above: carry into a new digit"},
+        {"########.##", 999.995, "    1000.00",
+         "999.9950000000000: a tie that carries"},
+        {"########.##", -999.995, "   -1000.00",
+         "a tie that carries, negative"},
         {"#####", 2.5, "    3", "whole tie"},
         {"#####", -2.5, "   -3", "whole tie, negative"},
         {"#####", 3.5, "    4", "not to even"},
-        {"#####", 2.4999999999999996, "    3", "below the tie, but 2.500000000000000 at 16 digits"},
-        {"#####", 0.49999999999999994, "    0", "0.4999999999999999 at 16 digits"},
-        {"#####", 1e15 + 0.5, "%1000000000000000", "the 17th digit is a tie: to even first"},
+        {"#####", 2.4999999999999996, "    3",
+         "below the tie, but 2.500000000000000 at 16 digits"},
+        {"#####", 0.49999999999999994, "    0",
+         "0.4999999999999999 at 16 digits"},
+        {"#####", 1e15 + 0.5, "%1000000000000000",
+         "the 17th digit is a tie: to even first"},
         {"###########", 12345678901234568.0, "%12345678901234570",
          "17-digit integer: its 16-digit expansion"},
     };
@@ -103,7 +142,8 @@ TEST(LineFormat, SignsZerosAndNarrowFields) {
         {"########.##", 0, "       0.00", "zero"},
         {"########.##", -0.0, "       0.00", "negative zero has no sign"},
         {"#####", -0.0, "    0", "negative zero, whole"},
-        {"########.##", -0.004, "      -0.00", "negative rounding to zero keeps its sign"},
+        {"########.##", -0.004, "      -0.00",
+         "negative rounding to zero keeps its sign"},
         {"#####", -0.4, "   -0", "whole field, negative rounding to zero"},
         {"########.##", 0.5, "       0.50", "0 before the point"},
         {"#.##", 0.5, "0.50", "0 before the point just fits"},
@@ -115,6 +155,7 @@ TEST(LineFormat, SignsZerosAndNarrowFields) {
         {"##", -5, "-5", "sign and digit fill the field"},
         {"##", -10, "%-10", "negative overflow"},
         {"#", 0, "0", "one column"},
+        {"#", -0.4, "%-0", "a whole field keeps its 0"},
         {"#", 9.5, "%10", "rounding carries past the field"},
     };
     expect_fields(cases);
@@ -128,14 +169,18 @@ TEST(LineFormat, WidensWithPercentWhenTheValueDoesNotFit) {
         {"#######", -1234567, "%-1234567", "negative, eight columns"},
         {"#######", single(2.5e9), "%2500000000", "a large single"},
         {"########.##", 99999999.99, "99999999.99", "fills the decimal field"},
-        {"########.##", 99999999.995, "%100000000.00", "carry makes it overflow"},
+        {"########.##", 99999999.995, "%100000000.00",
+         "carry makes it overflow"},
         {"########.##", -12345678.5, "%-12345678.50", "negative overflow"},
-        {"########.##", 1e20, "%100000000000000000000.00", "beyond 64-bit integers"},
-        {"#####", 1e308,
-         "%1" + std::string(308, '0'), "the largest powers of ten"},
-        {"########.##", -DBL_MAX, "%-1797693134862316" + std::string(293, '0') + ".00",
+        {"########.##", 1e20, "%100000000000000000000.00",
+         "beyond 64-bit integers"},
+        {"#####", 1e308, "%1" + std::string(308, '0'),
+         "the largest powers of ten"},
+        {"########.##", -DBL_MAX,
+         "%-1797693134862316" + std::string(293, '0') + ".00",
          "the largest double"},
-        {"########.##", 4.9406564584124654e-324, "       0.00", "the smallest double"},
+        {"########.##", 4.9406564584124654e-324, "       0.00",
+         "the smallest double"},
     };
     expect_fields(cases);
 }
@@ -152,22 +197,29 @@ TEST(LineFormat, WritesNonFiniteValuesAsMarkedWords) {
 }
 
 TEST(LineFormat, TextFieldsAndLiterals) {
-    EXPECT_EQ(line("#! #!", {1, 2}, {"ab", ""}), "1a 2 ") << "first character; empty is a blank";
-    EXPECT_EQ(line("#!#!", {1, 2}, {";"}), "1;2 ") << "a missing text item is a blank";
-    EXPECT_EQ(line("x ### y", {}), "x     y") << "a missing number leaves its field blank";
+    EXPECT_EQ(line("#! #!", {1, 2}, {"ab", ""}), "1a 2 ")
+        << "first character; empty is a blank";
+    EXPECT_EQ(line("#!#!", {1, 2}, {";"}), "1;2 ")
+        << "a missing text item is a blank";
+    EXPECT_EQ(line("x ### y", {}), "x     y")
+        << "a missing number leaves its field blank";
     EXPECT_EQ(line("END", {}), "END");
-    EXPECT_EQ(line("a.b ##. .##", {1, 2}), "a.b  1. . 2") << "points that are no decimal field";
-    EXPECT_EQ(line("##.#|#.###", {2.25, -0.0625}), " 2.3|-.063") << "other decimal counts";
+    EXPECT_EQ(line("a.b ##. .##", {1, 2}), "a.b  1. . 2")
+        << "points that are no decimal field";
+    EXPECT_EQ(line("##.#|#.###", {2.25, -0.0625}), " 2.3|-.063")
+        << "other decimal counts";
 }
 
 TEST(LineFormat, MaxLengthHoldsTheWidestLine) {
     for (const std::string_view picture :
          {header_picture, vertex_picture, point_picture, attribute_picture,
-          projected_corner_picture, plane_corner_picture, std::string_view("#.##!#")}) {
+          projected_corner_picture, plane_corner_picture,
+          std::string_view("#.##!#")}) {
         const LineFormat format(picture);
         const std::vector<double> widest(4, -DBL_MAX);
         const std::vector<std::string_view> texts(3, ",");
-        EXPECT_EQ(format.to_string(widest, texts).size(), format.max_length()) << picture;
+        EXPECT_EQ(format.to_string(widest, texts).size(), format.max_length())
+            << picture;
     }
 }
 
@@ -185,9 +237,11 @@ struct ReferenceDecimal {
 ReferenceDecimal reference_round(double magnitude, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15e", magnitude);
-    const std::string mantissa = std::string(1, text[0]) + std::string(text + 2, 15);
+    const std::string mantissa =
+        std::string(1, text[0]) + std::string(text + 2, 15);
     const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-    // All digits, with the point after position `point` (which may lie outside).
+    // All digits, with the point after position `point` (which may lie
+    // outside).
     std::string digits = mantissa;
     int point = exponent + 1;
     if (point < 0) {
@@ -195,13 +249,17 @@ ReferenceDecimal reference_round(double magnitude, int decimals) {
         point = 0;
     }
     if (point > static_cast<int>(digits.size())) {
-        digits += std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+        digits +=
+            std::string(static_cast<std::size_t>(point) - digits.size(), '0');
     }
     const int wanted = point + decimals;
     if (static_cast<int>(digits.size()) < wanted) {
-        digits += std::string(static_cast<std::size_t>(wanted) - digits.size(), '0');
+        digits +=
+            std::string(static_cast<std::size_t>(wanted) - digits.size(), '0');
     }
-    std::string kept = "0" + digits.substr(0, static_cast<std::size_t>(wanted));
+    // A leading 0 takes the carry of 9.99... -> 10.00.
+    std::string kept(1, '0');
+    kept.append(digits, 0, static_cast<std::size_t>(wanted));
     const bool up = static_cast<int>(digits.size()) > wanted &&
                     digits[static_cast<std::size_t>(wanted)] >= '5';
     if (up) {
@@ -217,7 +275,8 @@ ReferenceDecimal reference_round(double magnitude, int decimals) {
         }
     }
     ReferenceDecimal result;
-    const std::size_t integer_end = kept.size() - static_cast<std::size_t>(decimals);
+    const std::size_t integer_end =
+        kept.size() - static_cast<std::size_t>(decimals);
     result.integer_digits = kept.substr(0, integer_end);
     result.fraction_digits = kept.substr(integer_end);
     const std::size_t first = result.integer_digits.find_first_not_of('0');
@@ -227,26 +286,24 @@ ReferenceDecimal reference_round(double magnitude, int decimals) {
 }
 
 std::string reference_field(double value, int decimals, std::size_t width) {
-    std::string body;
-    if (std::isnan(value)) {
-        body = "%NAN";
-    } else if (std::isinf(value)) {
-        body = value > 0 ? "%INF" : "%-INF";
-    } else {
-        const ReferenceDecimal d = reference_round(std::fabs(value), decimals);
-        const std::string sign = value < 0 ? "-" : "";
-        std::string integer = d.integer_digits.empty() ? "0" : d.integer_digits;
-        const std::string fraction = decimals > 0 ? "." + d.fraction_digits : "";
-        body = sign + integer + fraction;
-        if (body.size() > width && decimals > 0 && d.integer_digits.empty() &&
-            body.size() - 1 <= width) {
-            body = sign + fraction;
-        }
+    auto pad = [width](const std::string &text) {
+        return std::string(width > text.size() ? width - text.size() : 0, ' ') +
+               text;
+    };
+    if (!std::isfinite(value)) {
+        return pad(std::isnan(value) ? "%NAN" : value > 0 ? "%INF" : "%-INF");
     }
-    if (body.size() > width) {
-        return "%" + body;
+    const ReferenceDecimal d = reference_round(std::fabs(value), decimals);
+    const std::string sign = value < 0 ? "-" : "";
+    const std::string integer =
+        d.integer_digits.empty() ? "0" : d.integer_digits;
+    const std::string fraction = decimals > 0 ? "." + d.fraction_digits : "";
+    std::string text = sign + integer + fraction;
+    if (text.size() > width && decimals > 0 && d.integer_digits.empty() &&
+        text.size() - 1 <= width) {
+        text = sign + fraction; // one column short: without the 0
     }
-    return std::string(width - body.size(), ' ') + body;
+    return text.size() > width ? "%" + text : pad(text);
 }
 
 struct ReferenceField {
@@ -259,15 +316,16 @@ struct ReferenceField {
 ::testing::AssertionResult agrees(const ReferenceField &field, double value) {
     const double numbers[] = {value};
     const std::string got = LineFormat(field.picture).to_string(numbers);
-    const std::string expected = reference_field(value, field.decimals, field.picture.size());
+    const std::string expected =
+        reference_field(value, field.decimals, field.picture.size());
     if (got == expected) {
         return ::testing::AssertionSuccess();
     }
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
-    return ::testing::AssertionFailure() << "value " << text << " in \"" << field.picture
-                                         << "\": got \"" << got << "\", expected \"" << expected
-                                         << "\"";
+    return ::testing::AssertionFailure()
+           << "value " << text << " in \"" << field.picture << "\": got \""
+           << got << "\", expected \"" << expected << "\"";
 }
 
 TEST(LineFormatReference, FormatsTheTableCasesLikeTheFormatter) {
@@ -284,25 +342,25 @@ TEST(LineFormatReference, FormatsTheTableCasesLikeTheFormatter) {
 // binary value, against the decimal-text reference.
 TEST(LineFormatReference, AgreesOnRandomSingles) {
     std::mt19937 random(1);
-    const LineFormat vertex(vertex_picture);
     const ReferenceField decimal{"########.##", 2};
     const ReferenceField whole{"#######", 0};
     for (int i = 0; i < 2000000; ++i) {
-        // Uniform over bit patterns below 1e16, so every exponent is drawn.
-        float f;
-        do {
-            f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-        } while (!(std::fabs(f) < 1e16f));
-        const double value = f;
-        ASSERT_TRUE(agrees(i % 4 == 0 ? whole : decimal, value));
+        // Uniform over bit patterns, so every exponent is drawn (and the
+        // singles from 1e16 up, infinities and NaNs now and then).
+        const auto f =
+            std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        ASSERT_TRUE(agrees(i % 4 == 0 ? whole : decimal, f));
     }
-    // Singles of the sizes that coordinates and attributes have.
-    std::uniform_real_distribution<double> metres(-2e7, 2e7);
-    std::uniform_real_distribution<double> small(-2.0, 2.0);
+    // Singles of the sizes that coordinates and attributes have. (Drawn as
+    // floats: GCC 12 at -O2 has been seen to drop the rounding of a
+    // vectorised double -> float -> double pair.)
+    std::uniform_real_distribution<float> metres(-2e7f, 2e7f);
+    std::uniform_real_distribution<float> small(-2.0f, 2.0f);
+    std::uniform_real_distribution<float> attributes(-2e5f, 2e5f);
     for (int i = 0; i < 500000; ++i) {
-        ASSERT_TRUE(agrees(decimal, single(metres(random))));
-        ASSERT_TRUE(agrees(decimal, single(small(random))));
-        ASSERT_TRUE(agrees(whole, single(metres(random) / 100)));
+        ASSERT_TRUE(agrees(decimal, metres(random)));
+        ASSERT_TRUE(agrees(decimal, small(random)));
+        ASSERT_TRUE(agrees(whole, attributes(random)));
     }
 }
 
@@ -310,17 +368,20 @@ TEST(LineFormatReference, AgreesOnRandomSingles) {
 TEST(LineFormatReference, AgreesNextToTies) {
     std::mt19937 random(2);
     std::uniform_int_distribution<int> cents(-200000000, 200000000);
-    const ReferenceField fields[] = {{"########.##", 2}, {"#####", 0}, {"#.##", 2}};
+    const ReferenceField fields[] = {
+        {"########.##", 2}, {"#####", 0}, {"#.##", 2}};
     for (int i = 0; i < 300000; ++i) {
         const ReferenceField &field = fields[i % 3];
         const double scale = field.decimals == 2 ? 100.0 : 1.0;
-        const double tie = (cents(random) / (i % 2 ? 1000.0 : 1.0) + 0.5) / scale;
+        const double tie =
+            (cents(random) / (i % 2 ? 1000.0 : 1.0) + 0.5) / scale;
         const float nearest = static_cast<float>(tie);
         for (const float f : {nearest, std::nextafter(nearest, 1e30f),
                               std::nextafter(nearest, -1e30f)}) {
             ASSERT_TRUE(agrees(field, static_cast<double>(f)));
         }
-        for (const double d : {tie, std::nextafter(tie, inf), std::nextafter(tie, -inf)}) {
+        for (const double d :
+             {tie, std::nextafter(tie, inf), std::nextafter(tie, -inf)}) {
             ASSERT_TRUE(agrees(field, d));
         }
     }
@@ -332,8 +393,13 @@ TEST(LineFormatReference, AgreesOnRandomDoubles) {
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
     std::uniform_int_distribution<int> exponent(-20, 308);
-    const ReferenceField fields[] = {{"########.##", 2}, {"#######", 0}, {"#.##", 2},
-                                     {"##", 0},          {"###.#", 1},   {"#.####", 4}};
+    const ReferenceField fields[] = {{"########.##", 2},
+                                     {"#######", 0},
+                                     {"#.##", 2},
+                                     {"##", 0},
+                                     {"###.#", 1},
+                                     {"#.####", 4},
+                                     {"#.##################", 18}};
     for (int i = 0; i < 600000; ++i) {
         const int e = exponent(random);
         double value = mantissa(random) * std::pow(10.0, e);
@@ -343,12 +409,14 @@ TEST(LineFormatReference, AgreesOnRandomDoubles) {
         if (i & 1) {
             value = -value;
         }
-        ASSERT_TRUE(agrees(fields[static_cast<std::size_t>(i) % std::size(fields)], value));
+        ASSERT_TRUE(agrees(
+            fields[static_cast<std::size_t>(i) % std::size(fields)], value));
     }
     // Raw bit patterns: every exponent, subnormals, infinities and NaNs.
     for (int i = 0; i < 300000; ++i) {
         const double value = std::bit_cast<double>(random());
-        ASSERT_TRUE(agrees(fields[static_cast<std::size_t>(i) % std::size(fields)], value));
+        ASSERT_TRUE(agrees(
+            fields[static_cast<std::size_t>(i) % std::size(fields)], value));
     }
 }
 

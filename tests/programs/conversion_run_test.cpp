@@ -97,8 +97,8 @@ TEST(ConversionRun, ParameterFileIsAskedAgainUntilItOpens) {
     // the first corner's values.
     writer.set_corner(1, 0, 0);
     writer.set_corner(2, 90, 10);
-    writer.set_corner(3, 0, 0);
-    writer.set_corner(4, 0, 0);
+    writer.set_corner(3, 0, 2);
+    writer.set_corner(4, 0, 3);
     writer.finish();
     dir.write("MERC", "4, 6370.997, 6370.997, 1, 0, 0, E\n");
     const RunResult run =
@@ -111,8 +111,11 @@ TEST(ConversionRun, ParameterFileIsAskedAgainUntilItOpens) {
               3);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "RETURNING TO ALLOW RE-ENTRY."), 3);
     // Corner 1 lies 1 degree west of the central meridian on the equator.
-    const std::string first = "CORNERS(METERS) = -111194.87          0.00";
+    const std::string first = "CORNERS(METERS) =  -111194.87          0.00";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), first), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "CORNERS(METERS) =   111194.87          0.00"),
+              1);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"),
               lines.end());

@@ -1,0 +1,112 @@
+// Formatting cost of the exchange-file lines. The vertex line is written tens
+// of millions of times in a large conversion, so its decimal fields matter
+// most.
+
+#include "driver/number_fields.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using converter::LineFormat;
+
+constexpr std::size_t sample_count =
+    4096; // a power of two: the index wraps by a mask
+
+// Vertices as the conversion run holds them: singles, widened to double.
+// (Drawn as floats: GCC 12 at -O2 can drop the rounding of a paired
+// double -> float -> double conversion when it vectorises it.)
+std::vector<std::array<double, 2>> single_pairs(float x_low, float x_high,
+                                                float y_low, float y_high) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> x(x_low, x_high);
+    std::uniform_real_distribution<float> y(y_low, y_high);
+    std::vector<std::array<double, 2>> pairs(sample_count);
+    for (auto &pair : pairs) {
+        pair = {x(random), y(random)};
+    }
+    return pairs;
+}
+
+void run_vertex_lines(benchmark::State &state,
+                      const std::vector<std::array<double, 2>> &pairs) {
+    const LineFormat format(converter::vertex_picture);
+    std::vector<char> out(format.max_length());
+    std::size_t i = 0;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        characters += format.format(out.data(), pairs[i]);
+        benchmark::DoNotOptimize(out.data());
+        i = (i + 1) & (sample_count - 1);
+    }
+    benchmark::DoNotOptimize(characters);
+    state.counters["ns_per_field"] =
+        benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+// Projected coordinates in metres (a UTM-like zone).
+void BM_VertexLineMetres(benchmark::State &state) {
+    run_vertex_lines(
+        state, single_pairs(166000.0f, 834000.0f, 3500000.0f, 5500000.0f));
+}
+BENCHMARK(BM_VertexLineMetres);
+
+// Plane coordinates of a few units, mostly below 1000.
+void BM_VertexLinePlane(benchmark::State &state) {
+    run_vertex_lines(state, single_pairs(-50.0f, 1000.0f, -50.0f, 1000.0f));
+}
+BENCHMARK(BM_VertexLinePlane);
+
+// Doubles that are not singles take the decimal-expansion path (corner lines).
+void BM_VertexLineDoubles(benchmark::State &state) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> x(166000.0, 834000.0);
+    std::vector<std::array<double, 2>> pairs(sample_count);
+    for (auto &pair : pairs) {
+        pair = {x(random), x(random) * 7};
+    }
+    run_vertex_lines(state, pairs);
+}
+BENCHMARK(BM_VertexLineDoubles);
+
+void BM_AttributeLine(benchmark::State &state) {
+    const LineFormat format(converter::attribute_picture);
+    std::vector<char> out(format.max_length());
+    const std::string_view commas[] = {",", ",", ","};
+    std::mt19937 random(3);
+    std::vector<std::array<double, 4>> rows(sample_count);
+    double number = 1;
+    for (auto &row : rows) {
+        row = {number++, static_cast<double>(random() % 700),
+               static_cast<double>(random() % 5000),
+               static_cast<double>(random() % 100)};
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format.format(out.data(), rows[i], commas));
+        benchmark::DoNotOptimize(out.data());
+        i = (i + 1) & (sample_count - 1);
+    }
+}
+BENCHMARK(BM_AttributeLine);
+
+void BM_HeaderLine(benchmark::State &state) {
+    const LineFormat format(converter::header_picture);
+    std::vector<char> out(format.max_length());
+    double number = 1;
+    for (auto _ : state) {
+        const double numbers[] = {number};
+        benchmark::DoNotOptimize(format.format(out.data(), numbers));
+        benchmark::DoNotOptimize(out.data());
+        number = number < 32767 ? number + 1 : 1;
+    }
+}
+BENCHMARK(BM_HeaderLine);
+
+} // namespace

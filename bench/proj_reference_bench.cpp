@@ -1,0 +1,192 @@
+// The points of bench/projection_bench.cpp through PROJ (proj_create and
+// proj_trans_generic over arrays), for the same projections and parameters,
+// next to our ProjectPoint. BM_Proj reports PROJ's time per point; BM_Ratio
+// times both over the same 4096 points in each iteration and reports
+// ours_ns, proj_ns (per point) and ratio = ours / PROJ.
+//
+// PROJ gets its input in radians, converted before the timing, and the
+// projection forms of the cross-check table (tmerc +approx, aea, lcc, merc,
+// poly, omerc two-point, eqdc); ours converts degrees inside ProjectPoint.
+
+#include "projlib/projection_engine.hpp"
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace converter {
+namespace {
+
+class SilentConsole final : public Console {
+  public:
+    void key_legend_off() override {}
+    void set_colours(int, int) override {}
+    void clear() override {}
+    void locate(int, int) override {}
+    void write(std::string_view) override {}
+    void write_line(std::string_view) override {}
+    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    bool wait_key() override { return false; }
+    void finish() override {}
+};
+
+// The same regions and parameters as bench/projection_bench.cpp.
+struct Region {
+    std::array<double, 9> params;
+    double west, east, south, north; // degrees
+    const char *proj;
+};
+
+Region RegionOf(int code) {
+    constexpr double a = 6378.2064;
+    constexpr double b = 6356.5838;
+#define CONVERTER_AXES "+a=6378.2064 +b=6356.5838 +x_0=0 +y_0=0 +no_defs "
+    switch (code) {
+    case 1:
+    case 6:
+        return {{a, b, -105, 0.9996, 0, 0, 0, 0, 0}, -108, -102, 25, 60,
+                "+proj=tmerc +approx " CONVERTER_AXES "+lat_0=0 +lon_0=-105 +k_0=0.9996"};
+    case 2:
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
+                "+proj=aea " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+    case 3:
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
+                "+proj=lcc " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+    case 4:
+        return {{a, b, -96, 0, 0, 0, 0, 0, 0}, -125, -67, -60, 70,
+                "+proj=merc " CONVERTER_AXES "+lon_0=-96"};
+    case 5:
+        return {{a, b, -96, 0, 0, 0, 0, 0, 0}, -110, -82, 20, 55,
+                "+proj=poly " CONVERTER_AXES "+lat_0=0 +lon_0=-96"};
+    case 7:
+        return {{a, b, 0.9996, 40, 0, 35, -90, 45, -70}, -95, -60, 30, 50,
+                "+proj=omerc " CONVERTER_AXES
+                "+k_0=0.9996 +lat_0=40 +lat_1=35 +lon_1=-90 +lat_2=45 +lon_2=-70"};
+    default:
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
+                "+proj=eqdc " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+    }
+#undef CONVERTER_AXES
+}
+
+constexpr int grid = 64; // 64 x 64 = 4096 points
+constexpr double radians_per_degree = 3.141592653589793 / 180;
+
+std::vector<GeoPair> PointsOf(const Region &r) {
+    std::vector<GeoPair> points;
+    for (int i = 0; i < grid; ++i) {
+        for (int j = 0; j < grid; ++j) {
+            points.push_back({r.west + (r.east - r.west) * (i + 0.5) / grid,
+                              r.south + (r.north - r.south) * (j + 0.5) / grid});
+        }
+    }
+    return points;
+}
+
+// One PROJ operation with its input arrays in radians.
+class ProjRun {
+  public:
+    explicit ProjRun(const Region &region, const std::vector<GeoPair> &points)
+        : context_(proj_context_create()), pj_(proj_create(context_, region.proj)) {
+        for (const GeoPair &p : points) {
+            lon_.push_back(p[0] * radians_per_degree);
+            lat_.push_back(p[1] * radians_per_degree);
+        }
+        x_ = lon_;
+        y_ = lat_;
+    }
+    ~ProjRun() {
+        proj_destroy(pj_);
+        proj_context_destroy(context_);
+    }
+    ProjRun(const ProjRun &) = delete;
+    ProjRun &operator=(const ProjRun &) = delete;
+
+    bool ok() const { return pj_ != nullptr; }
+    // Restores the input (proj_trans_generic works in place); not timed.
+    void reset() {
+        x_ = lon_;
+        y_ = lat_;
+    }
+    void run() {
+        proj_trans_generic(pj_, PJ_FWD, x_.data(), sizeof(double), x_.size(), y_.data(),
+                           sizeof(double), y_.size(), nullptr, 0, 0, nullptr, 0, 0);
+        benchmark::DoNotOptimize(x_.data());
+        benchmark::DoNotOptimize(y_.data());
+    }
+
+  private:
+    PJ_CONTEXT *context_;
+    PJ *pj_;
+    std::vector<double> lon_, lat_, x_, y_;
+};
+
+void BM_Proj(benchmark::State &state) {
+    const int code = static_cast<int>(state.range(0));
+    const Region region = RegionOf(code);
+    const std::vector<GeoPair> points = PointsOf(region);
+    ProjRun proj(region, points);
+    if (!proj.ok()) {
+        state.SkipWithError("proj_create failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        proj.reset();
+        state.ResumeTiming();
+        proj.run();
+    }
+    state.counters["ns_per_point"] = benchmark::Counter(
+        static_cast<double>(points.size()) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Proj)->DenseRange(1, 8)->ArgName("code");
+
+void BM_Ratio(benchmark::State &state) {
+    using clock = std::chrono::steady_clock;
+    const auto code = static_cast<std::int16_t>(state.range(0));
+    const Region region = RegionOf(code);
+    const std::vector<GeoPair> points = PointsOf(region);
+    ProjRun proj(region, points);
+    if (!proj.ok()) {
+        state.SkipWithError("proj_create failed");
+        return;
+    }
+    ProjectionParameters params;
+    params.element = region.params;
+    SilentConsole console;
+    ProjectionEngine engine(console);
+    std::int16_t LastCode = 0;
+    MapPair map{};
+    engine.ProjectPoint(points[0], map, LastCode, code, params);
+    clock::duration ours{};
+    clock::duration theirs{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        for (const GeoPair &geo : points) {
+            engine.ProjectPoint(geo, map, LastCode, code, params);
+            benchmark::DoNotOptimize(map);
+        }
+        const auto t1 = clock::now();
+        proj.reset();
+        const auto t2 = clock::now();
+        proj.run();
+        const auto t3 = clock::now();
+        ours += t1 - t0;
+        theirs += t3 - t2;
+    }
+    const double count = static_cast<double>(state.iterations()) * static_cast<double>(points.size());
+    const double ours_ns = std::chrono::duration<double, std::nano>(ours).count() / count;
+    const double proj_ns = std::chrono::duration<double, std::nano>(theirs).count() / count;
+    state.counters["ours_ns"] = ours_ns;
+    state.counters["proj_ns"] = proj_ns;
+    state.counters["ratio"] = ours_ns / proj_ns;
+}
+BENCHMARK(BM_Ratio)->DenseRange(1, 8)->ArgName("code");
+
+} // namespace
+} // namespace converter

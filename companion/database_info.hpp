@@ -1,0 +1,74 @@
+#pragma once
+// What a map data base holds, read without converting it: the feature count,
+// the four corners, the codes present with their class and the numbers of
+// features and vertices, and the features that a conversion would pass over
+// (or stop at), each with the reason.
+
+#include "driver/database.hpp"
+#include "driver/feature_output.hpp"
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+// Why a conversion does not write a feature as its record stands, in the
+// order the converters test: they skip record numbers that are not positive,
+// stop on a record number that rounds below 1 or lies beyond the coordinate
+// file, skip a code in no class, and write a line or polygon without vertices
+// as an empty feature (a point feature without vertices as nothing).
+enum class SkipReason {
+    record_not_positive,
+    bad_record_number,
+    beyond_coordinate_file,
+    code_in_no_class,
+    no_vertices_written_empty,
+    no_vertices_nothing_written,
+};
+
+struct SkippedFeature {
+    std::int64_t feature; // the feature number n of index record n + 1
+    IndexRecord record;
+    SkipReason reason;
+};
+
+struct CodeSummary {
+    float code;
+    FeatureClass feature_class;
+    std::int64_t features; // index records with this code
+    std::int64_t vertices; // vertices of those that are converted
+    std::int64_t skipped;  // those listed as skipped
+};
+
+struct DataBaseInfo {
+    std::string name;
+    std::string index_path;
+    std::string coordinate_path;
+    CoordinateLayout layout;
+    float feature_count;                 // as stored in the header
+    std::int64_t features_to_read;       // the records a conversion walks
+    std::int64_t feature_records_held;   // index records after the header
+    std::int64_t coordinate_records_held;
+    std::array<CoordinatePair, 4> corners;
+    std::vector<CodeSummary> codes; // ascending code
+    std::vector<SkippedFeature> skipped;
+    std::int64_t converted_features;
+    std::int64_t converted_vertices;
+};
+
+// Opens NAME.NDX and NAME.LSF; throws FatalError naming a file that cannot be
+// opened or whose header records are missing.
+DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout);
+
+std::string_view skip_reason_text(SkipReason reason);
+std::string_view skip_reason_key(SkipReason reason); // for JSON
+
+// Text for a terminal; at most `skipped_limit` skipped features are listed.
+void write_info_text(const DataBaseInfo &info, std::ostream &out,
+                     std::size_t skipped_limit = 100);
+void write_info_json(const DataBaseInfo &info, std::ostream &out);
+
+} // namespace converter

@@ -1,0 +1,300 @@
+#include "companion/exchange_tool.hpp"
+
+#include "companion/database_info.hpp"
+#include "companion/exchange_files.hpp"
+#include "companion/geojson_output.hpp"
+#include "companion/proj_definition.hpp"
+#include "companion/svg_preview.hpp"
+#include "platform/fatal_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+namespace {
+
+constexpr std::string_view program = "exchange-tool";
+
+constexpr std::string_view program_help =
+    R"help(Usage: exchange-tool COMMAND [ARGUMENTS]
+
+The companion of ventex and kestex. It looks into a map data base without
+converting it, turns the two exchange files that a conversion writes into
+GeoJSON or a preview picture, and names the projection of a projection
+parameter file in PROJ's terms.
+
+Commands:
+  info NAME [--plane] [--json]         the codes of data base NAME (NAME.NDX,
+                                       NAME.LSF), their classes and counts, and
+                                       the features a conversion would skip
+  geojson LOCATION ATTRIBUTE [-o OUT]  the exchange files as a GeoJSON
+                                       FeatureCollection
+  svg LOCATION ATTRIBUTE [-o OUT]      a preview picture of the exchange files
+  proj PARAMETER_FILE                  the PROJ definition string of the
+                                       projection, in metres
+
+  exchange-tool COMMAND --help         more about one command
+  exchange-tool --version
+
+Exit status: 0 on success, 1 when a file cannot be read or is malformed (the
+message names the file and the line), 2 on a usage error.
+)help";
+
+constexpr std::string_view info_help =
+    R"help(Usage: exchange-tool info NAME [--plane] [--json]
+
+Reads the data base NAME.NDX and NAME.LSF without converting it and shows the
+feature count, the four map corners, and for every feature code present its
+class, the number of features and the number of vertices of those that a
+conversion writes. Features that a conversion skips (a code in no class, a
+first or last coordinate record not above 0, no vertices) or stops at (vertex
+records beyond the end of the coordinate file) are listed with the reason.
+
+  --plane   a KESTRA data base: 8-byte coordinate records of plane x and y
+            (default: VENTOL, 16-byte records of latitude and longitude)
+  --json    the same facts as JSON, for scripts; every skipped feature listed
+)help";
+
+constexpr std::string_view geojson_help =
+    R"help(Usage: exchange-tool geojson LOCATION ATTRIBUTE [-o OUT]
+
+Joins the location data file and the attribute data file on the feature number
+and writes a GeoJSON FeatureCollection (to OUT, or to standard output). Lines
+(codes 1 to 99 and 600 to 699) become LineStrings, polygons (400 to 499)
+Polygons, points (100 to 399 and 500 to 599) Points; every feature has the
+properties "feature", "code", "attribute1" and "attribute2". Coordinates are
+the projected metres with the digits the location file gives them.
+
+A ring written open is closed with its first vertex, and rings are given
+counter-clockwise. A ring of fewer than 3 distinct vertices becomes a
+LineString (2) or a Point (1), a line of one position a Point, and a feature
+without vertices has a null geometry; each such case is named on standard
+error.
+
+Both files are read strictly: a malformed line, a feature number missing from
+either file or appearing twice is an error naming the file and the line.
+
+To give the result its coordinate system:
+  ogr2ogr -a_srs "$(exchange-tool proj PARAMS)" out.gpkg out.geojson
+)help";
+
+constexpr std::string_view svg_help =
+    R"help(Usage: exchange-tool svg LOCATION ATTRIBUTE [-o OUT]
+
+Draws the joined exchange files as an SVG picture (to OUT, or to standard
+output): polygons filled lightly, lines stroked, points as dots, one colour
+per code, scaled to fit with the map's aspect kept and north up, with a scale
+bar and a legend of the codes drawn. The files are read as strictly as by
+"geojson". Features without vertices are named on standard error.
+)help";
+
+constexpr std::string_view proj_help =
+    R"help(Usage: exchange-tool proj PARAMETER_FILE
+
+Reads a projection parameter file as ventex does and prints the PROJ
+definition string of the same projection: the axes in metres (the file gives
+kilometres), no false easting or northing, the origin on the equator.
+
+  codes 1 and 6  +proj=tmerc     code 5  +proj=poly
+  code 2         +proj=aea       code 7  +proj=omerc (azimuth form, +no_uoff)
+  code 3         +proj=lcc       code 8  +proj=eqdc
+  code 4         +proj=merc
+
+The Oblique Mercator's two-point definition is given in PROJ's azimuth form,
+with its azimuth, rotation and centre longitude derived from the two points.
+Where no PROJ form gives the projection exactly, or the projection refuses its
+parameters, the reason is printed on standard error and the exit status is 1.
+)help";
+
+struct UsageError {
+    std::string message;
+};
+
+// The arguments of one command: positional ones in order, and the options.
+struct ParsedArguments {
+    std::vector<std::string> positional;
+    std::optional<std::string> output;
+    bool plane = false;
+    bool json = false;
+    bool help = false;
+};
+
+struct CommandShape {
+    std::size_t positional_count;
+    bool takes_output;
+    bool takes_info_flags;
+};
+
+ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
+                                const CommandShape &shape) {
+    ParsedArguments parsed;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (options_ended || argument == "-" || argument.empty() || argument.front() != '-') {
+            parsed.positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.help = true;
+        } else if (shape.takes_output && (argument == "-o" || argument == "--output")) {
+            if (i + 1 >= arguments.size()) {
+                throw UsageError{"option " + std::string(argument) + " needs a file name"};
+            }
+            parsed.output = std::string(arguments[++i]);
+        } else if (shape.takes_output && argument.starts_with("--output=")) {
+            parsed.output = std::string(argument.substr(9));
+        } else if (shape.takes_info_flags && argument == "--plane") {
+            parsed.plane = true;
+        } else if (shape.takes_info_flags && argument == "--json") {
+            parsed.json = true;
+        } else {
+            throw UsageError{"unknown option '" + std::string(argument) + "'"};
+        }
+    }
+    if (!parsed.help && parsed.positional.size() != shape.positional_count) {
+        throw UsageError{parsed.positional.size() < shape.positional_count
+                             ? "missing argument"
+                             : "too many arguments"};
+    }
+    if (parsed.output && parsed.output->empty()) {
+        throw UsageError{"the output file name is empty"};
+    }
+    return parsed;
+}
+
+// Writes to OUT, or to `out` when there is no OUT (or it is "-"); a failed
+// write is a failure naming the file.
+void write_output(const std::optional<std::string> &path, std::ostream &out,
+                  const std::function<void(std::ostream &)> &write) {
+    if (!path || *path == "-") {
+        write(out);
+        out.flush();
+        if (!out) {
+            throw FatalError("cannot write to standard output");
+        }
+        return;
+    }
+    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        throw FatalError("cannot create " + *path + ": " + std::strerror(errno));
+    }
+    write(file);
+    file.close();
+    if (!file) {
+        throw FatalError("cannot write " + *path);
+    }
+}
+
+int run_info(const ParsedArguments &parsed, std::ostream &out) {
+    const DataBaseInfo info = inspect_data_base(
+        parsed.positional[0],
+        parsed.plane ? CoordinateLayout::plane_x_y : CoordinateLayout::latitude_longitude);
+    if (parsed.json) {
+        write_info_json(info, out);
+    } else {
+        write_info_text(info, out);
+    }
+    return out ? exit_success : exit_failure;
+}
+
+int run_geojson(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
+    const std::string &location = parsed.positional[0];
+    const std::string &attribute = parsed.positional[1];
+    const ExchangeFiles files(read_whole_file(location), location, read_whole_file(attribute),
+                              attribute);
+    write_output(parsed.output, out,
+                 [&](std::ostream &stream) { write_geojson(files, stream, err); });
+    return exit_success;
+}
+
+int run_svg(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
+    const std::string &location = parsed.positional[0];
+    const std::string &attribute = parsed.positional[1];
+    const ExchangeFiles files(read_whole_file(location), location, read_whole_file(attribute),
+                              attribute);
+    write_output(parsed.output, out,
+                 [&](std::ostream &stream) { write_svg_preview(files, stream, err); });
+    return exit_success;
+}
+
+int run_proj(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
+    out << proj_definition_of_file(parsed.positional[0], err) << '\n';
+    return exit_success;
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view help;
+    CommandShape shape;
+    int (*run)(const ParsedArguments &, std::ostream &, std::ostream &);
+};
+
+const Command commands[] = {
+    {"info", info_help, {1, false, true},
+     [](const ParsedArguments &p, std::ostream &out, std::ostream &) { return run_info(p, out); }},
+    {"geojson", geojson_help, {2, true, false}, run_geojson},
+    {"svg", svg_help, {2, true, false}, run_svg},
+    {"proj", proj_help, {1, false, false}, run_proj},
+};
+
+// The first line of a help text: the command's usage.
+std::string_view usage_line(std::string_view help) { return help.substr(0, help.find('\n')); }
+
+} // namespace
+
+int run_exchange_tool(std::span<const std::string_view> arguments, std::ostream &out,
+                      std::ostream &err) {
+    if (arguments.empty()) {
+        err << program << ": no command given\n\n" << program_help;
+        return exit_usage;
+    }
+    const std::string_view first = arguments[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        out << program_help;
+        return exit_success;
+    }
+    if (first == "--version") {
+        out << program << " 1.00\n";
+        return exit_success;
+    }
+    const Command *command = nullptr;
+    for (const Command &c : commands) {
+        if (c.name == first) {
+            command = &c;
+        }
+    }
+    if (command == nullptr) {
+        err << program << ": unknown command '" << first << "'\n\n" << program_help;
+        return exit_usage;
+    }
+    try {
+        const ParsedArguments parsed = parse_arguments(arguments.subspan(1), command->shape);
+        if (parsed.help) {
+            out << command->help;
+            return exit_success;
+        }
+        return command->run(parsed, out, err);
+    } catch (const UsageError &error) {
+        err << program << " " << command->name << ": " << error.message << '\n'
+            << usage_line(command->help) << '\n'
+            << "Try '" << program << " " << command->name << " --help'.\n";
+        return exit_usage;
+    } catch (const FatalError &error) {
+        err << program << ": " << error.what() << '\n';
+    } catch (const std::bad_alloc &) {
+        err << program << ": out of memory\n";
+    }
+    return exit_failure;
+}
+
+} // namespace converter

@@ -1,0 +1,160 @@
+#include "companion/geojson_output.hpp"
+
+#include <algorithm>
+
+namespace converter {
+
+namespace {
+
+bool same_position(const ExchangeVertex &a, const ExchangeVertex &b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// Distinct positions, counted up to `limit`.
+std::size_t distinct_positions(const std::vector<ExchangeVertex> &vertices, std::size_t limit) {
+    std::vector<const ExchangeVertex *> seen;
+    for (const ExchangeVertex &v : vertices) {
+        const bool known = std::any_of(seen.begin(), seen.end(), [&](const ExchangeVertex *s) {
+            return same_position(*s, v);
+        });
+        if (!known) {
+            seen.push_back(&v);
+            if (seen.size() >= limit) {
+                break;
+            }
+        }
+    }
+    return seen.size();
+}
+
+// Twice the signed area of a closed ring; positive counter-clockwise (y up).
+// Taken relative to the first vertex: map coordinates in the millions would
+// otherwise cancel most of the digits of the cross products.
+double twice_signed_area(const std::vector<const ExchangeVertex *> &ring) {
+    const double x0 = ring.front()->x;
+    const double y0 = ring.front()->y;
+    double sum = 0;
+    for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+        const double ax = ring[i]->x - x0;
+        const double ay = ring[i]->y - y0;
+        const double bx = ring[i + 1]->x - x0;
+        const double by = ring[i + 1]->y - y0;
+        sum += ax * by - bx * ay;
+    }
+    return sum;
+}
+
+std::vector<const ExchangeVertex *> all_of(const ExchangeFeature &feature) {
+    std::vector<const ExchangeVertex *> positions;
+    positions.reserve(feature.vertices.size());
+    for (const ExchangeVertex &v : feature.vertices) {
+        positions.push_back(&v);
+    }
+    return positions;
+}
+
+void write_position(std::ostream &out, const ExchangeVertex &v) {
+    out << '[' << v.x_text << ',' << v.y_text << ']';
+}
+
+void write_positions(std::ostream &out, const std::vector<const ExchangeVertex *> &positions) {
+    out << '[';
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) {
+            out << ',';
+        }
+        write_position(out, *positions[i]);
+    }
+    out << ']';
+}
+
+} // namespace
+
+FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
+    FeatureGeometry geometry{GeometryKind::none, {}, {}};
+    const std::vector<ExchangeVertex> &vertices = feature.vertices;
+    if (vertices.empty()) {
+        geometry.note = "no vertices: written with a null geometry";
+        return geometry;
+    }
+    if (feature.is_point) {
+        geometry.kind = GeometryKind::point;
+        geometry.positions.push_back(&vertices.front());
+        return geometry;
+    }
+    if (feature.feature_class == FeatureClass::polygon) {
+        const std::size_t distinct = distinct_positions(vertices, 3);
+        if (distinct >= 3) {
+            geometry.kind = GeometryKind::polygon;
+            geometry.positions = all_of(feature);
+            if (!same_position(vertices.front(), vertices.back())) {
+                geometry.positions.push_back(&vertices.front());
+            }
+            if (twice_signed_area(geometry.positions) < 0) {
+                std::reverse(geometry.positions.begin(), geometry.positions.end());
+            }
+            return geometry;
+        }
+        if (distinct == 2) {
+            geometry.kind = GeometryKind::line_string;
+            geometry.positions = all_of(feature);
+            geometry.note = "a ring of 2 distinct vertices: written as a LineString";
+            return geometry;
+        }
+        geometry.kind = GeometryKind::point;
+        geometry.positions.push_back(&vertices.front());
+        geometry.note = "a ring of 1 distinct vertex: written as a Point";
+        return geometry;
+    }
+    if (distinct_positions(vertices, 2) >= 2) {
+        geometry.kind = GeometryKind::line_string;
+        geometry.positions = all_of(feature);
+        return geometry;
+    }
+    geometry.kind = GeometryKind::point;
+    geometry.positions.push_back(&vertices.front());
+    geometry.note = "a line of 1 distinct vertex: written as a Point";
+    return geometry;
+}
+
+void write_geojson(const ExchangeFiles &files, std::ostream &out, std::ostream &notes) {
+    out << "{\"type\":\"FeatureCollection\",\"features\":[";
+    bool first = true;
+    for (const ExchangeFeature &feature : files.features()) {
+        const FeatureGeometry geometry = feature_geometry(feature);
+        if (!geometry.note.empty()) {
+            notes << files.location_name() << ':' << feature.location_line << ": feature "
+                  << feature.number_text << " (code " << feature.code_text
+                  << "): " << geometry.note << '\n';
+        }
+        out << (first ? "\n" : ",\n");
+        first = false;
+        out << "{\"type\":\"Feature\",\"geometry\":";
+        switch (geometry.kind) {
+        case GeometryKind::none:
+            out << "null";
+            break;
+        case GeometryKind::point:
+            out << "{\"type\":\"Point\",\"coordinates\":";
+            write_position(out, *geometry.positions.front());
+            out << '}';
+            break;
+        case GeometryKind::line_string:
+            out << "{\"type\":\"LineString\",\"coordinates\":";
+            write_positions(out, geometry.positions);
+            out << '}';
+            break;
+        case GeometryKind::polygon:
+            out << "{\"type\":\"Polygon\",\"coordinates\":[";
+            write_positions(out, geometry.positions);
+            out << "]}";
+            break;
+        }
+        out << ",\"properties\":{\"feature\":" << feature.number_text
+            << ",\"code\":" << feature.code_text << ",\"attribute1\":" << feature.attribute1_text
+            << ",\"attribute2\":" << feature.attribute2_text << "}}";
+    }
+    out << "\n]}\n";
+}
+
+} // namespace converter

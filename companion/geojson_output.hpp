@@ -1,0 +1,31 @@
+#pragma once
+// The joined exchange files as a GeoJSON FeatureCollection (RFC 7946
+// structure in RFC 8259 JSON). Lines become LineStrings, polygon rings
+// Polygons (closed where the file leaves them open, counter-clockwise as RFC
+// 7946 asks), points Points. Coordinates are the projected metres exactly as
+// the location data file writes them. A geometry that cannot keep its class
+// (a ring of fewer than 3 distinct vertices, a line of one position, a feature
+// without vertices) is written in the form it allows and named on `notes`.
+
+#include "companion/exchange_files.hpp"
+
+#include <ostream>
+#include <string>
+
+namespace converter {
+
+enum class GeometryKind { none, point, line_string, polygon };
+
+// The positions of a feature's geometry, in output order (a Polygon's ring
+// closed and counter-clockwise).
+struct FeatureGeometry {
+    GeometryKind kind;
+    std::vector<const ExchangeVertex *> positions;
+    std::string note; // why the geometry differs from the class, or empty
+};
+
+FeatureGeometry feature_geometry(const ExchangeFeature &feature);
+
+void write_geojson(const ExchangeFiles &files, std::ostream &out, std::ostream &notes);
+
+} // namespace converter

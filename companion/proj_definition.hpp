@@ -1,0 +1,47 @@
+#pragma once
+// The PROJ definition string of the projection that a projection parameter
+// file sets up, in metres: the file's axes are kilometres, the converters
+// multiply by 1000, and no false easting or northing is applied.
+
+#include "platform/console.hpp"
+#include "projlib/projection_parameters.hpp"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace converter {
+
+// The string for ProjCode and ProjParams as the parameter reader leaves them.
+// Throws FatalError("SOURCE: ...") when the code is not 1 to 8, the axes do not
+// describe an ellipsoid, the projection's initialisation refuses the
+// parameters, or no PROJ form gives the same projection exactly (code 7).
+std::string proj_definition(std::int16_t ProjCode, const ProjectionParameters &ProjParams,
+                            const std::string &source);
+
+// Reads the parameter file and returns its string; throws FatalError naming
+// the file on every failure.
+std::string proj_definition_of_file(const std::string &path, std::ostream &messages);
+
+// A console for the parameter reader outside a conversion run: its messages go
+// to a stream, except text placed on the status row 25 (the invalid-code
+// prompt), which the caller reports in its own words; there is no input.
+class StreamConsole : public Console {
+  public:
+    explicit StreamConsole(std::ostream &out) : out_(out) {}
+    void key_legend_off() override {}
+    void set_colours(int, int) override {}
+    void clear() override {}
+    void locate(int row, int) override { on_status_row_ = row == console_rows; }
+    void write(std::string_view text) override;
+    void write_line(std::string_view text) override;
+    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    bool wait_key() override { return false; }
+    void finish() override {}
+
+  private:
+    std::ostream &out_;
+    bool on_status_row_ = false;
+};
+
+} // namespace converter

@@ -1,0 +1,141 @@
+#include "projlib/projection_engine.hpp"
+
+#include "projlib/geodetic.hpp"
+
+#include <cmath>
+
+namespace converter {
+
+namespace {
+
+struct ProjectionEntry {
+    InitialiseFunction initialise;
+    ForwardFunction forward;
+};
+
+// Codes 1 and 6 are the same projection with the same parameters.
+constexpr ProjectionEntry transverse_mercator{InitialiseTransverseMercator,
+                                              ForwardTransverseMercator};
+
+// The projections by code; index 0 and codes beyond 8 are illegal.
+constexpr ProjectionEntry projection_table[] = {
+    {nullptr, nullptr},
+    transverse_mercator,
+    {InitialiseAlbersEqualArea, ForwardAlbersEqualArea},
+    {InitialiseLambertConformalConic, ForwardLambertConformalConic},
+    {InitialiseMercator, ForwardMercator},
+    {InitialisePolyconic, ForwardPolyconic},
+    transverse_mercator,
+    {InitialiseObliqueMercator, ForwardObliqueMercator},
+    {InitialiseEquidistantConic, ForwardEquidistantConic},
+};
+constexpr int highest_code = 8;
+
+// The forward transformation while no projection is set up: the code is
+// illegal.
+Outcome ForwardIllegal(const EngineState &, double, double, double &, double &) {
+    return Outcome::illegal_projection;
+}
+
+// The forward transformation for a figure that has no shape: a semi-major axis
+// of 0 (every result 0 or undefined), or axes that give no eccentricity (a
+// semi-minor axis above the semi-major one makes e^2 negative).
+bool FigureIsUsable(const EngineState &state) {
+    return state.a != 0 && std::isfinite(state.a) && std::isfinite(state.e);
+}
+Outcome ForwardRefused(const EngineState &, double, double, double &, double &) {
+    return Outcome::cannot_be_projected;
+}
+
+} // namespace
+
+OutcomeMessage MessageOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::done:
+        return {};
+    case Outcome::illegal_projection:
+        return {"ILLEGAL PROJECTION", {}};
+    case Outcome::equal_opposite_parallels:
+        return {" EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ", " SIDES OF EQUATOR"};
+    case Outcome::improper_parameter:
+        return {" IMPROPER PARAMETER", {}};
+    case Outcome::cannot_be_projected:
+        return {"POINT CANNOT BE PROJECTED", {}};
+    case Outcome::poles:
+        return {"TRANSFORMATION CANNOT BE COMPUTED AT THE POLES", {}};
+    case Outcome::projects_into_infinity:
+        return {"POINT PROJECTS INTO INFINITY", {}};
+    }
+    return {};
+}
+
+void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams) {
+    state.a = ProjParams(1);
+    const double b = ProjParams(2);
+    if (state.a == b) {
+        state.e = 0;
+        state.e_sq = 0;
+    } else {
+        const double ratio = b / state.a;
+        state.e_sq = 1 - ratio * ratio;
+        state.e = std::sqrt(state.e_sq);
+    }
+}
+
+ProjectionEngine::ProjectionEngine(Console &console)
+    : console_(console), forward_(ForwardIllegal) {}
+
+void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map, std::int16_t &LastCode,
+                                    std::int16_t ProjCode,
+                                    const ProjectionParameters &ProjParams) {
+    if (ProjCode != LastCode || ProjCode != ready_code_) {
+        LastCode = ProjCode; // the code counts as set up even if its initialisation fails
+        initialise(ProjCode, ProjParams);
+        if (ready_code_ != ProjCode) {
+            return;
+        }
+    }
+    const double lam = geo[0] * D;
+    const double phi = geo[1] * D;
+    double x = 0;
+    double y = 0;
+    Outcome outcome = forward_(state_, lam, phi, x, y);
+    // The last guard: whatever a projection's own checks let through, NaN or
+    // infinity never reaches the caller.
+    if (outcome == Outcome::done && !(std::isfinite(x) && std::isfinite(y))) {
+        outcome = Outcome::cannot_be_projected;
+    }
+    if (outcome != Outcome::done) {
+        report(outcome);
+        return;
+    }
+    map[0] = x;
+    map[1] = y;
+}
+
+void ProjectionEngine::initialise(std::int16_t ProjCode, const ProjectionParameters &ProjParams) {
+    ready_code_ = 0;
+    forward_ = ForwardIllegal;
+    if (ProjCode < 1 || ProjCode > highest_code) {
+        report(Outcome::illegal_projection);
+        return;
+    }
+    const ProjectionEntry &entry = projection_table[ProjCode];
+    const Outcome outcome = entry.initialise(state_, ProjParams);
+    if (outcome != Outcome::done) {
+        report(outcome);
+        return;
+    }
+    ready_code_ = ProjCode;
+    forward_ = FigureIsUsable(state_) ? entry.forward : ForwardRefused;
+}
+
+void ProjectionEngine::report(Outcome outcome) {
+    const OutcomeMessage message = MessageOf(outcome);
+    console_.write_line(message.first_line);
+    if (!message.second_line.empty()) {
+        console_.write_line(message.second_line);
+    }
+}
+
+} // namespace converter

@@ -1,0 +1,49 @@
+#pragma once
+// The projection engine: one coordinate pair per call, from longitude and
+// latitude in decimal degrees to x and y in the unit of the axes, with the
+// projection that ProjCode selects. The constants of a projection are derived
+// from ProjParams when the engine first meets its code and are kept while
+// ProjCode equals LastCode. Failures are reported on the console; the call
+// then leaves MapPair as it was.
+
+#include "platform/console.hpp"
+#include "projlib/engine_state.hpp"
+#include "projlib/projection_parameters.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace converter {
+
+using GeoPair = std::array<double, 2>; // [0] longitude, [1] latitude, decimal degrees
+using MapPair = std::array<double, 2>; // [0] x, [1] y, axis units
+
+class ProjectionEngine { // the engine state: one per run
+  public:
+    explicit ProjectionEngine(Console &console);
+
+    // Projects geo into map. A ProjCode other than LastCode first stores the
+    // code into LastCode and initialises it; a failed initialisation is
+    // repeated (and fails again) on every later call with that code, so no
+    // point is computed with constants it did not set. The caller sets
+    // LastCode to 0 once before the first call, and again to make the engine
+    // read changed parameters.
+    void ProjectPoint(const GeoPair &geo, MapPair &map, std::int16_t &LastCode,
+                      std::int16_t ProjCode, const ProjectionParameters &ProjParams);
+
+    // The constants as the last initialisation left them.
+    const EngineState &constants() const { return state_; }
+
+  private:
+    void initialise(std::int16_t ProjCode, const ProjectionParameters &ProjParams);
+    void report(Outcome outcome);
+
+    Console &console_;
+    EngineState state_{};
+    // The code whose initialisation succeeded, 0 for none, and its forward
+    // transformation (one that refuses every point while there is none).
+    std::int16_t ready_code_ = 0;
+    ForwardFunction forward_;
+};
+
+} // namespace converter

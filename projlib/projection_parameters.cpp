@@ -1,0 +1,302 @@
+#include "projlib/projection_parameters.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace converter {
+
+double DmsToAngle(double sign, double degrees, double minutes, double seconds) {
+    // The divisions come before the sum: the stored angles depend on it to the
+    // last bit.
+    return (std::fabs(degrees) + std::fabs(minutes) / 60 + std::fabs(seconds) / 3600) * sign;
+}
+
+namespace {
+
+constexpr std::string_view invalid_projection_text = "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
+constexpr int message_row = 25;
+constexpr int message_column = 1;
+constexpr int key_wait_column = 78;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits the file into items. Items follow one another regardless of how they
+// are spread over lines; a line end ends an item as a comma does, and a comma
+// at the very end of a line starts no empty item.
+class ItemReader {
+  public:
+    explicit ItemReader(std::istream &in) : in_(in) {}
+
+    // A numeric item: blanks and empty lines before it are skipped; it ends at
+    // a comma, a blank or the line end, and blanks and one comma after it
+    // belong to it. False: the file has ended first.
+    bool next_number_text(std::string &item) {
+        for (;;) {
+            if (!in_line_ && !load_line()) {
+                return false;
+            }
+            skip_blanks();
+            if (pos_ < line_.size()) {
+                break;
+            }
+            in_line_ = false; // nothing but blanks left on this line
+        }
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && line_[pos_] != ',' && !is_blank(line_[pos_])) {
+            ++pos_;
+        }
+        item.assign(line_, start, pos_ - start);
+        skip_blanks();
+        finish_item();
+        return true;
+    }
+
+    // A text item: blanks before it are skipped; it ends at a comma or the line
+    // end, and the blanks before that end are not part of it. It may be empty
+    // (a line that holds nothing gives an empty text). False: the file has
+    // ended first.
+    bool next_text(std::string &item) {
+        if (!in_line_ && !load_line()) {
+            return false;
+        }
+        skip_blanks();
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && line_[pos_] != ',') {
+            ++pos_;
+        }
+        std::size_t end = pos_;
+        while (end > start && is_blank(line_[end - 1])) {
+            --end;
+        }
+        item.assign(line_, start, end - start);
+        finish_item();
+        return true;
+    }
+
+    // The line of the last item read; at the end of the file, the last line.
+    int line_number() const { return line_number_ > 0 ? line_number_ : 1; }
+
+  private:
+    bool load_line() {
+        if (!std::getline(in_, line_)) {
+            return false;
+        }
+        if (!line_.empty() && line_.back() == '\r') {
+            line_.pop_back(); // a CR LF line end
+        }
+        ++line_number_;
+        pos_ = 0;
+        in_line_ = true;
+        return true;
+    }
+    void skip_blanks() {
+        while (pos_ < line_.size() && is_blank(line_[pos_])) {
+            ++pos_;
+        }
+    }
+    // Takes the comma that ends an item; at the line end the line is used up.
+    void finish_item() {
+        if (pos_ < line_.size() && line_[pos_] == ',') {
+            ++pos_;
+        }
+        if (pos_ >= line_.size()) {
+            in_line_ = false;
+        }
+    }
+
+    std::istream &in_;
+    std::string line_;
+    std::size_t pos_ = 0;
+    bool in_line_ = false; // false: the next item starts on the next line
+    int line_number_ = 0;
+};
+
+// What the items of one code are, in file order.
+enum class ItemKind { number, latitude, longitude };
+
+struct ItemSpec {
+    ItemKind kind;
+    int element;      // of ProjParams
+    const char *name; // for the messages, e.g. "the central meridian"
+};
+
+struct CodeItems {
+    const ItemSpec *items;
+    int count;
+};
+
+constexpr ItemSpec transverse_mercator_items[] = {
+    {ItemKind::longitude, 3, "the central meridian"},
+    {ItemKind::number, 4, "the scale factor on the central meridian"},
+};
+constexpr ItemSpec conic_items[] = {
+    {ItemKind::latitude, 3, "the first standard parallel"},
+    {ItemKind::latitude, 4, "the second standard parallel"},
+    {ItemKind::longitude, 5, "the central meridian"},
+};
+constexpr ItemSpec central_meridian_items[] = {
+    {ItemKind::longitude, 3, "the central meridian"},
+};
+constexpr ItemSpec oblique_mercator_items[] = {
+    {ItemKind::number, 3, "the scale factor at the centre"},
+    {ItemKind::latitude, 4, "the latitude of the centre"},
+    {ItemKind::longitude, 5, "the longitude of the centre"},
+    {ItemKind::latitude, 6, "the latitude of the first point"},
+    {ItemKind::longitude, 7, "the longitude of the first point"},
+    {ItemKind::latitude, 8, "the latitude of the second point"},
+    {ItemKind::longitude, 9, "the longitude of the second point"},
+};
+
+// The items after the two axes; none for an invalid code. The tests come in
+// the order 1 or 6; 2, 3 or 8; 4; 5; 7.
+CodeItems items_of_code(std::int16_t code) {
+    if (code == 1 || code == 6) {
+        return {transverse_mercator_items, 2};
+    }
+    if (code == 2 || code == 3 || code == 8) {
+        return {conic_items, 3};
+    }
+    if (code == 4 || code == 5) {
+        return {central_meridian_items, 1};
+    }
+    if (code == 7) {
+        return {oblique_mercator_items, 7};
+    }
+    return {nullptr, 0};
+}
+
+class ParameterFileReader {
+  public:
+    ParameterFileReader(std::istream &in, const std::string &file_name)
+        : items_(in), file_name_(file_name) {}
+
+    // One numeric item. `what` names it in the message ("the semi-major axis",
+    // "the minutes of a latitude"); `missing` names what the file ends before.
+    std::optional<std::string> number(double &value, const std::string &what,
+                                      const std::string &missing) {
+        std::string &item = item_;
+        if (!items_.next_number_text(item)) {
+            return at_line("the file ends before " + missing);
+        }
+        const std::optional<double> parsed =
+            item.empty() ? std::nullopt : parse_number_answer(item, NumberKind::double_precision);
+        if (!parsed) {
+            return at_line("expected " + what + ", found \"" + item + "\"");
+        }
+        value = *parsed;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> code(std::int16_t &ProjCode) {
+        double value = 0;
+        if (auto failure = number(value, "the projection code", "the projection code")) {
+            return failure;
+        }
+        // An integer item: a fraction is rounded to the nearest whole number,
+        // halves to the even neighbour (the default rounding mode).
+        const double rounded = std::nearbyint(value);
+        if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
+              rounded <= std::numeric_limits<std::int16_t>::max())) {
+            return at_line(
+                "expected the projection code (an integer from -32768 to 32767), found \"" +
+                item_ + "\"");
+        }
+        ProjCode = static_cast<std::int16_t>(rounded);
+        return std::nullopt;
+    }
+
+    // Degrees, minutes, seconds and the hemisphere letter, stored as one angle.
+    std::optional<std::string> angle(const ItemSpec &spec, double &angle_value) {
+        const bool latitude = spec.kind == ItemKind::latitude;
+        const std::string of_kind = latitude ? " of a latitude" : " of a longitude";
+        const std::string of_group = std::string(" of ") + spec.name;
+        double degrees = 0;
+        double minutes = 0;
+        double seconds = 0;
+        if (auto failure = number(degrees, "the degrees" + of_kind, spec.name)) {
+            return failure;
+        }
+        if (auto failure = number(minutes, "the minutes" + of_kind, "the minutes" + of_group)) {
+            return failure;
+        }
+        if (auto failure = number(seconds, "the seconds" + of_kind, "the seconds" + of_group)) {
+            return failure;
+        }
+        std::string letter;
+        if (!items_.next_text(letter)) {
+            return at_line("the file ends before the hemisphere letter" + of_group);
+        }
+        for (char &c : letter) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        const double sign = letter == (latitude ? "N" : "E") ? 1.0 : -1.0;
+        angle_value = DmsToAngle(sign, degrees, minutes, seconds);
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<std::string> at_line(const std::string &text) const {
+        return file_name_ + ": line " + std::to_string(items_.line_number()) + ": " + text;
+    }
+    ItemReader items_;
+    std::string item_; // the last numeric item, as written
+    const std::string &file_name_;
+};
+
+std::optional<std::string> read_items(std::istream &in, const std::string &file_name,
+                                      std::int16_t &ProjCode, ProjectionParameters &ProjParams,
+                                      Console &console) {
+    for (int i = 1; i <= 8; ++i) {
+        ProjParams(i) = 0; // element 9 is written by code 7 only
+    }
+    ParameterFileReader reader(in, file_name);
+    if (auto failure = reader.code(ProjCode)) {
+        return failure;
+    }
+    if (auto failure =
+            reader.number(ProjParams(1), "the semi-major axis", "the semi-major axis")) {
+        return failure;
+    }
+    if (auto failure =
+            reader.number(ProjParams(2), "the semi-minor axis", "the semi-minor axis")) {
+        return failure;
+    }
+    const CodeItems items = items_of_code(ProjCode);
+    if (items.count == 0) {
+        console.locate(message_row, message_column);
+        console.write(invalid_projection_text);
+        console.locate(message_row, key_wait_column);
+        console.wait_key(); // the key is discarded; at the end of input just go on
+        return std::nullopt;
+    }
+    for (int i = 0; i < items.count; ++i) {
+        const ItemSpec &spec = items.items[i];
+        std::optional<std::string> failure;
+        if (spec.kind == ItemKind::number) {
+            failure = reader.number(ProjParams(spec.element), spec.name, spec.name);
+        } else {
+            failure = reader.angle(spec, ProjParams(spec.element));
+        }
+        if (failure) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ReadProjectionParameters(std::ifstream &file,
+                                                    const std::string &file_name,
+                                                    std::int16_t &ProjCode,
+                                                    ProjectionParameters &ProjParams,
+                                                    Console &console) {
+    std::optional<std::string> failure = read_items(file, file_name, ProjCode, ProjParams, console);
+    file.close();
+    return failure;
+}
+
+} // namespace converter

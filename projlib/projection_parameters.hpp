@@ -1,0 +1,42 @@
+#pragma once
+// The projection parameter file: the projection code, the two axes and the
+// angles and scale factors of the chosen projection, read into ProjCode and
+// ProjParams once per run. Angles are written as degrees, minutes, seconds
+// and a hemisphere letter, and stored as signed decimal degrees.
+
+#include "platform/console.hpp"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace converter {
+
+// ProjParams: nine values with indices 1 to 9. Elements 1 and 2 are the
+// semi-major and semi-minor axes (their unit becomes the unit of x and y);
+// the rest depend on the code, angles in signed decimal degrees.
+struct ProjectionParameters {
+    std::array<double, 9> element{};
+    double &operator()(int i) { return element[i - 1]; }
+    double operator()(int i) const { return element[i - 1]; }
+};
+
+// (|degrees| + |minutes| / 60 + |seconds| / 3600) x sign: only sign (+1 or -1)
+// decides the hemisphere; no range is checked.
+double DmsToAngle(double sign, double degrees, double minutes, double seconds);
+
+// Reads the open projection parameter file, fills ProjCode and ProjParams
+// (elements 1 to 8 are cleared first; element 9 only code 7 writes) and
+// closes `file`. Returns an empty optional on success; an invalid code counts
+// as success: it shows the row-25 message and waits for a key. Returns a
+// message naming the file, the line and what was expected when the file ends
+// before all items of its code are read or a numeric item is not a number.
+std::optional<std::string> ReadProjectionParameters(std::ifstream &file,
+                                                    const std::string &file_name,
+                                                    std::int16_t &ProjCode,
+                                                    ProjectionParameters &ProjParams,
+                                                    Console &console);
+
+} // namespace converter
