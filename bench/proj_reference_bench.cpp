@@ -1,8 +1,9 @@
 // The points of bench/projection_bench.cpp through PROJ (proj_create and
 // proj_trans_generic over arrays), for the same projections and parameters,
-// next to our ProjectPoint. BM_Proj reports PROJ's time per point; BM_Ratio
-// times both over the same 4096 points in each iteration and reports
-// ours_ns, proj_ns (per point) and ratio = ours / PROJ.
+// next to our ProjectPoint. BM_Ratio times both over the same 4096 points in
+// each iteration and reports ours_ns and proj_ns (per point) and ratio =
+// ours / PROJ; timing both in one loop keeps the ratio steady when the
+// machine's load changes.
 //
 // PROJ gets its input in radians, converted before the timing, and the
 // projection forms of the cross-check table (tmerc +approx, aea, lcc, merc,
@@ -29,7 +30,9 @@ class SilentConsole final : public Console {
     void locate(int, int) override {}
     void write(std::string_view) override {}
     void write_line(std::string_view) override {}
-    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> read_line(std::string_view) override {
+        return std::nullopt;
+    }
     bool wait_key() override { return false; }
     void finish() override {}
 };
@@ -48,27 +51,60 @@ Region RegionOf(int code) {
     switch (code) {
     case 1:
     case 6:
-        return {{a, b, -105, 0.9996, 0, 0, 0, 0, 0}, -108, -102, 25, 60,
-                "+proj=tmerc +approx " CONVERTER_AXES "+lat_0=0 +lon_0=-105 +k_0=0.9996"};
+        return {{a, b, -105, 0.9996, 0, 0, 0, 0, 0},
+                -108,
+                -102,
+                25,
+                60,
+                "+proj=tmerc +approx " CONVERTER_AXES
+                "+lat_0=0 +lon_0=-105 +k_0=0.9996"};
     case 2:
-        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
-                "+proj=aea " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0},
+                -125,
+                -67,
+                24,
+                50,
+                "+proj=aea " CONVERTER_AXES
+                "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
     case 3:
-        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
-                "+proj=lcc " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0},
+                -125,
+                -67,
+                24,
+                50,
+                "+proj=lcc " CONVERTER_AXES
+                "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
     case 4:
-        return {{a, b, -96, 0, 0, 0, 0, 0, 0}, -125, -67, -60, 70,
+        return {{a, b, -96, 0, 0, 0, 0, 0, 0},
+                -125,
+                -67,
+                -60,
+                70,
                 "+proj=merc " CONVERTER_AXES "+lon_0=-96"};
     case 5:
-        return {{a, b, -96, 0, 0, 0, 0, 0, 0}, -110, -82, 20, 55,
+        return {{a, b, -96, 0, 0, 0, 0, 0, 0},
+                -110,
+                -82,
+                20,
+                55,
                 "+proj=poly " CONVERTER_AXES "+lat_0=0 +lon_0=-96"};
     case 7:
-        return {{a, b, 0.9996, 40, 0, 35, -90, 45, -70}, -95, -60, 30, 50,
-                "+proj=omerc " CONVERTER_AXES
-                "+k_0=0.9996 +lat_0=40 +lat_1=35 +lon_1=-90 +lat_2=45 +lon_2=-70"};
+        return {
+            {a, b, 0.9996, 40, 0, 35, -90, 45, -70},
+            -95,
+            -60,
+            30,
+            50,
+            "+proj=omerc " CONVERTER_AXES
+            "+k_0=0.9996 +lat_0=40 +lat_1=35 +lon_1=-90 +lat_2=45 +lon_2=-70"};
     default:
-        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0}, -125, -67, 24, 50,
-                "+proj=eqdc " CONVERTER_AXES "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
+        return {{a, b, 29.5, 45.5, -96, 0, 0, 0, 0},
+                -125,
+                -67,
+                24,
+                50,
+                "+proj=eqdc " CONVERTER_AXES
+                "+lat_1=29.5 +lat_2=45.5 +lat_0=0 +lon_0=-96"};
     }
 #undef CONVERTER_AXES
 }
@@ -80,8 +116,9 @@ std::vector<GeoPair> PointsOf(const Region &r) {
     std::vector<GeoPair> points;
     for (int i = 0; i < grid; ++i) {
         for (int j = 0; j < grid; ++j) {
-            points.push_back({r.west + (r.east - r.west) * (i + 0.5) / grid,
-                              r.south + (r.north - r.south) * (j + 0.5) / grid});
+            points.push_back(
+                {r.west + (r.east - r.west) * (i + 0.5) / grid,
+                 r.south + (r.north - r.south) * (j + 0.5) / grid});
         }
     }
     return points;
@@ -91,7 +128,8 @@ std::vector<GeoPair> PointsOf(const Region &r) {
 class ProjRun {
   public:
     explicit ProjRun(const Region &region, const std::vector<GeoPair> &points)
-        : context_(proj_context_create()), pj_(proj_create(context_, region.proj)) {
+        : context_(proj_context_create()),
+          pj_(proj_create(context_, region.proj)) {
         for (const GeoPair &p : points) {
             lon_.push_back(p[0] * radians_per_degree);
             lat_.push_back(p[1] * radians_per_degree);
@@ -113,8 +151,9 @@ class ProjRun {
         y_ = lat_;
     }
     void run() {
-        proj_trans_generic(pj_, PJ_FWD, x_.data(), sizeof(double), x_.size(), y_.data(),
-                           sizeof(double), y_.size(), nullptr, 0, 0, nullptr, 0, 0);
+        proj_trans_generic(pj_, PJ_FWD, x_.data(), sizeof(double), x_.size(),
+                           y_.data(), sizeof(double), y_.size(), nullptr, 0, 0,
+                           nullptr, 0, 0);
         benchmark::DoNotOptimize(x_.data());
         benchmark::DoNotOptimize(y_.data());
     }
@@ -124,27 +163,6 @@ class ProjRun {
     PJ *pj_;
     std::vector<double> lon_, lat_, x_, y_;
 };
-
-void BM_Proj(benchmark::State &state) {
-    const int code = static_cast<int>(state.range(0));
-    const Region region = RegionOf(code);
-    const std::vector<GeoPair> points = PointsOf(region);
-    ProjRun proj(region, points);
-    if (!proj.ok()) {
-        state.SkipWithError("proj_create failed");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        proj.reset();
-        state.ResumeTiming();
-        proj.run();
-    }
-    state.counters["ns_per_point"] = benchmark::Counter(
-        static_cast<double>(points.size()) * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_Proj)->DenseRange(1, 8)->ArgName("code");
 
 void BM_Ratio(benchmark::State &state) {
     using clock = std::chrono::steady_clock;
@@ -179,9 +197,12 @@ void BM_Ratio(benchmark::State &state) {
         ours += t1 - t0;
         theirs += t3 - t2;
     }
-    const double count = static_cast<double>(state.iterations()) * static_cast<double>(points.size());
-    const double ours_ns = std::chrono::duration<double, std::nano>(ours).count() / count;
-    const double proj_ns = std::chrono::duration<double, std::nano>(theirs).count() / count;
+    const double count = static_cast<double>(state.iterations()) *
+                         static_cast<double>(points.size());
+    const double ours_ns =
+        std::chrono::duration<double, std::nano>(ours).count() / count;
+    const double proj_ns =
+        std::chrono::duration<double, std::nano>(theirs).count() / count;
     state.counters["ours_ns"] = ours_ns;
     state.counters["proj_ns"] = proj_ns;
     state.counters["ratio"] = ours_ns / proj_ns;

@@ -21,7 +21,9 @@ class SilentConsole final : public Console {
     void locate(int, int) override {}
     void write(std::string_view) override {}
     void write_line(std::string_view) override {}
-    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> read_line(std::string_view) override {
+        return std::nullopt;
+    }
     bool wait_key() override { return false; }
     void finish() override {}
 };
@@ -56,8 +58,9 @@ std::vector<GeoPair> PointsOf(const Region &r) {
     std::vector<GeoPair> points;
     for (int i = 0; i < grid; ++i) {
         for (int j = 0; j < grid; ++j) {
-            points.push_back({r.west + (r.east - r.west) * (i + 0.5) / grid,
-                              r.south + (r.north - r.south) * (j + 0.5) / grid});
+            points.push_back(
+                {r.west + (r.east - r.west) * (i + 0.5) / grid,
+                 r.south + (r.north - r.south) * (j + 0.5) / grid});
         }
     }
     return points;
@@ -73,7 +76,8 @@ void BM_ProjectPoint(benchmark::State &state) {
     ProjectionEngine engine(console);
     std::int16_t LastCode = 0;
     MapPair map{};
-    engine.ProjectPoint(points[0], map, LastCode, code, params); // sets the projection up
+    engine.ProjectPoint(points[0], map, LastCode, code,
+                        params); // sets the projection up
     // One iteration is one point, so the reported time is the time per point.
     std::size_t i = 0;
     for (auto _ : state) {

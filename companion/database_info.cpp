@@ -192,11 +192,11 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout)
 void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t skipped_limit) {
     const bool plane = info.layout == CoordinateLayout::plane_x_y;
     out << "Data base    " << info.name << '\n';
-    out << "Index        " << info.index_path << "  (" << info.feature_records_held
-        << " feature records)\n";
-    out << "Coordinates  " << info.coordinate_path << "  (" << info.coordinate_records_held
-        << " records of " << coordinate_record_length(info.layout) << " bytes: "
-        << (plane ? "plane x and y" : "latitude and longitude in degrees") << ")\n";
+    out << "Index        " << info.index_path << ", " << info.feature_records_held
+        << " feature records\n";
+    out << "Coordinates  " << info.coordinate_path << ", " << info.coordinate_records_held
+        << " records of " << coordinate_record_length(info.layout) << " bytes ("
+        << (plane ? "plane x and y" : "latitude and longitude, degrees") << ")\n";
     out << "Features     " << shortest_number(info.feature_count) << '\n';
     if (info.features_to_read > info.feature_records_held) {
         out << "             the index holds only " << info.feature_records_held
@@ -211,7 +211,7 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
         corners.add({std::to_string(k + 1), shortest_number(info.corners[k].first),
                      shortest_number(info.corners[k].second)});
     }
-    corners.write(out, "");
+    corners.write(out, "  ");
     out << '\n';
 
     if (info.codes.empty()) {
@@ -230,8 +230,8 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
     }
     codes.add({"all", "", std::to_string(features), std::to_string(info.converted_vertices),
                std::to_string(skipped)});
-    codes.write(out, "");
-    out << "(Vertices: those of the features converted; the skipped ones are not counted.)\n";
+    codes.write(out, "  ");
+    out << "  (vertices of the features converted; skipped ones are not counted)\n";
 
     if (info.skipped.empty()) {
         return;
@@ -249,7 +249,7 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
                   std::to_string(s.record.vertex_count),
                   std::string(skip_reason_text(s.reason))});
     }
-    list.write(out, "");
+    list.write(out, "  ");
     if (info.skipped.size() > skipped_limit) {
         out << "... and " << info.skipped.size() - skipped_limit
             << " more (--json lists them all)\n";

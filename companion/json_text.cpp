@@ -39,14 +39,14 @@ std::string json_string(std::string_view text) {
 }
 
 std::string shortest_number(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 
 std::string shortest_number(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 

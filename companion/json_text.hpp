@@ -12,8 +12,9 @@ namespace converter {
 // Bytes from 0x80 on are copied: the text is taken to be UTF-8.
 std::string json_string(std::string_view text);
 
-// The shortest decimal text that reads back as `value` ("5", "0.1",
-// "1e+30"). Every value handed here is finite.
+// The shortest decimal text in fixed notation that reads back as `value`
+// ("5", "0.1", "500000"): no exponent, so that it reads well in a table too.
+// Every value handed here is finite.
 std::string shortest_number(double value);
 std::string shortest_number(float value);
 

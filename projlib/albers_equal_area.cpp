@@ -18,7 +18,8 @@ namespace converter {
 // Constants: a, e, e^2; phi1, phi2; lam0; phi0 = 0; the cone constant n;
 // C = m1^2 + n q1; rho0, the radius of the equator, the parallel of the origin.
 
-Outcome InitialiseAlbersEqualArea(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialiseAlbersEqualArea(EngineState &state,
+                                  const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     state.phi1 = ProjParams(3) * D;
     state.phi2 = ProjParams(4) * D;
@@ -29,9 +30,11 @@ Outcome InitialiseAlbersEqualArea(EngineState &state, const ProjectionParameters
     state.lam0 = ProjParams(5) * D;
     state.phi0 = 0;
     const double e = state.e;
-    const double m1 = ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));
+    const double m1 =
+        ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));
     const double q1 = AuthalicQ(e, std::sin(state.phi1), std::cos(state.phi1));
-    const double m2 = ParallelRadiusFactor(e, std::sin(state.phi2), std::cos(state.phi2));
+    const double m2 =
+        ParallelRadiusFactor(e, std::sin(state.phi2), std::cos(state.phi2));
     const double q2 = AuthalicQ(e, std::sin(state.phi2), std::cos(state.phi2));
     const double q0 = AuthalicQ(e, std::sin(state.phi0), std::cos(state.phi0));
     if (std::fabs(state.phi1 - state.phi2) >= coincidence_tolerance) {
@@ -44,15 +47,16 @@ Outcome InitialiseAlbersEqualArea(EngineState &state, const ProjectionParameters
     return Outcome::done;
 }
 
-Outcome ForwardAlbersEqualArea(const EngineState &state, double lam, double phi, double &x,
-                               double &y) {
+Outcome ForwardAlbersEqualArea(const EngineState &state, double lam, double phi,
+                               double &x, double &y) {
     const double q = AuthalicQ(state.e, std::sin(phi), std::cos(phi));
     const double radicand = state.C - state.n * q;
     // Negative only through rounding, next to a standard parallel at a pole.
     if (!(radicand >= 0)) {
         return Outcome::cannot_be_projected;
     }
-    const double rho = state.a * std::sqrt(radicand) / state.n; // radius of the parallel phi
+    const double rho =
+        state.a * std::sqrt(radicand) / state.n; // radius of the parallel phi
     const double theta = state.n * AdjustLongitude(lam - state.lam0);
     x = rho * std::sin(theta);
     y = state.rho0 - rho * std::cos(theta);

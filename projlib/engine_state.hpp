@@ -30,7 +30,8 @@ struct EngineState {
     double e0 = 0;
     double e1 = 0;
     double e2 = 0;
-    double lam0 = 0; // central meridian, or the Oblique Mercator's origin longitude
+    double lam0 =
+        0; // central meridian, or the Oblique Mercator's origin longitude
     double phi0 = 0; // latitude of the origin (always the equator)
     double phi1 = 0; // first standard parallel (conics)
     double phi2 = 0; // second standard parallel (conics)
@@ -46,7 +47,8 @@ struct EngineState {
     double m1 = 0;   // Mercator: scale constant of the latitude of true scale
     // Oblique Mercator: exponent B and radius A (axis units, scaled by k0) of
     // the conformal sphere-like surface, the centre constant E, and the angle
-    // gamma of the centre line at the origin and its azimuth alpha at the centre.
+    // gamma of the centre line at the origin and its azimuth alpha at the
+    // centre.
     double B = 0;
     double A = 0;
     double E = 0;
@@ -77,10 +79,11 @@ struct OutcomeMessage {
 OutcomeMessage MessageOf(Outcome outcome);
 
 // Reads ProjParams and sets the projection's constants; may fail.
-using InitialiseFunction = Outcome (*)(EngineState &state, const ProjectionParameters &ProjParams);
+using InitialiseFunction = Outcome (*)(EngineState &state,
+                                       const ProjectionParameters &ProjParams);
 // From lam, phi (radians) to x, y (axis units); writes x and y only on `done`.
-using ForwardFunction = Outcome (*)(const EngineState &state, double lam, double phi, double &x,
-                                    double &y);
+using ForwardFunction = Outcome (*)(const EngineState &state, double lam,
+                                    double phi, double &x, double &y);
 
 // The ellipsoid set-up that begins every initialisation: a and b from
 // elements 1 and 2; a sphere exactly when a equals b, otherwise
@@ -88,25 +91,33 @@ using ForwardFunction = Outcome (*)(const EngineState &state, double lam, double
 void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams);
 
 // The projections, one source each.
-Outcome InitialiseTransverseMercator(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardTransverseMercator(const EngineState &state, double lam, double phi, double &x,
-                                  double &y);
-Outcome InitialiseAlbersEqualArea(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardAlbersEqualArea(const EngineState &state, double lam, double phi, double &x,
-                               double &y);
+Outcome InitialiseTransverseMercator(EngineState &state,
+                                     const ProjectionParameters &ProjParams);
+Outcome ForwardTransverseMercator(const EngineState &state, double lam,
+                                  double phi, double &x, double &y);
+Outcome InitialiseAlbersEqualArea(EngineState &state,
+                                  const ProjectionParameters &ProjParams);
+Outcome ForwardAlbersEqualArea(const EngineState &state, double lam, double phi,
+                               double &x, double &y);
 Outcome InitialiseLambertConformalConic(EngineState &state,
                                         const ProjectionParameters &ProjParams);
-Outcome ForwardLambertConformalConic(const EngineState &state, double lam, double phi, double &x,
-                                     double &y);
-Outcome InitialiseMercator(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardMercator(const EngineState &state, double lam, double phi, double &x, double &y);
-Outcome InitialisePolyconic(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardPolyconic(const EngineState &state, double lam, double phi, double &x, double &y);
-Outcome InitialiseObliqueMercator(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi, double &x,
-                               double &y);
-Outcome InitialiseEquidistantConic(EngineState &state, const ProjectionParameters &ProjParams);
-Outcome ForwardEquidistantConic(const EngineState &state, double lam, double phi, double &x,
-                                double &y);
+Outcome ForwardLambertConformalConic(const EngineState &state, double lam,
+                                     double phi, double &x, double &y);
+Outcome InitialiseMercator(EngineState &state,
+                           const ProjectionParameters &ProjParams);
+Outcome ForwardMercator(const EngineState &state, double lam, double phi,
+                        double &x, double &y);
+Outcome InitialisePolyconic(EngineState &state,
+                            const ProjectionParameters &ProjParams);
+Outcome ForwardPolyconic(const EngineState &state, double lam, double phi,
+                         double &x, double &y);
+Outcome InitialiseObliqueMercator(EngineState &state,
+                                  const ProjectionParameters &ProjParams);
+Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
+                               double &x, double &y);
+Outcome InitialiseEquidistantConic(EngineState &state,
+                                   const ProjectionParameters &ProjParams);
+Outcome ForwardEquidistantConic(const EngineState &state, double lam,
+                                double phi, double &x, double &y);
 
 } // namespace converter

@@ -17,7 +17,8 @@ namespace converter {
 // constant n; G = m1 / n + M1 and M0 = M(phi0) (0), in units of a; rho0 =
 // a (G - M0), the radius of the equator.
 
-Outcome InitialiseEquidistantConic(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialiseEquidistantConic(EngineState &state,
+                                   const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     if (state.a == ProjParams(2)) {
         state.e0 = 1;
@@ -37,10 +38,14 @@ Outcome InitialiseEquidistantConic(EngineState &state, const ProjectionParameter
     state.lam0 = ProjParams(5) * D;
     state.phi0 = 0;
     const double e = state.e;
-    const double m1 = ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));
-    const double M1 = MeridianDistance(state.e0, state.e1, state.e2, state.phi1);
-    const double m2 = ParallelRadiusFactor(e, std::sin(state.phi2), std::cos(state.phi2));
-    const double M2 = MeridianDistance(state.e0, state.e1, state.e2, state.phi2);
+    const double m1 =
+        ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));
+    const double M1 =
+        MeridianDistance(state.e0, state.e1, state.e2, state.phi1);
+    const double m2 =
+        ParallelRadiusFactor(e, std::sin(state.phi2), std::cos(state.phi2));
+    const double M2 =
+        MeridianDistance(state.e0, state.e1, state.e2, state.phi2);
     if (std::fabs(state.phi1 - state.phi2) < coincidence_tolerance) {
         state.n = std::sin(state.phi2); // one standard parallel
     } else {
@@ -52,8 +57,8 @@ Outcome InitialiseEquidistantConic(EngineState &state, const ProjectionParameter
     return Outcome::done;
 }
 
-Outcome ForwardEquidistantConic(const EngineState &state, double lam, double phi, double &x,
-                                double &y) {
+Outcome ForwardEquidistantConic(const EngineState &state, double lam,
+                                double phi, double &x, double &y) {
     const double M = MeridianDistance(state.e0, state.e1, state.e2, phi);
     const double rho = state.a * (state.G - M); // radius of the parallel phi
     const double theta = state.n * AdjustLongitude(lam - state.lam0);

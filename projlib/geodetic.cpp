@@ -22,7 +22,8 @@ double ClampedArcSine(double x) {
 
 double MaxOf(double a, double b) { return b > a ? b : a; }
 
-// The meridian coefficients, step by step: 1 - 0.25 x (1 + x (3 + 1.25 x) / 16).
+// The meridian coefficients, step by step:
+// 1 - 0.25 x (1 + x (3 + 1.25 x) / 16).
 double MeridianCoefA(double e_sq) {
     double t = 1.25 * e_sq;
     t = t + 3;

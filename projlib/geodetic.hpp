@@ -96,7 +96,8 @@ inline double AuthalicQ(double e, double sin_phi, double /*cos_phi*/) {
         return 2 * sin_phi;
     }
     const double s = e * sin_phi;
-    return (1 - e * e) * (sin_phi / (1 - s * s) - 0.5 * std::log((1 - s) / (1 + s)) / e);
+    return (1 - e * e) *
+           (sin_phi / (1 - s * s) - 0.5 * std::log((1 - s) / (1 + s)) / e);
 }
 
 // The conformal function t of phi: tan(pi/4 - phi/2) divided by

@@ -17,8 +17,9 @@ namespace converter {
 // Constants: a, e, e^2; phi1, phi2; lam0; phi0 = 0; the cone constant n;
 // F = m1 / (n t1^n); rho0 = a F t0^n, the radius of the equator.
 
-Outcome InitialiseLambertConformalConic(EngineState &state,
-                                        const ProjectionParameters &ProjParams) {
+Outcome
+InitialiseLambertConformalConic(EngineState &state,
+                                const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     state.phi1 = ProjParams(3) * D;
     state.phi2 = ProjParams(4) * D;
@@ -46,8 +47,8 @@ Outcome InitialiseLambertConformalConic(EngineState &state,
     return Outcome::done;
 }
 
-Outcome ForwardLambertConformalConic(const EngineState &state, double lam, double phi, double &x,
-                                     double &y) {
+Outcome ForwardLambertConformalConic(const EngineState &state, double lam,
+                                     double phi, double &x, double &y) {
     double rho; // radius of the parallel phi
     if (std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance) {
         const double t = ConformalT(state.e, phi, std::sin(phi));
@@ -59,7 +60,8 @@ Outcome ForwardLambertConformalConic(const EngineState &state, double lam, doubl
     } else if (phi * state.n > 0) {
         rho = 0; // the pole at the apex of the cone
     } else {
-        return Outcome::cannot_be_projected; // the pole on the far side of the cone
+        // The pole on the far side of the cone.
+        return Outcome::cannot_be_projected;
     }
     const double theta = state.n * AdjustLongitude(lam - state.lam0);
     x = rho * std::sin(theta);

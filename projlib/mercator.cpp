@@ -16,16 +16,19 @@ namespace converter {
 // Constants: a, e, e^2; lam0; m1 = cos phi1 / sqrt(1 - sin^2 phi1 e^2), the
 // scale constant of the latitude of true scale (1 on the equator).
 
-Outcome InitialiseMercator(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialiseMercator(EngineState &state,
+                           const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     state.lam0 = ProjParams(3) * D;
     const double phi1 = ProjParams(4) * D;
     const double sin_phi1 = std::sin(phi1);
-    state.m1 = std::cos(phi1) / std::sqrt(1 - (sin_phi1 * sin_phi1) * state.e_sq);
+    state.m1 =
+        std::cos(phi1) / std::sqrt(1 - (sin_phi1 * sin_phi1) * state.e_sq);
     return Outcome::done;
 }
 
-Outcome ForwardMercator(const EngineState &state, double lam, double phi, double &x, double &y) {
+Outcome ForwardMercator(const EngineState &state, double lam, double phi,
+                        double &x, double &y) {
     if (!(std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance)) {
         return Outcome::poles; // the poles lie at infinity
     }

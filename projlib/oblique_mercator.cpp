@@ -32,7 +32,8 @@ double sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 // gamma, the angle of the centre line with the meridian at the origin, and of
 // alpha, the azimuth of the centre line at the centre.
 
-Outcome InitialiseObliqueMercator(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialiseObliqueMercator(EngineState &state,
+                                  const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     const double k0 = ProjParams(3);
     const double phi0 = ProjParams(4) * D; // latitude of the centre
@@ -88,7 +89,8 @@ Outcome InitialiseObliqueMercator(EngineState &state, const ProjectionParameters
         lam2 = lam2 + two_pi;
     }
     dlam = lam1 - lam2;
-    const double lam0 = (lam1 + lam2) * 0.5 - std::atan(std::tan(0.5 * B * dlam) * J / P) / B;
+    const double lam0 =
+        (lam1 + lam2) * 0.5 - std::atan(std::tan(0.5 * B * dlam) * J / P) / B;
 
     // The centre line's angles.
     const double dlam1 = AdjustLongitude(lam1 - lam0);
@@ -106,14 +108,15 @@ Outcome InitialiseObliqueMercator(EngineState &state, const ProjectionParameters
     return Outcome::done;
 }
 
-Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi, double &x,
-                               double &y) {
+Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
+                               double &x, double &y) {
     const double A = state.A;
     const double B = state.B;
     const double s = std::sin(phi);
     const double dlam = AdjustLongitude(lam - state.lam0);
     const double V = std::sin(B * dlam);
-    double U; // sine of the distance from the centre line on the sphere-like surface
+    // U: sine of the distance from the centre line on the sphere-like surface.
+    double U;
     double u; // distance along the centre line from the origin
     if (!(std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance)) {
         U = sgn(phi) * state.sin_gamma; // the poles, whatever the longitude
@@ -126,7 +129,8 @@ Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
         U = (S * state.sin_gamma - V * state.cos_gamma) / T;
         const double c = std::cos(B * dlam);
         if (std::fabs(c) >= quarter_turn_tolerance) {
-            u = std::atan((S * state.cos_gamma + V * state.sin_gamma) / c) * A / B;
+            u = std::atan((S * state.cos_gamma + V * state.sin_gamma) / c) * A /
+                B;
             if (c < 0) {
                 u = pi * A / B + u;
             }
@@ -142,7 +146,8 @@ Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
     if (!(ratio > 0)) {
         return Outcome::cannot_be_projected; // |U| beyond 1: no logarithm
     }
-    const double v = std::log(ratio) * 0.5 * A / B; // distance across the centre line
+    const double v =
+        std::log(ratio) * 0.5 * A / B; // distance across the centre line
     x = v * state.cos_alpha + u * state.sin_alpha;
     y = u * state.cos_alpha - v * state.sin_alpha;
     return Outcome::done;

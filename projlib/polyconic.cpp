@@ -20,7 +20,8 @@ constexpr double equator_tolerance = 1e-7;
 // Constants: a, e, e^2; e0, e1, e2; lam0; phi0 = 0; M0 = M(phi0) in units of a
 // (0).
 
-Outcome InitialisePolyconic(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialisePolyconic(EngineState &state,
+                            const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     if (state.a == ProjParams(2)) {
         state.e0 = 1;
@@ -37,7 +38,8 @@ Outcome InitialisePolyconic(EngineState &state, const ProjectionParameters &Proj
     return Outcome::done;
 }
 
-Outcome ForwardPolyconic(const EngineState &state, double lam, double phi, double &x, double &y) {
+Outcome ForwardPolyconic(const EngineState &state, double lam, double phi,
+                         double &x, double &y) {
     const double dlam = AdjustLongitude(lam - state.lam0);
     if (std::fabs(phi) <= equator_tolerance) {
         x = state.a * dlam;
@@ -48,7 +50,8 @@ Outcome ForwardPolyconic(const EngineState &state, double lam, double phi, doubl
     const double c = std::cos(phi);
     const double M = MeridianDistance(state.e0, state.e1, state.e2, phi);
     const double m = ParallelRadiusFactor(state.e, s, c);
-    const double E = dlam * s; // angle of the arc of the parallel phi on its cone
+    const double E =
+        dlam * s; // angle of the arc of the parallel phi on its cone
     x = state.a * m * std::sin(E) / s;
     y = state.a * ((M - state.M0) + m * (1 - std::cos(E)) / s);
     return Outcome::done;

@@ -33,7 +33,8 @@ constexpr int highest_code = 8;
 
 // The forward transformation while no projection is set up: the code is
 // illegal.
-Outcome ForwardIllegal(const EngineState &, double, double, double &, double &) {
+Outcome ForwardIllegal(const EngineState &, double, double, double &,
+                       double &) {
     return Outcome::illegal_projection;
 }
 
@@ -43,7 +44,8 @@ Outcome ForwardIllegal(const EngineState &, double, double, double &, double &) 
 bool FigureIsUsable(const EngineState &state) {
     return state.a != 0 && std::isfinite(state.a) && std::isfinite(state.e);
 }
-Outcome ForwardRefused(const EngineState &, double, double, double &, double &) {
+Outcome ForwardRefused(const EngineState &, double, double, double &,
+                       double &) {
     return Outcome::cannot_be_projected;
 }
 
@@ -56,7 +58,8 @@ OutcomeMessage MessageOf(Outcome outcome) {
     case Outcome::illegal_projection:
         return {"ILLEGAL PROJECTION", {}};
     case Outcome::equal_opposite_parallels:
-        return {" EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ", " SIDES OF EQUATOR"};
+        return {" EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ",
+                " SIDES OF EQUATOR"};
     case Outcome::improper_parameter:
         return {" IMPROPER PARAMETER", {}};
     case Outcome::cannot_be_projected:
@@ -69,7 +72,8 @@ OutcomeMessage MessageOf(Outcome outcome) {
     return {};
 }
 
-void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams) {
+void SetUpEllipsoid(EngineState &state,
+                    const ProjectionParameters &ProjParams) {
     state.a = ProjParams(1);
     const double b = ProjParams(2);
     if (state.a == b) {
@@ -85,11 +89,13 @@ void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams) 
 ProjectionEngine::ProjectionEngine(Console &console)
     : console_(console), forward_(ForwardIllegal) {}
 
-void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map, std::int16_t &LastCode,
+void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map,
+                                    std::int16_t &LastCode,
                                     std::int16_t ProjCode,
                                     const ProjectionParameters &ProjParams) {
     if (ProjCode != LastCode || ProjCode != ready_code_) {
-        LastCode = ProjCode; // the code counts as set up even if its initialisation fails
+        // The code counts as set up even if its initialisation fails.
+        LastCode = ProjCode;
         initialise(ProjCode, ProjParams);
         if (ready_code_ != ProjCode) {
             return;
@@ -113,7 +119,8 @@ void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map, std::int16
     map[1] = y;
 }
 
-void ProjectionEngine::initialise(std::int16_t ProjCode, const ProjectionParameters &ProjParams) {
+void ProjectionEngine::initialise(std::int16_t ProjCode,
+                                  const ProjectionParameters &ProjParams) {
     ready_code_ = 0;
     forward_ = ForwardIllegal;
     if (ProjCode < 1 || ProjCode > highest_code) {

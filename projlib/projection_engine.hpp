@@ -15,7 +15,8 @@
 
 namespace converter {
 
-using GeoPair = std::array<double, 2>; // [0] longitude, [1] latitude, decimal degrees
+using GeoPair =
+    std::array<double, 2>; // [0] longitude, [1] latitude, decimal degrees
 using MapPair = std::array<double, 2>; // [0] x, [1] y, axis units
 
 class ProjectionEngine { // the engine state: one per run
@@ -29,13 +30,15 @@ class ProjectionEngine { // the engine state: one per run
     // LastCode to 0 once before the first call, and again to make the engine
     // read changed parameters.
     void ProjectPoint(const GeoPair &geo, MapPair &map, std::int16_t &LastCode,
-                      std::int16_t ProjCode, const ProjectionParameters &ProjParams);
+                      std::int16_t ProjCode,
+                      const ProjectionParameters &ProjParams);
 
     // The constants as the last initialisation left them.
     const EngineState &constants() const { return state_; }
 
   private:
-    void initialise(std::int16_t ProjCode, const ProjectionParameters &ProjParams);
+    void initialise(std::int16_t ProjCode,
+                    const ProjectionParameters &ProjParams);
     void report(Outcome outcome);
 
     Console &console_;

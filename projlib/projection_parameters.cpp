@@ -9,12 +9,15 @@ namespace converter {
 double DmsToAngle(double sign, double degrees, double minutes, double seconds) {
     // The divisions come before the sum: the stored angles depend on it to the
     // last bit.
-    return (std::fabs(degrees) + std::fabs(minutes) / 60 + std::fabs(seconds) / 3600) * sign;
+    return (std::fabs(degrees) + std::fabs(minutes) / 60 +
+            std::fabs(seconds) / 3600) *
+           sign;
 }
 
 namespace {
 
-constexpr std::string_view invalid_projection_text = "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
+constexpr std::string_view invalid_projection_text =
+    "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
 constexpr int message_row = 25;
 constexpr int message_column = 1;
 constexpr int key_wait_column = 78;
@@ -43,7 +46,8 @@ class ItemReader {
             in_line_ = false; // nothing but blanks left on this line
         }
         const std::size_t start = pos_;
-        while (pos_ < line_.size() && line_[pos_] != ',' && !is_blank(line_[pos_])) {
+        while (pos_ < line_.size() && line_[pos_] != ',' &&
+               !is_blank(line_[pos_])) {
             ++pos_;
         }
         item.assign(line_, start, pos_ - start);
@@ -180,7 +184,9 @@ class ParameterFileReader {
             return at_line("the file ends before " + missing);
         }
         const std::optional<double> parsed =
-            item.empty() ? std::nullopt : parse_number_answer(item, NumberKind::double_precision);
+            item.empty()
+                ? std::nullopt
+                : parse_number_answer(item, NumberKind::double_precision);
         if (!parsed) {
             return at_line("expected " + what + ", found \"" + item + "\"");
         }
@@ -190,7 +196,8 @@ class ParameterFileReader {
 
     std::optional<std::string> code(std::int16_t &ProjCode) {
         double value = 0;
-        if (auto failure = number(value, "the projection code", "the projection code")) {
+        if (auto failure =
+                number(value, "the projection code", "the projection code")) {
             return failure;
         }
         // An integer item: a fraction is rounded to the nearest whole number,
@@ -198,34 +205,40 @@ class ParameterFileReader {
         const double rounded = std::nearbyint(value);
         if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
               rounded <= std::numeric_limits<std::int16_t>::max())) {
-            return at_line(
-                "expected the projection code (an integer from -32768 to 32767), found \"" +
-                item_ + "\"");
+            return at_line("expected the projection code (an integer from "
+                           "-32768 to 32767), found \"" +
+                           item_ + "\"");
         }
         ProjCode = static_cast<std::int16_t>(rounded);
         return std::nullopt;
     }
 
     // Degrees, minutes, seconds and the hemisphere letter, stored as one angle.
-    std::optional<std::string> angle(const ItemSpec &spec, double &angle_value) {
+    std::optional<std::string> angle(const ItemSpec &spec,
+                                     double &angle_value) {
         const bool latitude = spec.kind == ItemKind::latitude;
-        const std::string of_kind = latitude ? " of a latitude" : " of a longitude";
+        const std::string of_kind =
+            latitude ? " of a latitude" : " of a longitude";
         const std::string of_group = std::string(" of ") + spec.name;
         double degrees = 0;
         double minutes = 0;
         double seconds = 0;
-        if (auto failure = number(degrees, "the degrees" + of_kind, spec.name)) {
+        if (auto failure =
+                number(degrees, "the degrees" + of_kind, spec.name)) {
             return failure;
         }
-        if (auto failure = number(minutes, "the minutes" + of_kind, "the minutes" + of_group)) {
+        if (auto failure = number(minutes, "the minutes" + of_kind,
+                                  "the minutes" + of_group)) {
             return failure;
         }
-        if (auto failure = number(seconds, "the seconds" + of_kind, "the seconds" + of_group)) {
+        if (auto failure = number(seconds, "the seconds" + of_kind,
+                                  "the seconds" + of_group)) {
             return failure;
         }
         std::string letter;
         if (!items_.next_text(letter)) {
-            return at_line("the file ends before the hemisphere letter" + of_group);
+            return at_line("the file ends before the hemisphere letter" +
+                           of_group);
         }
         for (char &c : letter) {
             if (c >= 'a' && c <= 'z') {
@@ -239,15 +252,18 @@ class ParameterFileReader {
 
   private:
     std::optional<std::string> at_line(const std::string &text) const {
-        return file_name_ + ": line " + std::to_string(items_.line_number()) + ": " + text;
+        return file_name_ + ": line " + std::to_string(items_.line_number()) +
+               ": " + text;
     }
     ItemReader items_;
     std::string item_; // the last numeric item, as written
     const std::string &file_name_;
 };
 
-std::optional<std::string> read_items(std::istream &in, const std::string &file_name,
-                                      std::int16_t &ProjCode, ProjectionParameters &ProjParams,
+std::optional<std::string> read_items(std::istream &in,
+                                      const std::string &file_name,
+                                      std::int16_t &ProjCode,
+                                      ProjectionParameters &ProjParams,
                                       Console &console) {
     for (int i = 1; i <= 8; ++i) {
         ProjParams(i) = 0; // element 9 is written by code 7 only
@@ -256,12 +272,12 @@ std::optional<std::string> read_items(std::istream &in, const std::string &file_
     if (auto failure = reader.code(ProjCode)) {
         return failure;
     }
-    if (auto failure =
-            reader.number(ProjParams(1), "the semi-major axis", "the semi-major axis")) {
+    if (auto failure = reader.number(ProjParams(1), "the semi-major axis",
+                                     "the semi-major axis")) {
         return failure;
     }
-    if (auto failure =
-            reader.number(ProjParams(2), "the semi-minor axis", "the semi-minor axis")) {
+    if (auto failure = reader.number(ProjParams(2), "the semi-minor axis",
+                                     "the semi-minor axis")) {
         return failure;
     }
     const CodeItems items = items_of_code(ProjCode);
@@ -269,14 +285,16 @@ std::optional<std::string> read_items(std::istream &in, const std::string &file_
         console.locate(message_row, message_column);
         console.write(invalid_projection_text);
         console.locate(message_row, key_wait_column);
-        console.wait_key(); // the key is discarded; at the end of input just go on
+        console
+            .wait_key(); // the key is discarded; at the end of input just go on
         return std::nullopt;
     }
     for (int i = 0; i < items.count; ++i) {
         const ItemSpec &spec = items.items[i];
         std::optional<std::string> failure;
         if (spec.kind == ItemKind::number) {
-            failure = reader.number(ProjParams(spec.element), spec.name, spec.name);
+            failure =
+                reader.number(ProjParams(spec.element), spec.name, spec.name);
         } else {
             failure = reader.angle(spec, ProjParams(spec.element));
         }
@@ -289,12 +307,12 @@ std::optional<std::string> read_items(std::istream &in, const std::string &file_
 
 } // namespace
 
-std::optional<std::string> ReadProjectionParameters(std::ifstream &file,
-                                                    const std::string &file_name,
-                                                    std::int16_t &ProjCode,
-                                                    ProjectionParameters &ProjParams,
-                                                    Console &console) {
-    std::optional<std::string> failure = read_items(file, file_name, ProjCode, ProjParams, console);
+std::optional<std::string>
+ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
+                         std::int16_t &ProjCode,
+                         ProjectionParameters &ProjParams, Console &console) {
+    std::optional<std::string> failure =
+        read_items(file, file_name, ProjCode, ProjParams, console);
     file.close();
     return failure;
 }

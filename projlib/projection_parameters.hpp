@@ -33,10 +33,9 @@ double DmsToAngle(double sign, double degrees, double minutes, double seconds);
 // as success: it shows the row-25 message and waits for a key. Returns a
 // message naming the file, the line and what was expected when the file ends
 // before all items of its code are read or a numeric item is not a number.
-std::optional<std::string> ReadProjectionParameters(std::ifstream &file,
-                                                    const std::string &file_name,
-                                                    std::int16_t &ProjCode,
-                                                    ProjectionParameters &ProjParams,
-                                                    Console &console);
+std::optional<std::string>
+ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
+                         std::int16_t &ProjCode,
+                         ProjectionParameters &ProjParams, Console &console);
 
 } // namespace converter

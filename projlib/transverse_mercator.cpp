@@ -17,7 +17,8 @@ namespace converter {
 // Constants: a, e, e^2; e0, e1, e2; lam0; k0; phi0 = 0; M0 = a M(phi0) (0);
 // the sphere flag and, on the ellipsoid, e'^2.
 
-Outcome InitialiseTransverseMercator(EngineState &state, const ProjectionParameters &ProjParams) {
+Outcome InitialiseTransverseMercator(EngineState &state,
+                                     const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     if (state.a == ProjParams(2)) {
         state.e0 = 1;
@@ -31,7 +32,8 @@ Outcome InitialiseTransverseMercator(EngineState &state, const ProjectionParamet
     state.lam0 = ProjParams(3) * D;
     state.k0 = ProjParams(4);
     state.phi0 = 0;
-    state.M0 = state.a * MeridianDistance(state.e0, state.e1, state.e2, state.phi0);
+    state.M0 =
+        state.a * MeridianDistance(state.e0, state.e1, state.e2, state.phi0);
     state.sphere = true;
     if (state.e >= sphere_tolerance) {
         state.sphere = false;
@@ -40,20 +42,23 @@ Outcome InitialiseTransverseMercator(EngineState &state, const ProjectionParamet
     return Outcome::done;
 }
 
-Outcome ForwardTransverseMercator(const EngineState &state, double lam, double phi, double &x,
-                                  double &y) {
-    const double dlam = AdjustLongitude(lam - state.lam0); // longitude from the central meridian
+Outcome ForwardTransverseMercator(const EngineState &state, double lam,
+                                  double phi, double &x, double &y) {
+    const double dlam = AdjustLongitude(
+        lam - state.lam0); // longitude from the central meridian
     const double cos_phi = std::cos(phi);
     if (state.sphere) {
         const double sin_dlam = std::sin(dlam);
         const double cos_dlam = std::cos(dlam);
-        const double B = cos_phi * sin_dlam; // sine of the distance from the central meridian
+        // B: sine of the distance from the central meridian.
+        const double B = cos_phi * sin_dlam;
         // On the equator 90 degrees from the central meridian the logarithm
         // below has no value; NaN fails the test too.
         if (!(std::fabs(std::fabs(B) - 1) > coincidence_tolerance)) {
             return Outcome::projects_into_infinity;
         }
-        const double xs = 0.5 * state.a * state.k0 * std::log((1 + B) / (1 - B));
+        const double xs =
+            0.5 * state.a * state.k0 * std::log((1 + B) / (1 - B));
         double c = ArcCosine(cos_phi * cos_dlam / std::sqrt(1 - B * B));
         if (phi < 0) {
             c = -c;
@@ -67,17 +72,21 @@ Outcome ForwardTransverseMercator(const EngineState &state, double lam, double p
     const double C = state.ep_sq * (cos_phi * cos_phi);
     const double tq = std::tan(phi);
     const double T = tq * tq;
-    const double N = state.a / std::sqrt(1 - state.e_sq * (sin_phi * sin_phi)); // prime vertical radius
-    const double M = state.a * MeridianDistance(state.e0, state.e1, state.e2, phi);
+    // The prime vertical radius.
+    const double N = state.a / std::sqrt(1 - state.e_sq * (sin_phi * sin_phi));
+    const double M =
+        state.a * MeridianDistance(state.e0, state.e1, state.e2, phi);
     const double A2 = A * A;
     x = state.k0 * N * A *
-        (1 + (A2 / 6) *
-                 (1 - T + C + (A2 / 20) * (5 - 18 * T + T * T + 72 * C - 58 * state.ep_sq)));
+        (1 + (A2 / 6) * (1 - T + C +
+                         (A2 / 20) *
+                             (5 - 18 * T + T * T + 72 * C - 58 * state.ep_sq)));
     y = state.k0 *
         ((M - state.M0) +
          N * tq * A2 *
              (0.5 + (A2 / 24) * (5 - T + 9 * C + 4 * (C * C) +
-                                 (A2 / 30) * (61 - 58 * T + T * T + 600 * C - 330 * state.ep_sq))));
+                                 (A2 / 30) * (61 - 58 * T + T * T + 600 * C -
+                                              330 * state.ep_sq))));
     return Outcome::done;
 }
 

@@ -19,8 +19,8 @@ namespace converter {
 namespace {
 
 constexpr std::size_t index_record_length = 20;
-constexpr std::size_t head_record_count =
-    5; // the unused record and four corners
+// Coordinate records 1 to 5: the unused record and the four corners.
+constexpr std::size_t head_record_count = 5;
 constexpr std::size_t flush_threshold = std::size_t{1} << 20;
 
 std::string number_text(double value) {
@@ -29,20 +29,31 @@ std::string number_text(double value) {
     return std::string(text, result.ptr);
 }
 
+// The message names the value as "WHAT PART": "vertex latitude", "corner 2 y".
+[[noreturn]] void refuse(std::string_view what, std::string_view part,
+                         double value, std::string_view format) {
+    std::string message(what);
+    if (!part.empty()) {
+        message.append(" ").append(part);
+    }
+    throw FatalError(message + " " + number_text(value) +
+                     " cannot be held as an MBF " + std::string(format));
+}
+
 // Single fields hold the value rounded to single precision first.
-void put_single(unsigned char *bytes, double value, const std::string &what) {
-    bool held = std::fabs(value) <= static_cast<double>(FLT_MAX) &&
-                encode_mbf_single(static_cast<float>(value), bytes);
+void put_single(unsigned char *bytes, double value, std::string_view what,
+                std::string_view part = {}) {
+    const bool held = std::fabs(value) <= static_cast<double>(FLT_MAX) &&
+                      encode_mbf_single(static_cast<float>(value), bytes);
     if (!held) {
-        throw FatalError(what + " " + number_text(value) +
-                         " cannot be held as an MBF single");
+        refuse(what, part, value, "single");
     }
 }
 
-void put_double(unsigned char *bytes, double value, const std::string &what) {
+void put_double(unsigned char *bytes, double value, std::string_view what,
+                std::string_view part = {}) {
     if (!encode_mbf_double(value, bytes)) {
-        throw FatalError(what + " " + number_text(value) +
-                         " cannot be held as an MBF double");
+        refuse(what, part, value, "double");
     }
 }
 
@@ -105,14 +116,13 @@ void DatabaseWriter::fail_on(const std::string &path) const {
 }
 
 void DatabaseWriter::put_coordinates(unsigned char *record, double a, double b,
-                                     const char *what) const {
-    const std::string owner = what;
+                                     std::string_view what) const {
     if (variant_ == DatabaseVariant::ventol) {
-        put_double(record, a, owner + " latitude");
-        put_double(record + 8, b, owner + " longitude");
+        put_double(record, a, what, "latitude");
+        put_double(record + 8, b, what, "longitude");
     } else {
-        put_single(record, a, owner + " x");
-        put_single(record + 4, b, owner + " y");
+        put_single(record, a, what, "x");
+        put_single(record + 4, b, what, "y");
     }
 }
 
@@ -122,8 +132,7 @@ void DatabaseWriter::set_corner(int k, double a, double b) {
                          " does not exist (1 to 4)");
     }
     unsigned char record[16];
-    const std::string what = "corner " + std::to_string(k);
-    put_coordinates(record, a, b, what.c_str());
+    put_coordinates(record, a, b, "corner " + std::to_string(k));
     std::memcpy(head_records_.data() +
                     static_cast<std::size_t>(k) * record_length_,
                 record, record_length_);

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace converter {
@@ -69,7 +70,7 @@ class DatabaseWriter {
   private:
     using IndexBytes = std::array<unsigned char, 20>;
     void put_coordinates(unsigned char *record, double a, double b,
-                         const char *what) const;
+                         std::string_view what) const;
     void flush_coordinates();
     void close_files();
     [[noreturn]] void fail_on(const std::string &path) const;

@@ -26,7 +26,8 @@ struct ReferenceRow {
 };
 
 std::vector<ReferenceRow> ReadTable() {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/projlib/proj_reference.csv");
+    std::ifstream in(std::string(TEST_DATA_DIR) +
+                     "/projlib/proj_reference.csv");
     EXPECT_TRUE(in.is_open());
     std::vector<ReferenceRow> rows;
     std::string line;
@@ -92,8 +93,9 @@ double ToleranceKm(const ReferenceRow &row) {
     switch (row.code) {
     case 1:
     case 6:
-        return std::fabs(row.geo[0] - row.params(3)) <= tm_near_degrees ? tm_near_tolerance
-                                                                          : tm_far_tolerance;
+        return std::fabs(row.geo[0] - row.params(3)) <= tm_near_degrees
+                   ? tm_near_tolerance
+                   : tm_far_tolerance;
     case 5:
         return meridian_series_tolerance;
     case 8:
@@ -139,7 +141,8 @@ TEST(ProjReference, MapPointsAgreeWithProj) {
 // along the centre line (no v part), to rounding too.
 TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
     const std::vector<ReferenceRow> rows = ReadTable();
-    std::map<std::string, std::pair<MapPair, MapPair>> first_of_case; // ours, PROJ's
+    std::map<std::string, std::pair<MapPair, MapPair>>
+        first_of_case; // ours, PROJ's
     int compared = 0;
     for (const ReferenceRow &row : rows) {
         if (row.code != 7) {
@@ -154,7 +157,8 @@ TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
         const double sin_alpha = engine.constants().sin_alpha;
         const double cos_alpha = engine.constants().cos_alpha;
         const MapPair shift{row.expected[0] - map[0], row.expected[1] - map[1]};
-        EXPECT_NEAR(shift[0] * cos_alpha - shift[1] * sin_alpha, 0, rounding_tolerance)
+        EXPECT_NEAR(shift[0] * cos_alpha - shift[1] * sin_alpha, 0,
+                    rounding_tolerance)
             << row.name << " at " << row.geo[0] << " " << row.geo[1];
         const auto first = first_of_case.find(row.name);
         if (first == first_of_case.end()) {
@@ -163,9 +167,11 @@ TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
         }
         const MapPair &ours = first->second.first;
         const MapPair &theirs = first->second.second;
-        EXPECT_NEAR(map[0] - ours[0], row.expected[0] - theirs[0], rounding_tolerance)
+        EXPECT_NEAR(map[0] - ours[0], row.expected[0] - theirs[0],
+                    rounding_tolerance)
             << row.name << " at " << row.geo[0] << " " << row.geo[1];
-        EXPECT_NEAR(map[1] - ours[1], row.expected[1] - theirs[1], rounding_tolerance)
+        EXPECT_NEAR(map[1] - ours[1], row.expected[1] - theirs[1],
+                    rounding_tolerance)
             << row.name << " at " << row.geo[0] << " " << row.geo[1];
         ++compared;
     }

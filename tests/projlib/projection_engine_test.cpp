@@ -26,8 +26,10 @@ ProjectionParameters Params(std::array<double, 9> elements) {
     return p;
 }
 
-const ProjectionParameters conic_north = Params({clarke_a, clarke_b, 29.5, 45.5, -96, 0, 0, 0, 0});
-const ProjectionParameters oblique = Params({clarke_a, clarke_b, 0.9996, 40, 0, 35, -90, 45, -70});
+const ProjectionParameters conic_north =
+    Params({clarke_a, clarke_b, 29.5, 45.5, -96, 0, 0, 0, 0});
+const ProjectionParameters oblique =
+    Params({clarke_a, clarke_b, 0.9996, 40, 0, 35, -90, 45, -70});
 
 // What the previous point left in MapPair; a refused point must keep it.
 const MapPair sentinel{123.25, -456.5};
@@ -42,7 +44,8 @@ TEST(ProjectionEngine, SameCodeReusesConstantsUntilLastCodeIsReset) {
     engine.ProjectPoint(geo, first, LastCode, 2, params);
     EXPECT_EQ(LastCode, 2);
 
-    params(5) = -80; // a new central meridian, which the engine does not read yet
+    params(5) =
+        -80; // a new central meridian, which the engine does not read yet
     MapPair cached{};
     engine.ProjectPoint(geo, cached, LastCode, 2, params);
     EXPECT_EQ(cached, first);
@@ -61,11 +64,13 @@ TEST(ProjectionEngine, SameCodeReusesConstantsUntilLastCodeIsReset) {
     EXPECT_TRUE(console.lines.empty());
 }
 
-TEST(ProjectionEngine, ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants) {
+TEST(ProjectionEngine,
+     ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants) {
     RecordingConsole console;
     ProjectionEngine engine(console);
     std::int16_t LastCode = 0;
-    const ProjectionParameters mercator = Params({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
+    const ProjectionParameters mercator =
+        Params({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
     const GeoPair geo{-90, 30};
     MapPair map{};
     engine.ProjectPoint(geo, map, LastCode, 2, conic_north);
@@ -74,7 +79,8 @@ TEST(ProjectionEngine, ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants
     engine.ProjectPoint(geo, map, LastCode, 4, mercator);
     EXPECT_EQ(LastCode, 4);
     EXPECT_EQ(engine.constants().a, sphere_a);
-    EXPECT_EQ(engine.constants().n, n) << "Mercator does not set the cone constant";
+    EXPECT_EQ(engine.constants().n, n)
+        << "Mercator does not set the cone constant";
     EXPECT_EQ(engine.constants().rho0, rho0);
     EXPECT_NEAR(map[0], sphere_a * 6 * D, 1e-9);
 }
@@ -82,8 +88,10 @@ TEST(ProjectionEngine, ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants
 TEST(ProjectionEngine, CodesOneAndSixShareOneProjection) {
     RecordingConsole console;
     ProjectionEngine engine(console);
-    const ProjectionParameters tm = Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
-    for (const GeoPair geo : {GeoPair{-104, 40}, GeoPair{-110, -33}, GeoPair{-95, 70}}) {
+    const ProjectionParameters tm =
+        Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
+    for (const GeoPair geo :
+         {GeoPair{-104, 40}, GeoPair{-110, -33}, GeoPair{-95, 70}}) {
         std::int16_t LastCode = 0;
         MapPair one{};
         MapPair six{};
@@ -103,62 +111,116 @@ struct FailureCase {
     std::vector<std::string> lines; // the message, line by line
 };
 
-const std::vector<std::string> equal_latitudes{" EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ",
-                                               " SIDES OF EQUATOR"};
+const std::vector<std::string> equal_latitudes{
+    " EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ", " SIDES OF EQUATOR"};
 const std::vector<std::string> improper{" IMPROPER PARAMETER"};
 const std::vector<std::string> cannot{"POINT CANNOT BE PROJECTED"};
 const std::vector<std::string> infinity{"POINT PROJECTS INTO INFINITY"};
-const std::vector<std::string> poles{"TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"};
+const std::vector<std::string> poles{
+    "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"};
 const std::vector<std::string> illegal{"ILLEGAL PROJECTION"};
 
 std::vector<FailureCase> FailureCases() {
-    const ProjectionParameters sphere_tm = Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0});
-    const ProjectionParameters sphere_merc = Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
-    const ProjectionParameters lcc = Params({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0});
+    const ProjectionParameters sphere_tm =
+        Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0});
+    const ProjectionParameters sphere_merc =
+        Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
+    const ProjectionParameters lcc =
+        Params({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0});
     // Improper Oblique Mercator parameters: k0, centre, -, point 1, point 2.
-    const ProjectionParameters same_latitude = Params({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20});
-    const ProjectionParameters first_at_pole = Params({clarke_a, clarke_b, 1, 40, 0, 90, 10, 45, 20});
+    const ProjectionParameters same_latitude =
+        Params({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20});
+    const ProjectionParameters first_at_pole =
+        Params({clarke_a, clarke_b, 1, 40, 0, 90, 10, 45, 20});
     const ProjectionParameters centre_at_pole =
         Params({clarke_a, clarke_b, 1, -90, 0, 35, 10, 45, 20});
     // On the sphere with the centre and the first point on the equator, E and
     // H are the same number, so F' = 1 and G = 0.
-    const ProjectionParameters g_zero = Params({sphere_a, sphere_a, 1, 0, 0, 0, 10, 45, 20});
+    const ProjectionParameters g_zero =
+        Params({sphere_a, sphere_a, 1, 0, 0, 0, 10, 45, 20});
     std::vector<FailureCase> cases = {
         {"illegal code 0", 0, conic_north, {-96, 40}, illegal},
         {"illegal code 9", 9, conic_north, {-96, 40}, illegal},
         {"illegal code -1", -1, conic_north, {-96, 40}, illegal},
-        {"Albers 20 and -20", 2, Params({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}), {-96, 40},
+        {"Albers 20 and -20",
+         2,
+         Params({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
+         {-96, 40},
          equal_latitudes},
-        {"Albers on the equator", 2, Params({sphere_a, sphere_a, 0, 0, -96, 0, 0, 0, 0}), {-96, 40},
+        {"Albers on the equator",
+         2,
+         Params({sphere_a, sphere_a, 0, 0, -96, 0, 0, 0, 0}),
+         {-96, 40},
          equal_latitudes},
-        {"Lambert 33 and -33", 3, Params({clarke_a, clarke_b, 33, -33, -97, 0, 0, 0, 0}), {-96, 40},
+        {"Lambert 33 and -33",
+         3,
+         Params({clarke_a, clarke_b, 33, -33, -97, 0, 0, 0, 0}),
+         {-96, 40},
          equal_latitudes},
-        {"Equidistant conic 20 and -20", 8, Params({clarke_a, clarke_b, -20, 20, 0, 0, 0, 0, 0}),
-         {0, 40}, equal_latitudes},
-        {"Oblique Mercator points of one latitude", 7, same_latitude, {15, 1}, improper},
-        {"Oblique Mercator first point at a pole", 7, first_at_pole, {15, 41}, improper},
-        {"Oblique Mercator centre at a pole", 7, centre_at_pole, {15, 41}, improper},
+        {"Equidistant conic 20 and -20",
+         8,
+         Params({clarke_a, clarke_b, -20, 20, 0, 0, 0, 0, 0}),
+         {0, 40},
+         equal_latitudes},
+        {"Oblique Mercator points of one latitude",
+         7,
+         same_latitude,
+         {15, 1},
+         improper},
+        {"Oblique Mercator first point at a pole",
+         7,
+         first_at_pole,
+         {15, 41},
+         improper},
+        {"Oblique Mercator centre at a pole",
+         7,
+         centre_at_pole,
+         {15, 41},
+         improper},
         {"Oblique Mercator G = 0", 7, g_zero, {15, 41}, improper},
         {"Lambert south pole", 3, lcc, {-97, -90}, cannot},
         {"Lambert south pole elsewhere", 3, lcc, {40, -90}, cannot},
         {"Lambert beyond the north pole", 3, lcc, {-97, 95}, cannot},
         {"Mercator north pole", 4, sphere_merc, {0, 90}, poles},
-        {"Mercator south pole", 4, Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}), {77, -90},
+        {"Mercator south pole",
+         4,
+         Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
+         {77, -90},
          poles},
         {"Mercator beyond 90 degrees", 4, sphere_merc, {0, 91}, cannot},
-        {"Mercator beyond -90 degrees, ellipsoid", 4,
-         Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}), {0, -100}, cannot},
-        {"Transverse Mercator sphere 90 degrees east", 1, sphere_tm, {90, 0}, infinity},
-        {"Transverse Mercator sphere 90 degrees west", 6, sphere_tm, {-90, 0}, infinity},
-        {"semi-major axis 0 (sphere 0, 0)", 5, Params({0, 0, 0, 0, 0, 0, 0, 0, 0}), {10, 10},
+        {"Mercator beyond -90 degrees, ellipsoid",
+         4,
+         Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
+         {0, -100},
+         cannot},
+        {"Transverse Mercator sphere 90 degrees east",
+         1,
+         sphere_tm,
+         {90, 0},
+         infinity},
+        {"Transverse Mercator sphere 90 degrees west",
+         6,
+         sphere_tm,
+         {-90, 0},
+         infinity},
+        {"semi-major axis 0 (sphere 0, 0)",
+         5,
+         Params({0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         {10, 10},
          cannot},
         // b > a: the eccentricity has no value; nothing may come out as NaN.
-        {"semi-minor axis above the semi-major", 1, Params({6356, 6378, 0, 1, 0, 0, 0, 0, 0}),
-         {3, 40}, cannot},
+        {"semi-minor axis above the semi-major",
+         1,
+         Params({6356, 6378, 0, 1, 0, 0, 0, 0, 0}),
+         {3, 40},
+         cannot},
     };
     for (std::int16_t code = 1; code <= 8; ++code) {
-        cases.push_back({"semi-major axis 0", code,
-                         Params({0, 0, 30, 40, 0, 35, -90, 45, -70}), {10, 10}, cannot});
+        cases.push_back({"semi-major axis 0",
+                         code,
+                         Params({0, 0, 30, 40, 0, 35, -90, 45, -70}),
+                         {10, 10},
+                         cannot});
     }
     return cases;
 }
@@ -180,7 +242,8 @@ TEST(ProjectionEngine, FailuresPrintTheirMessageAndKeepMapPair) {
         twice.insert(twice.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(console.lines, twice) << c.what;
         EXPECT_EQ(map, sentinel) << c.what;
-        EXPECT_TRUE(console.texts.empty() && console.locations.empty()) << c.what;
+        EXPECT_TRUE(console.texts.empty() && console.locations.empty())
+            << c.what;
     }
 }
 
@@ -188,7 +251,8 @@ TEST(ProjectionEngine, FailedInitialisationNeverLeavesHalfSetConstantsInUse) {
     RecordingConsole console;
     ProjectionEngine engine(console);
     std::int16_t LastCode = 0;
-    ProjectionParameters params = Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
+    ProjectionParameters params =
+        Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
     MapPair map = sentinel;
     engine.ProjectPoint({5, 30}, map, LastCode, 2, params);
     EXPECT_EQ(console.lines, equal_latitudes);
@@ -206,7 +270,8 @@ TEST(ProjectionEngine, RefusedPointDoesNotDisturbTheNext) {
     RecordingConsole console;
     ProjectionEngine engine(console);
     std::int16_t LastCode = 0;
-    const ProjectionParameters sphere_merc = Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
+    const ProjectionParameters sphere_merc =
+        Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
     MapPair map{};
     engine.ProjectPoint({10, 20}, map, LastCode, 4, sphere_merc);
     const MapPair before = map;
@@ -223,7 +288,8 @@ TEST(ProjectionEngine, ObliqueCylinderPoleProjectsIntoInfinity) {
     RecordingConsole console;
     ProjectionEngine engine(console);
     std::int16_t LastCode = 0;
-    const ProjectionParameters sphere_om = Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
+    const ProjectionParameters sphere_om =
+        Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
     MapPair map = sentinel;
     engine.ProjectPoint({-80, 40}, map, LastCode, 7, sphere_om);
     ASSERT_TRUE(console.lines.empty());

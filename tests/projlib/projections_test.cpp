@@ -39,8 +39,8 @@ class Projection {
     MapPair Map(double lon, double lat) {
         MapPair map{NAN, NAN};
         engine_.ProjectPoint({lon, lat}, map, LastCode_, code_, params_);
-        EXPECT_TRUE(console_.lines.empty())
-            << "refused " << lon << " " << lat << ": " << console_.lines.front();
+        EXPECT_TRUE(console_.lines.empty()) << "refused " << lon << " " << lat
+                                            << ": " << console_.lines.front();
         console_.lines.clear();
         return map;
     }
@@ -54,7 +54,8 @@ class Projection {
         return lines;
     }
     const EngineState &Constants() {
-        Map(params_(5) == 0 ? params_(3) : params_(5), 10); // sets the projection up
+        Map(params_(5) == 0 ? params_(3) : params_(5),
+            10); // sets the projection up
         return engine_.constants();
     }
 
@@ -67,8 +68,8 @@ class Projection {
 };
 
 double Meridian(double e_sq, double phi_degrees) {
-    return MeridianDistance(MeridianCoefA(e_sq), MeridianCoefB(e_sq), MeridianCoefC(e_sq),
-                            phi_degrees * D);
+    return MeridianDistance(MeridianCoefA(e_sq), MeridianCoefB(e_sq),
+                            MeridianCoefC(e_sq), phi_degrees * D);
 }
 
 const double clarke_e_sq = 1 - (clarke_b / clarke_a) * (clarke_b / clarke_a);
@@ -81,7 +82,8 @@ TEST(TransverseMercator, CentralMeridianOriginAndMirrorImages) {
         const MapPair on_meridian = tm.Map(-105, 40);
         EXPECT_EQ(on_meridian[0], 0);
         const double e_sq = b == sphere_a ? 0 : clarke_e_sq;
-        EXPECT_NEAR(on_meridian[1], 0.9996 * a * Meridian(e_sq, 40), length_tolerance);
+        EXPECT_NEAR(on_meridian[1], 0.9996 * a * Meridian(e_sq, 40),
+                    length_tolerance);
         // East and west, north and south of the origin are mirror images.
         const MapPair ne = tm.Map(-102, 35);
         const MapPair sw = tm.Map(-108, -35);
@@ -99,15 +101,18 @@ TEST(TransverseMercator, SphereMatchesTheClosedForm) {
     // x = a k0 atanh(cos phi sin dlam), y = a k0 atan2(tan phi, cos dlam).
     const double k0 = 0.9996;
     Projection tm(6, Params({sphere_a, sphere_a, 20, k0, 0, 0, 0, 0, 0}));
-    const double points[][2] = {{23, 45}, {10, -60}, {20.5, 0.5}, {50, 10}, {-40, 70}};
+    const double points[][2] = {
+        {23, 45}, {10, -60}, {20.5, 0.5}, {50, 10}, {-40, 70}};
     for (const auto &p : points) {
         const double dlam = (p[0] - 20) * D;
         const double phi = p[1] * D;
         const MapPair map = tm.Map(p[0], p[1]);
-        EXPECT_NEAR(map[0], sphere_a * k0 * std::atanh(std::cos(phi) * std::sin(dlam)),
+        EXPECT_NEAR(map[0],
+                    sphere_a * k0 * std::atanh(std::cos(phi) * std::sin(dlam)),
                     length_tolerance)
             << p[0] << " " << p[1];
-        EXPECT_NEAR(map[1], sphere_a * k0 * std::atan2(std::tan(phi), std::cos(dlam)),
+        EXPECT_NEAR(map[1],
+                    sphere_a * k0 * std::atan2(std::tan(phi), std::cos(dlam)),
                     length_tolerance)
             << p[0] << " " << p[1];
     }
@@ -132,14 +137,18 @@ TEST(TransverseMercator, SphereEquatorProjectsDespiteRoundingPastOne) {
         const MapPair map = tm.Map(lon, 0);
         // Beyond 90 degrees the arc cosine form gives arccos - pi: y stays 0.
         EXPECT_NEAR(map[1], 0, equator_tolerance_km) << lon;
-        EXPECT_NEAR(map[0], sphere_a * std::atanh(std::sin(lon * D)), length_tolerance) << lon;
+        EXPECT_NEAR(map[0], sphere_a * std::atanh(std::sin(lon * D)),
+                    length_tolerance)
+            << lon;
     }
 }
 
 TEST(AlbersEqualArea, ConeConstantAndOrigin) {
-    Projection one_parallel(2, Params({sphere_a, sphere_a, 30, 30, -96, 0, 0, 0, 0}));
+    Projection one_parallel(
+        2, Params({sphere_a, sphere_a, 30, 30, -96, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants().n, 0.5, 1e-15);
-    Projection nearly_opposite(2, Params({clarke_a, clarke_b, 20, -19, -96, 0, 0, 0, 0}));
+    Projection nearly_opposite(
+        2, Params({clarke_a, clarke_b, 20, -19, -96, 0, 0, 0, 0}));
     EXPECT_TRUE(std::isfinite(nearly_opposite.Map(-96, 10)[1]));
 
     for (const double b : {sphere_a, clarke_b}) {
@@ -168,15 +177,16 @@ TEST(AlbersEqualArea, AreasAreTrue) {
     const MapPair p2 = aea.Map(10, lat2);
     const MapPair p3 = aea.Map(10 + dlon, lat1);
     // The cell is nearly a parallelogram; the cross product gives its area.
-    const double map_area =
-        std::fabs((p2[0] - p1[0]) * (p3[1] - p1[1]) - (p2[1] - p1[1]) * (p3[0] - p1[0]));
-    const double sphere_area =
-        sphere_a * sphere_a * dlon * D * (std::sin(lat2 * D) - std::sin(lat1 * D));
+    const double map_area = std::fabs((p2[0] - p1[0]) * (p3[1] - p1[1]) -
+                                      (p2[1] - p1[1]) * (p3[0] - p1[0]));
+    const double sphere_area = sphere_a * sphere_a * dlon * D *
+                               (std::sin(lat2 * D) - std::sin(lat1 * D));
     EXPECT_NEAR(map_area / sphere_area, 1, 1e-4);
 }
 
 TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
-    Projection one_parallel(3, Params({clarke_a, clarke_b, 40, 40, -97, 0, 0, 0, 0}));
+    Projection one_parallel(
+        3, Params({clarke_a, clarke_b, 40, 40, -97, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants().n, std::sin(40 * D), 1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
@@ -189,13 +199,16 @@ TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
         for (const double lon : {-97.0, 0.0, 120.0, -179.0}) {
             EXPECT_EQ(lcc.Map(lon, 90), (MapPair{0, rho0})) << lon; // the apex
         }
-        EXPECT_EQ(lcc.Refusal(-97, -90), std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
+        EXPECT_EQ(lcc.Refusal(-97, -90),
+                  std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
     }
     // A southern cone has its apex at the south pole.
-    Projection south(3, Params({clarke_a, clarke_b, -33, -45, 135, 0, 0, 0, 0}));
+    Projection south(3,
+                     Params({clarke_a, clarke_b, -33, -45, 135, 0, 0, 0, 0}));
     EXPECT_LT(south.Constants().n, 0);
     EXPECT_EQ(south.Map(10, -90), (MapPair{0, south.Constants().rho0}));
-    EXPECT_EQ(south.Refusal(135, 90), std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
+    EXPECT_EQ(south.Refusal(135, 90),
+              std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
 }
 
 TEST(LambertConformalConic, ScaleIsTrueOnBothStandardParallels) {
@@ -206,9 +219,10 @@ TEST(LambertConformalConic, ScaleIsTrueOnBothStandardParallels) {
         const MapPair p = lcc.Map(-97, lat);
         const MapPair q = lcc.Map(-96.99, lat);
         const double s = std::sin(lat * D);
-        const double parallel =
-            clarke_a * std::cos(lat * D) / std::sqrt(1 - clarke_e_sq * s * s) * 0.01 * D;
-        EXPECT_NEAR(std::hypot(q[0] - p[0], q[1] - p[1]) / parallel, 1, 1e-8) << lat;
+        const double parallel = clarke_a * std::cos(lat * D) /
+                                std::sqrt(1 - clarke_e_sq * s * s) * 0.01 * D;
+        EXPECT_NEAR(std::hypot(q[0] - p[0], q[1] - p[1]) / parallel, 1, 1e-8)
+            << lat;
     }
 }
 
@@ -216,14 +230,16 @@ TEST(Mercator, SphereValuesPolesAndSymmetry) {
     Projection merc(4, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
     const MapPair p = merc.Map(10, 45);
     EXPECT_NEAR(p[0], sphere_a * pi / 18, length_tolerance);
-    EXPECT_NEAR(p[1], sphere_a * std::log(std::tan(67.5 * D)), length_tolerance);
+    EXPECT_NEAR(p[1], sphere_a * std::log(std::tan(67.5 * D)),
+                length_tolerance);
     const MapPair origin = merc.Map(0, 0);
     EXPECT_NEAR(origin[0], 0, length_tolerance);
     EXPECT_NEAR(origin[1], 0, length_tolerance);
     for (const double lon : {0.0, 45.0, -170.0}) {
         for (const double lat : {90.0, -90.0}) {
             EXPECT_EQ(merc.Refusal(lon, lat),
-                      std::vector<std::string>{"TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"});
+                      std::vector<std::string>{
+                          "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"});
         }
     }
     EXPECT_GT(merc.Map(0, 89.999)[1], 10 * sphere_a);
@@ -240,7 +256,8 @@ TEST(Mercator, EllipsoidMatchesTheIsometricLatitude) {
         const double s = std::sin(lat * D);
         const MapPair p = merc.Map(-90, lat);
         EXPECT_NEAR(p[0], clarke_a * 6 * D, length_tolerance);
-        EXPECT_NEAR(p[1], clarke_a * (std::atanh(s) - e * std::atanh(e * s)), length_tolerance)
+        EXPECT_NEAR(p[1], clarke_a * (std::atanh(s) - e * std::atanh(e * s)),
+                    length_tolerance)
             << lat;
     }
 }
@@ -265,7 +282,8 @@ TEST(Polyconic, MeridianEquatorAndMirrorImages) {
         const MapPair west = poly.Map(-96 - 170, 30);
         EXPECT_NEAR(east[0], west[0], length_tolerance);
         EXPECT_NEAR(east[1], west[1], length_tolerance);
-        EXPECT_TRUE(std::isfinite(poly.Map(10, 90)[1])); // the poles project too
+        EXPECT_TRUE(
+            std::isfinite(poly.Map(10, 90)[1])); // the poles project too
     }
     Projection sphere(5, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_NEAR(sphere.Map(0, 45)[1], sphere_a * pi / 4, length_tolerance);
@@ -282,13 +300,15 @@ TEST(Polyconic, ParallelsAreTrueToScale) {
     const double radius = clarke_a * m / s;
     const MapPair p = poly.Map(-86, 40);
     const MapPair centre{0, clarke_a * Meridian(clarke_e_sq, 40) + radius};
-    EXPECT_NEAR(std::hypot(p[0] - centre[0], p[1] - centre[1]), radius, length_tolerance);
-    EXPECT_NEAR(radius * std::atan2(p[0], centre[1] - p[1]), clarke_a * m * 10 * D,
+    EXPECT_NEAR(std::hypot(p[0] - centre[0], p[1] - centre[1]), radius,
                 length_tolerance);
+    EXPECT_NEAR(radius * std::atan2(p[0], centre[1] - p[1]),
+                clarke_a * m * 10 * D, length_tolerance);
 }
 
 TEST(ObliqueMercator, SphereConstantsPolesAndTheDateLine) {
-    const ProjectionParameters sphere = Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
+    const ProjectionParameters sphere =
+        Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
     Projection om(7, sphere);
     const EngineState &k = om.Constants();
     EXPECT_EQ(k.B, 1);
@@ -303,8 +323,8 @@ TEST(ObliqueMercator, SphereConstantsPolesAndTheDateLine) {
         EXPECT_EQ(om.Map(lon, 90), north) << lon;
     }
     // u = x sin alpha + y cos alpha is A pi / (2B) at the north pole.
-    EXPECT_NEAR(north[0] * k.sin_alpha + north[1] * k.cos_alpha, sphere_a * half_pi,
-                length_tolerance);
+    EXPECT_NEAR(north[0] * k.sin_alpha + north[1] * k.cos_alpha,
+                sphere_a * half_pi, length_tolerance);
 
     // Points straddling the 180-degree meridian: the same figure turned by
     // 180 degrees of longitude gives the same map.
@@ -339,7 +359,8 @@ TEST(ObliqueMercator, CentreLineRunsThroughBothPoints) {
 }
 
 TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
-    Projection one_parallel(8, Params({clarke_a, clarke_b, 40, 40, -96, 0, 0, 0, 0}));
+    Projection one_parallel(
+        8, Params({clarke_a, clarke_b, 40, 40, -96, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants().n, std::sin(40 * D), 1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
@@ -362,10 +383,12 @@ TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
         const MapPair p2 = eqdc.Map(-60, 90);
         EXPECT_GT(std::fabs(p1[0] - p2[0]), 1);
         for (const MapPair &p : {p1, p2}) {
-            EXPECT_NEAR(std::hypot(p[0], p[1] - k.rho0), radius, length_tolerance);
+            EXPECT_NEAR(std::hypot(p[0], p[1] - k.rho0), radius,
+                        length_tolerance);
         }
     }
-    Projection south(8, Params({clarke_a, clarke_b, -20, -40, 135, 0, 0, 0, 0}));
+    Projection south(8,
+                     Params({clarke_a, clarke_b, -20, -40, 135, 0, 0, 0, 0}));
     EXPECT_LT(south.Constants().n, 0);
     const MapPair east = south.Map(140, -30);
     EXPECT_GT(east[0], 0);

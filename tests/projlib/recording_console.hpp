@@ -23,10 +23,16 @@ class RecordingConsole final : public Console {
     void key_legend_off() override {}
     void set_colours(int, int) override {}
     void clear() override {}
-    void locate(int row, int column) override { locations.emplace_back(row, column); }
+    void locate(int row, int column) override {
+        locations.emplace_back(row, column);
+    }
     void write(std::string_view text) override { texts.emplace_back(text); }
-    void write_line(std::string_view text) override { lines.emplace_back(text); }
-    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    void write_line(std::string_view text) override {
+        lines.emplace_back(text);
+    }
+    std::optional<std::string> read_line(std::string_view) override {
+        return std::nullopt;
+    }
     bool wait_key() override {
         ++key_waits;
         if (keys_ == 0) {

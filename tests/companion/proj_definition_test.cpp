@@ -1,0 +1,167 @@
+// The PROJ string of every projection code, cross-checked: a point projected
+// by our engine and by PROJ's cs2cs with the printed string must agree.
+
+#include "companion/proj_definition.hpp"
+#include "companion_support.hpp"
+#include "projlib/projection_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace converter::testing {
+namespace {
+
+constexpr const char *clarke_1866 = "6378.2064, 6356.5838";
+constexpr const char *sphere = "6370.997, 6370.997";
+
+// Tolerances in metres, those of the engine's own cross-check against PROJ.
+// Closed formulas on both sides (every code on the sphere; Albers, Lambert,
+// Mercator and Oblique Mercator on the ellipsoid): only rounding differs, so a
+// micrometre; a wrong parameter in the string shows as metres or more.
+constexpr double rounding_tolerance = 1e-6;
+// Polyconic on the ellipsoid: our three-term meridian series leaves out the
+// e^6 sin 6phi term that PROJ keeps, 35 e^6 / 3072 a = 2.3 cm on Clarke 1866.
+constexpr double meridian_series_tolerance = 0.05;
+// Equidistant Conic on the ellipsoid: the same series enters the cone
+// constant and carries its error further out.
+constexpr double conic_series_tolerance = 0.1;
+// Transverse Mercator on the ellipsoid: the meridian series, and our power
+// series in the longitude difference, which PROJ's exact form does not share:
+// 3 cm within 4 degrees of the central meridian, metres far out.
+constexpr double tm_near_tolerance = 0.03;
+constexpr double tm_far_tolerance = 5;
+
+struct Point {
+    double lon, lat;
+};
+
+struct CrossCheck {
+    const char *what;
+    std::string parameters; // the parameter file after the code
+    int code;
+    std::vector<Point> points;
+    double tolerance_m;
+};
+
+std::vector<CrossCheck> cross_checks() {
+    const std::string c = clarke_1866;
+    const std::string s = sphere;
+    // Points around the usual data near the origin, in all four quadrants
+    // relative to the central meridian and the centre.
+    return {
+        {"transverse mercator, ellipsoid, near the central meridian", c + ", 105, 0, 0, W, 0.9996",
+         1, {{-105.5, 40}, {-103, 45}, {-107, 30}, {-104, -20}}, tm_near_tolerance},
+        {"transverse mercator, ellipsoid, far out", c + ", 105, 0, 0, W, 0.9996", 1,
+         {{-95, 40}, {-115, 20}}, tm_far_tolerance},
+        {"transverse mercator code 6, sphere", s + ", 9, 0, 0, E, 1", 6,
+         {{12, 50}, {3, -40}, {30, 10}}, rounding_tolerance},
+        {"albers, ellipsoid", c + ", 29, 30, 0, N, 45, 30, 0, N, 96, 0, 0, W", 2,
+         {{-80, 30}, {-110, 48}, {-96, 20}}, rounding_tolerance},
+        {"albers, one standard parallel, sphere", s + ", 40, 0, 0, N, 40, 0, 0, N, 10, 0, 0, E", 2,
+         {{15, 55}, {-5, 30}}, rounding_tolerance},
+        {"lambert conformal, ellipsoid", c + ", 33, 0, 0, N, 45, 0, 0, N, 105, 0, 0, W", 3,
+         {{-100, 40}, {-112, 30}, {-104, 50}}, rounding_tolerance},
+        {"lambert conformal, southern cone", c + ", 20, 0, 0, S, 40, 0, 0, S, 140, 0, 0, E", 3,
+         {{150, -30}, {130, -45}}, rounding_tolerance},
+        {"mercator, ellipsoid", c + ", 105, 0, 0, W", 4, {{-100, 40}, {-110, -60}, {-105, 5}}, rounding_tolerance},
+        {"mercator, sphere", s + ", 0, 0, 0, E", 4, {{10, 45}, {-30, -10}}, rounding_tolerance},
+        {"polyconic, ellipsoid", c + ", 96, 0, 0, W", 5, {{-90, 35}, {-100, 45}, {-96, -30}}, meridian_series_tolerance},
+        {"oblique mercator, the sample's two points", c + ", 0.9996, 39, 30, 0, N, 105, 0, 0, W, "
+                                                          "39, 0, 0, N, 105, 30, 0, W, 40, 0, 0, "
+                                                          "N, 103, 30, 0, W",
+         7, {{-104.5, 39.5}, {-106, 38}, {-103, 41}, {-105, 40.5}}, rounding_tolerance},
+        {"oblique mercator, southern, line running north-west",
+         c + ", 1, 35, 0, 0, S, 0, 0, 0, E, 30, 0, 0, S, 150, 0, 0, E, 40, 0, 0, S, 145, 0, 0, E",
+         7, {{147, -35}, {150, -38}, {144, -31}}, rounding_tolerance},
+        {"oblique mercator, sphere", s + ", 1, 45, 0, 0, N, 0, 0, 0, E, 40, 0, 0, N, 0, 0, 0, E, "
+                                         "50, 0, 0, N, 20, 0, 0, E",
+         7, {{10, 45}, {5, 50}, {15, 40}}, rounding_tolerance},
+        {"equidistant conic, ellipsoid", c + ", 33, 0, 0, N, 45, 0, 0, N, 105, 0, 0, W", 8,
+         {{-100, 40}, {-112, 30}, {-104, 50}}, conic_series_tolerance},
+        {"equidistant conic, one standard parallel, sphere",
+         s + ", 40, 0, 0, N, 40, 0, 0, N, 0, 0, 0, E", 8, {{5, 45}, {-10, 30}}, rounding_tolerance},
+    };
+}
+
+struct Projected {
+    double x, y;
+};
+
+// Our engine, in metres.
+std::vector<Projected> engine_points(const std::string &parameter_file,
+                                     const std::vector<Point> &points) {
+    std::ostringstream messages;
+    StreamConsole console(messages);
+    std::ifstream file(parameter_file);
+    std::int16_t code = 0;
+    ProjectionParameters parameters;
+    EXPECT_FALSE(ReadProjectionParameters(file, parameter_file, code, parameters, console));
+    ProjectionEngine engine(console);
+    std::int16_t last_code = 0;
+    std::vector<Projected> result;
+    for (const Point &p : points) {
+        MapPair map{0, 0};
+        engine.ProjectPoint({p.lon, p.lat}, map, last_code, code, parameters);
+        result.push_back({map[0] * 1000, map[1] * 1000});
+    }
+    EXPECT_EQ(messages.str(), "");
+    return result;
+}
+
+// PROJ, from geographic coordinates on the same ellipsoid.
+std::vector<Projected> cs2cs_points(const Scratch &dir, const std::string &definition,
+                                    const std::vector<Point> &points) {
+    const std::size_t axes = definition.find(" +a=");
+    const std::string ellipsoid =
+        definition.substr(axes, definition.find(" +units") - axes);
+    std::ostringstream input;
+    input.precision(17);
+    for (const Point &p : points) {
+        input << p.lon << ' ' << p.lat << '\n';
+    }
+    const std::string input_file = dir.write("points.txt", input.str());
+    const CommandResult run = run_command("cs2cs -f %.9f +proj=longlat" + ellipsoid +
+                                          " +no_defs +to " + definition + " < " + input_file);
+    EXPECT_EQ(run.status, 0);
+    std::istringstream lines(run.out);
+    std::vector<Projected> result;
+    Projected p{};
+    double z;
+    while (lines >> p.x >> p.y >> z) {
+        result.push_back(p);
+    }
+    return result;
+}
+
+TEST(ProjDefinition, AgreesWithProjForEveryCode) {
+    if (!program_available("cs2cs")) {
+        GTEST_SKIP() << "cs2cs not installed (PROJ's proj-bin)";
+    }
+    for (const CrossCheck &check : cross_checks()) {
+        SCOPED_TRACE(check.what);
+        Scratch dir;
+        const std::string file =
+            dir.write("params.txt", std::to_string(check.code) + ", " + check.parameters + "\n");
+        const ToolResult printed = run_tool({"proj", file});
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        const std::string definition = printed.out.substr(0, printed.out.find('\n'));
+        const auto ours = engine_points(file, check.points);
+        const auto theirs = cs2cs_points(dir, definition, check.points);
+        ASSERT_EQ(theirs.size(), check.points.size()) << definition;
+        for (std::size_t i = 0; i < check.points.size(); ++i) {
+            const double dx = ours[i].x - theirs[i].x;
+            const double dy = ours[i].y - theirs[i].y;
+            EXPECT_NEAR(ours[i].x, theirs[i].x, check.tolerance_m)
+                << definition << " at " << check.points[i].lon << " " << check.points[i].lat;
+            EXPECT_NEAR(ours[i].y, theirs[i].y, check.tolerance_m)
+                << definition << " at " << check.points[i].lon << " " << check.points[i].lat;
+            worst = std::max({worst, std::fabs(dx), std::fabs(dy)});
+        }
+    }
+}
+
+} // namespace
+} // namespace converter::testing

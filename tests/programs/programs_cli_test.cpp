@@ -1,0 +1,135 @@
+// The built programs as a user runs them: answers piped, output compared with
+// the stored expected files byte for byte, exit status and error messages.
+
+#include "support/program_fixture.hpp"
+#include "tools/database_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace converter::testing {
+namespace {
+
+const std::string bin_dir = BIN_DIR;
+const std::string expected_dir = std::string(TEST_DATA_DIR) + "/expected";
+const std::string samples_dir = SAMPLES_DIR;
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs `command` in `dir` with `input` on standard input.
+Outcome run_in(const ScratchDirectory &dir, const std::string &command, const std::string &input) {
+    dir.write("INPUT", input);
+    const std::string line = "cd '" + dir / "" + "' && " + command +
+                             " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"), dir.read("STDERR")};
+}
+
+void make_samples(const ScratchDirectory &dir) {
+    for (const auto &[description, name] :
+         {std::pair{"sample_ventol.txt", "SAMPLE"}, std::pair{"sample_kestra.txt", "PLANE"}}) {
+        std::ifstream in(samples_dir + "/" + description);
+        write_database_from_description(in, description, dir / name);
+    }
+}
+
+TEST(Programs, VentexConvertsTheSampleWithEveryCode) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    for (int code = 1; code <= 8; ++code) {
+        SCOPED_TRACE(code);
+        const std::string prefix = samples_dir + "/params/code" + std::to_string(code) + "_";
+        std::string params;
+        for (const auto &entry : std::filesystem::directory_iterator(samples_dir + "/params")) {
+            if (entry.path().string().rfind(prefix, 0) == 0) {
+                params = entry.path().string();
+            }
+        }
+        ASSERT_FALSE(params.empty());
+        std::filesystem::copy_file(params, dir / "PARAMS",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const Outcome run =
+            run_in(dir, bin_dir + "/ventex", "\nSAMPLE\nPARAMS\nLOC\nATT\n-1\n0\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string stem = expected_dir + "/sample_code" + std::to_string(code);
+        EXPECT_EQ(dir.read("LOC"), read_file(stem + ".loc"));
+        EXPECT_EQ(dir.read("ATT"), read_file(stem + ".att"));
+        EXPECT_EQ(run.out, read_file(stem + ".transcript"));
+    }
+}
+
+TEST(Programs, KestexConvertsThePlaneSample) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    const Outcome run = run_in(dir, bin_dir + "/kestex", "\nPLANE\nLOC\nATT\n-1\n0\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("LOC"), read_file(expected_dir + "/plane.loc"));
+    EXPECT_EQ(dir.read("ATT"), read_file(expected_dir + "/plane.att"));
+    EXPECT_EQ(run.out, read_file(expected_dir + "/plane.transcript"));
+}
+
+struct ExitCase {
+    const char *what;
+    std::string command, input;
+    int status;
+    std::string err; // expected standard error
+};
+
+TEST(Programs, ExitStatusAndMessages) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    dir.write("PARAMS", "4, 6370.997, 6370.997, 0, 0, 0, E\n");
+    dir.write("SHORT", "2, 6378.2064, 6356.5838\n29, 30, 0, N\n45, 30\n");
+    dir.write("WORD", "1, 6378.2064, six\n");
+    const std::string ventex = bin_dir + "/ventex";
+    const std::string kestex = bin_dir + "/kestex";
+    const ExitCase cases[] = {
+        {"normal end", kestex, "\nPLANE\nL\nA\n0\n", 0, ""},
+        {"end of input at the code question", kestex, "\nPLANE\nL\nA\n", 0, ""},
+        {"end of input at the first question", ventex, "\n", 1, "ventex: no more input\n"},
+        {"end of input at the parameter question", ventex, "\nSAMPLE\nnone\n", 1,
+         "ventex: no more input\n"},
+        {"end of input at an output question", kestex, "\nPLANE\nL\n", 1,
+         "kestex: no more input\n"},
+        {"a full disk", kestex, "\nPLANE\n/dev/full\nA\n-1\n0\n", 1,
+         "kestex: /dev/full: cannot write: No space left on device\n"},
+        {"a missing data base", kestex, "\nNONE\nL\nA\n", 1,
+         "kestex: NONE.NDX: cannot open: No such file or directory\n"},
+        {"a parameter file that ends early", ventex, "\nSAMPLE\nSHORT\n", 1, ""},
+        {"a word where a number belongs", ventex, "\nSAMPLE\nWORD\n", 1, ""},
+        {"an unknown argument", kestex + " --frobnicate", "", 2, ""},
+        {"help", ventex + " --help", "", 0, ""},
+        {"version", ventex + " --version", "", 0, ""},
+    };
+    for (const ExitCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = run_in(dir, c.command, c.input);
+        EXPECT_EQ(run.status, c.status);
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err);
+        } else if (c.status == 1) {
+            // The reader's message names the file and the line.
+            EXPECT_NE(run.err.find("line "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.input.substr(8, c.input.size() - 9)), std::string::npos)
+                << run.err;
+        }
+    }
+    EXPECT_NE(run_in(dir, ventex + " --version", "").out.find("ventex 1.00"), std::string::npos);
+    EXPECT_NE(run_in(dir, kestex + " -x", "").err.find("Usage: kestex"), std::string::npos);
+}
+
+} // namespace
+} // namespace converter::testing
