@@ -74,19 +74,24 @@ Outcome ForwardTransverseMercator(const EngineState &state, double lam,
     const double T = tq * tq;
     // The prime vertical radius.
     const double N = state.a / std::sqrt(1 - state.e_sq * (sin_phi * sin_phi));
+    // The quotients of the series are taken here, before the meridian
+    // distance: the divider is then busy while the two sines run, not after
+    // them. Only the schedule changes, not a bit of any value.
+    const double A2 = A * A;
+    const double A2_6 = A2 / 6;
+    const double A2_20 = A2 / 20;
+    const double A2_24 = A2 / 24;
+    const double A2_30 = A2 / 30;
     const double M =
         state.a * MeridianDistance(state.e0, state.e1, state.e2, phi);
-    const double A2 = A * A;
     x = state.k0 * N * A *
-        (1 + (A2 / 6) * (1 - T + C +
-                         (A2 / 20) *
-                             (5 - 18 * T + T * T + 72 * C - 58 * state.ep_sq)));
-    y = state.k0 *
-        ((M - state.M0) +
-         N * tq * A2 *
-             (0.5 + (A2 / 24) * (5 - T + 9 * C + 4 * (C * C) +
-                                 (A2 / 30) * (61 - 58 * T + T * T + 600 * C -
-                                              330 * state.ep_sq))));
+        (1 + A2_6 * (1 - T + C +
+                     A2_20 * (5 - 18 * T + T * T + 72 * C - 58 * state.ep_sq)));
+    y = state.k0 * ((M - state.M0) +
+                    N * tq * A2 *
+                        (0.5 + A2_24 * (5 - T + 9 * C + 4 * (C * C) +
+                                        A2_30 * (61 - 58 * T + T * T + 600 * C -
+                                                 330 * state.ep_sq))));
     return Outcome::done;
 }
 

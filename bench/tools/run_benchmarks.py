@@ -55,11 +55,11 @@ def proj_strings(params):
     """PROJ definitions of the same projection (metres), and the matching
     geographic system for ogr2ogr's source."""
     code, a, b, lon0, k0 = params
-    ellipsoid = "+a=%.10g +b=%.10g" % (a * 1000, b * 1000)
+    ellipsoid = "+a=%.15g +b=%.15g" % (a * 1000, b * 1000)
     if code == 4:
-        projected = "+proj=merc %s +lon_0=%.10g +units=m +no_defs" % (ellipsoid, lon0)
+        projected = "+proj=merc %s +lon_0=%.15g +units=m +no_defs" % (ellipsoid, lon0)
     elif code in (1, 6):
-        projected = "+proj=tmerc %s +lon_0=%.10g +k_0=%.10g +units=m +no_defs" % (
+        projected = "+proj=tmerc %s +lon_0=%.15g +k_0=%.15g +units=m +no_defs" % (
             ellipsoid, lon0, k0)
     else:
         raise ValueError("no PROJ counterpart for code %d here" % code)
@@ -160,7 +160,11 @@ class Bench:
             if os.path.exists(csv):
                 os.remove(csv)
             series.append(timed(
-                ["ogr2ogr", "-f", "CSV", csv, geopackage, "-lco", "GEOMETRY=AS_WKT",
+                # Far from the central meridian PROJ's tmerc refuses some vertices:
+                # partial reprojection drops those, and a feature left with
+                # none is skipped instead of ending the run.
+                ["ogr2ogr", "--config", "OGR_ENABLE_PARTIAL_REPROJECTION", "TRUE",
+                 "-skipfailures", "-f", "CSV", csv, geopackage, "-lco", "GEOMETRY=AS_WKT",
                  "-s_srs", geographic, "-t_srs", projected], empty, self.time_file))
         os.remove(csv)
         return Series(series)

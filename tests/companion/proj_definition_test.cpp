@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace converter::testing {
@@ -140,8 +141,10 @@ TEST(ProjDefinition, AgreesWithProjForEveryCode) {
     if (!program_available("cs2cs")) {
         GTEST_SKIP() << "cs2cs not installed (PROJ's proj-bin)";
     }
+    std::set<int> codes;
     for (const CrossCheck &check : cross_checks()) {
         SCOPED_TRACE(check.what);
+        codes.insert(check.code);
         Scratch dir;
         const std::string file =
             dir.write("params.txt", std::to_string(check.code) + ", " + check.parameters + "\n");
@@ -152,15 +155,84 @@ TEST(ProjDefinition, AgreesWithProjForEveryCode) {
         const auto theirs = cs2cs_points(dir, definition, check.points);
         ASSERT_EQ(theirs.size(), check.points.size()) << definition;
         for (std::size_t i = 0; i < check.points.size(); ++i) {
-            const double dx = ours[i].x - theirs[i].x;
-            const double dy = ours[i].y - theirs[i].y;
             EXPECT_NEAR(ours[i].x, theirs[i].x, check.tolerance_m)
                 << definition << " at " << check.points[i].lon << " " << check.points[i].lat;
             EXPECT_NEAR(ours[i].y, theirs[i].y, check.tolerance_m)
                 << definition << " at " << check.points[i].lon << " " << check.points[i].lat;
-            worst = std::max({worst, std::fabs(dx), std::fabs(dy)});
         }
     }
+    EXPECT_EQ(codes, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// The string itself: metres from the file's kilometres by the digits (no
+// product's rounding), the origin on the equator, no false origin.
+TEST(ProjDefinition, WritesTheAxesInMetresAndTheParametersAsRead) {
+    struct Case {
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1, 6378.2064, 6356.5838, 105, 30, 0, W, 0.9996",
+         "+proj=tmerc +lat_0=0 +lon_0=-105.5 +k_0=0.9996 +x_0=0 +y_0=0 +a=6378206.4 "
+         "+b=6356583.8 +units=m +no_defs"},
+        {"2, 6378.137, 6356.752314245, 29, 30, 0, N, 45, 30, 0, N, 96, 0, 0, W",
+         "+proj=aea +lat_0=0 +lat_1=29.5 +lat_2=45.5 +lon_0=-96 +x_0=0 +y_0=0 +a=6378137 "
+         "+b=6356752.314245 +units=m +no_defs"},
+        {"4, 1, 1, 0, 0, 36, E",
+         "+proj=merc +lon_0=0.01 +lat_ts=0 +x_0=0 +y_0=0 +a=1000 +b=1000 +units=m +no_defs"},
+        {"5, 0.25, 0.25, 10, 0, 0, W",
+         "+proj=poly +lat_0=0 +lon_0=-10 +x_0=0 +y_0=0 +a=250 +b=250 +units=m +no_defs"},
+    };
+    for (const Case &c : cases) {
+        Scratch dir;
+        const ToolResult result = run_tool({"proj", dir.write("params.txt", c.file + "\n")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected + "\n") << c.file;
+    }
+}
+
+// Parameters for which no string may be printed: the failure names the file
+// and says why, exit status 1.
+TEST(ProjDefinition, RefusesWhatItCannotGiveExactly) {
+    struct Case {
+        const char *what;
+        std::string file;
+        std::string message_part;
+    };
+    const Case cases[] = {
+        {"code outside 1 to 8", "9, 6378.2064, 6356.5838\n", "projection code 9 is not one of"},
+        {"code 0", "0, 6378.2064, 6356.5838\n", "projection code 0 is not one of"},
+        {"standard parallels equal and opposite",
+         "3, 6378.2064, 6356.5838, 33, 0, 0, N, 33, 0, 0, S, 105, 0, 0, W\n",
+         "EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE SIDES OF EQUATOR"},
+        {"two points of one latitude",
+         "7, 6378.2064, 6356.5838, 1, 40, 0, 0, N, 0, 0, 0, E, 39, 0, 0, N, 10, 0, 0, W, 39, 0, 0, "
+         "N, 5, 0, 0, W\n",
+         "IMPROPER PARAMETER"},
+        // A centre line close to east-west through (10N, 0) and (11N, 20E)
+        // never climbs to 60 degrees: our azimuth at the centre is clamped to
+        // 90 degrees, and PROJ's azimuth form cannot take that back.
+        {"centre line does not reach the centre latitude",
+         "7, 6378.2064, 6356.5838, 1, 60, 0, 0, N, 0, 0, 0, E, 10, 0, 0, N, 0, 0, 0, E, 11, 0, 0, N, "
+         "20, 0, 0, E\n",
+         "no PROJ form gives this Oblique Mercator exactly"},
+        {"semi-minor axis above the semi-major", "4, 6356.5838, 6378.2064, 105, 0, 0, W\n",
+         "do not describe an ellipsoid"},
+        {"file ends early", "1, 6378.2064, 6356.5838, 105, 0\n", "params.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch dir;
+        const std::string file = dir.write("params.txt", c.file);
+        const ToolResult result = run_tool({"proj", file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.message_part), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(file), std::string::npos) << result.err;
+    }
+    const ToolResult missing = run_tool({"proj", "/nonexistent/params.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open /nonexistent/params.txt"), std::string::npos);
 }
 
 } // namespace
