@@ -3,7 +3,8 @@
 // next to our ProjectPoint. BM_Ratio times both over the same 4096 points in
 // each iteration and reports ours_ns and proj_ns (per point) and ratio =
 // ours / PROJ; timing both in one loop keeps the ratio steady when the
-// machine's load changes.
+// machine's load changes. BM_RatioExactTmerc does the same for codes 1 and 6
+// against PROJ's default tmerc.
 //
 // PROJ gets its input in radians, converted before the timing, and the
 // projection forms of the cross-check table (tmerc +approx, aea, lcc, merc,
@@ -164,10 +165,18 @@ class ProjRun {
     std::vector<double> lon_, lat_, x_, y_;
 };
 
-void BM_Ratio(benchmark::State &state) {
+void RunRatio(benchmark::State &state, bool exact_tmerc) {
     using clock = std::chrono::steady_clock;
     const auto code = static_cast<std::int16_t>(state.range(0));
-    const Region region = RegionOf(code);
+    Region region = RegionOf(code);
+    std::string exact;
+    if (exact_tmerc) {
+        // PROJ's default Transverse Mercator, its exact series, instead of the
+        // +approx form of the cross-check.
+        exact = region.proj;
+        exact.erase(exact.find(" +approx"), std::string(" +approx").size());
+        region.proj = exact.c_str();
+    }
     const std::vector<GeoPair> points = PointsOf(region);
     ProjRun proj(region, points);
     if (!proj.ok()) {
@@ -207,7 +216,12 @@ void BM_Ratio(benchmark::State &state) {
     state.counters["proj_ns"] = proj_ns;
     state.counters["ratio"] = ours_ns / proj_ns;
 }
+void BM_Ratio(benchmark::State &state) { RunRatio(state, false); }
 BENCHMARK(BM_Ratio)->DenseRange(1, 8)->ArgName("code");
+
+// Codes 1 and 6 against PROJ's default (exact) tmerc.
+void BM_RatioExactTmerc(benchmark::State &state) { RunRatio(state, true); }
+BENCHMARK(BM_RatioExactTmerc)->Arg(1)->Arg(6)->ArgName("code");
 
 } // namespace
 } // namespace converter

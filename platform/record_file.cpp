@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,59 +17,64 @@ std::string system_error_text(const std::string &path, const char *what) {
     return path + ": " + what + ": " + std::strerror(errno);
 }
 
+// Bytes of one window: large enough that refills are rare, small enough that
+// memory does not grow with the data base.
+constexpr std::size_t window_bytes = 1 << 18;
+
 } // namespace
 
 RecordFile::RecordFile(std::string path, std::size_t record_length)
     : path_(std::move(path)), record_length_(record_length) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
         throw FatalError(system_error_text(path_, "cannot open"));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd_, &info) != 0) {
         const std::string message = system_error_text(path_, "cannot read");
-        ::close(fd);
+        ::close(fd_);
         throw FatalError(message);
     }
     if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
+        ::close(fd_);
         throw FatalError(path_ + ": cannot open: it is a directory");
     }
     if (S_ISREG(info.st_mode)) {
         size_ = static_cast<std::size_t>(info.st_size);
-        if (size_ > 0) {
-            void *map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                data_ = static_cast<const unsigned char *>(map);
-                mapped_ = true;
-                ::madvise(map, size_, MADV_SEQUENTIAL);
-            }
+        window_records_ = window_bytes / record_length_;
+        window_ = static_cast<unsigned char *>(std::malloc(window_records_ * record_length_));
+        if (window_ == nullptr) {
+            ::close(fd_);
+            throw FatalError(path_ + ": cannot read: out of memory");
         }
-    }
-    if (!mapped_ && (size_ > 0 || !S_ISREG(info.st_mode))) {
-        // Not mappable (a pipe or a special file): read it whole instead.
-        std::size_t capacity = size_ > 0 ? size_ : 1 << 16;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    } else {
+        // Not readable at an offset (a pipe or a special file): read it whole.
+        std::size_t capacity = 1 << 16;
         auto *buffer = static_cast<unsigned char *>(std::malloc(capacity));
         std::size_t used = 0;
         for (;;) {
+            if (buffer == nullptr) {
+                ::close(fd_);
+                throw FatalError(path_ + ": cannot read: out of memory");
+            }
             if (used == capacity) {
                 capacity *= 2;
                 auto *grown = static_cast<unsigned char *>(std::realloc(buffer, capacity));
                 if (grown == nullptr) {
                     std::free(buffer);
-                    ::close(fd);
-                    throw FatalError(path_ + ": cannot read: out of memory");
                 }
                 buffer = grown;
+                continue;
             }
-            const ssize_t got = ::read(fd, buffer + used, capacity - used);
+            const ssize_t got = ::read(fd_, buffer + used, capacity - used);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got < 0) {
                 const std::string message = system_error_text(path_, "cannot read");
                 std::free(buffer);
-                ::close(fd);
+                ::close(fd_);
                 throw FatalError(message);
             }
             if (got == 0) {
@@ -79,18 +83,55 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
             used += static_cast<std::size_t>(got);
         }
         size_ = used;
-        data_ = buffer;
+        window_ = buffer;
+        whole_ = true;
+        ::close(fd_);
+        fd_ = -1;
     }
-    ::close(fd);
     record_count_ = static_cast<std::int64_t>(size_ / record_length_);
+    if (whole_) {
+        window_first_ = 1;
+        window_count_ = record_count_;
+    }
 }
 
 RecordFile::~RecordFile() {
-    if (mapped_) {
-        ::munmap(const_cast<unsigned char *>(data_), size_);
-    } else {
-        std::free(const_cast<unsigned char *>(data_));
+    std::free(window_);
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
+}
+
+void RecordFile::fill_window(std::int64_t number) const {
+    // Records are mostly read forwards; a window that starts a little before
+    // the record also serves a short step back.
+    const std::int64_t back = static_cast<std::int64_t>(window_records_ / 16);
+    std::int64_t first = number > back ? number - back : 1;
+    std::int64_t count = static_cast<std::int64_t>(window_records_);
+    if (first + count - 1 > record_count_) {
+        count = record_count_ - first + 1;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(count) * record_length_;
+    const auto offset = static_cast<off_t>(static_cast<std::size_t>(first - 1) * record_length_);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd_, window_ + done, bytes - done,
+                                    offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            window_count_ = 0;
+            throw FatalError(system_error_text(path_, "cannot read"));
+        }
+        if (got == 0) {
+            window_count_ = 0;
+            throw FatalError(path_ + ": cannot read: the file became shorter while it was read");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    window_first_ = first;
+    window_count_ = count;
 }
 
 void RecordFile::throw_beyond_end(std::int64_t number) const {

@@ -1,7 +1,10 @@
 #pragma once
-// A file of fixed-length records, read by record number from 1. The file is
-// mapped read-only (or read whole where it cannot be mapped), so a read is a
-// bounds check and a pointer: no system call per record.
+// A file of fixed-length records, read by record number from 1. Records are
+// served from a window of many records that is refilled with one pread when a
+// record outside it is asked for, so a read is a bounds check and a pointer,
+// with no system call per record, and memory stays the window's size however
+// large the file is. A file that cannot be read at an offset (a pipe) is read
+// whole instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +21,8 @@ class RecordFile {
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
 
-    // The bytes of record `number` exactly as they stand in the file.
+    // The bytes of record `number` exactly as they stand in the file, valid
+    // until the next read.
     // A number below 1 throws FatalError("Bad record number"); a record that lies
     // wholly or partly beyond the end of the file throws FatalError naming the
     // file and the record number.
@@ -36,15 +40,24 @@ class RecordFile {
     std::size_t record_length_;
     std::size_t size_ = 0;
     std::int64_t record_count_ = 0;
-    const unsigned char *data_ = nullptr;
-    bool mapped_ = false;
+    int fd_ = -1;
+    bool whole_ = false;          // the file is held whole in window_
+    unsigned char *window_ = nullptr;
+    std::size_t window_records_ = 0;
+    mutable std::int64_t window_first_ = 0; // record number of the window's first record
+    mutable std::int64_t window_count_ = 0; // records the window holds
+
+    void fill_window(std::int64_t number) const;
 };
 
 inline const unsigned char *RecordFile::read(std::int64_t number) const {
     if (number < 1 || number > record_count_) {
         throw_beyond_end(number);
     }
-    return data_ + static_cast<std::size_t>(number - 1) * record_length_;
+    if (number < window_first_ || number >= window_first_ + window_count_) {
+        fill_window(number);
+    }
+    return window_ + static_cast<std::size_t>(number - window_first_) * record_length_;
 }
 
 } // namespace converter

@@ -1,0 +1,259 @@
+// The number formatter on arbitrary doubles and singles, against a slow
+// reference that applies the field rules to decimal text: the 16 significant
+// digits that snprintf("%.15e") gives, rounded half away from zero by hand,
+// right-aligned, "-" before the first digit of a negative value (also when it
+// rounds to zero), no sign for -0.0, a 0 before the point when there is room,
+// "%" and a widened field when the value does not fit. The pictures are those
+// of the exchange files and the corner reports, plus narrow fields where the
+// sign, the 0 and the overflow mark compete for columns. Every line is also
+// written into a buffer of exactly max_length() characters, so that a line
+// longer than the formatter promised is caught by AddressSanitizer.
+
+#include "driver/number_fields.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using converter::LineFormat;
+
+// ---------------------------------------------------------------------------
+// The reference (the logic of the formatter's unit test reference).
+
+struct ReferenceDecimal {
+    std::string integer_digits;  // without leading zeros; empty below 1
+    std::string fraction_digits; // exactly `decimals` digits
+};
+
+ReferenceDecimal reference_round(double magnitude, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15e", magnitude);
+    const std::string mantissa = std::string(1, text[0]) + std::string(text + 2, 15);
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    // All digits, with the point after position `point` (which may lie
+    // outside them).
+    std::string digits = mantissa;
+    int point = exponent + 1;
+    if (point < 0) {
+        digits = std::string(static_cast<std::size_t>(-point), '0') + digits;
+        point = 0;
+    }
+    if (point > static_cast<int>(digits.size())) {
+        digits += std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    }
+    const int wanted = point + decimals;
+    if (static_cast<int>(digits.size()) < wanted) {
+        digits += std::string(static_cast<std::size_t>(wanted) - digits.size(), '0');
+    }
+    // A leading 0 takes the carry of 9.99... -> 10.00.
+    std::string kept(1, '0');
+    kept.append(digits, 0, static_cast<std::size_t>(wanted));
+    const bool up = static_cast<int>(digits.size()) > wanted &&
+                    digits[static_cast<std::size_t>(wanted)] >= '5';
+    if (up) {
+        std::size_t i = kept.size();
+        for (;;) {
+            --i;
+            if (kept[i] == '9') {
+                kept[i] = '0';
+            } else {
+                ++kept[i];
+                break;
+            }
+        }
+    }
+    ReferenceDecimal result;
+    const std::size_t integer_end = kept.size() - static_cast<std::size_t>(decimals);
+    result.integer_digits = kept.substr(0, integer_end);
+    result.fraction_digits = kept.substr(integer_end);
+    const std::size_t first = result.integer_digits.find_first_not_of('0');
+    result.integer_digits = first == std::string::npos ? "" : result.integer_digits.substr(first);
+    return result;
+}
+
+std::string reference_field(double value, int decimals, std::size_t width) {
+    auto pad = [width](const std::string &text) {
+        return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+    };
+    if (!std::isfinite(value)) {
+        return pad(std::isnan(value) ? "%NAN" : value > 0 ? "%INF" : "%-INF");
+    }
+    const ReferenceDecimal d = reference_round(std::fabs(value), decimals);
+    const std::string sign = value < 0 ? "-" : "";
+    const std::string integer = d.integer_digits.empty() ? "0" : d.integer_digits;
+    const std::string fraction = decimals > 0 ? "." + d.fraction_digits : "";
+    std::string text = sign + integer + fraction;
+    if (text.size() > width && decimals > 0 && d.integer_digits.empty() &&
+        text.size() - 1 <= width) {
+        text = sign + fraction; // one column short: without the 0
+    }
+    return text.size() > width ? "%" + text : pad(text);
+}
+
+// A picture as the reference sees it: literals, numeric fields and text
+// fields, written out by hand rather than parsed, so that the formatter's own
+// parsing of the picture is checked too.
+struct Piece {
+    enum class Kind { literal, number, text } kind;
+    std::string_view literal;
+    int decimals;
+    std::size_t width;
+};
+Piece lit(std::string_view text) { return {Piece::Kind::literal, text, 0, 0}; }
+Piece num(std::size_t width, int decimals) { return {Piece::Kind::number, {}, decimals, width}; }
+Piece txt() { return {Piece::Kind::text, {}, 0, 1}; }
+
+struct Picture {
+    std::string_view picture;
+    std::vector<Piece> pieces;
+};
+
+const std::vector<Picture> &pictures() {
+    static const std::vector<Picture> all = {
+        {converter::header_picture, {num(6, 0)}},
+        {converter::vertex_picture, {lit("     "), num(11, 2), lit("   "), num(11, 2)}},
+        {converter::point_picture,
+         {num(5, 0), lit("  "), num(11, 2), lit("  "), num(11, 2)}},
+        {converter::attribute_picture,
+         {num(5, 0), txt(), lit(" "), num(4, 0), txt(), lit(" "), num(7, 0), txt(), lit(" "),
+          num(7, 0)}},
+        {converter::projected_corner_picture,
+         {lit("CORNERS(METERS) = "), num(11, 2), lit("   "), num(11, 2)}},
+        {converter::plane_corner_picture,
+         {lit("CORNERS = "), num(11, 2), lit("   "), num(11, 2)}},
+        {"########.##", {num(11, 2)}},
+        {"#######", {num(7, 0)}},
+        {"#####", {num(5, 0)}},
+        {"#.##", {num(4, 2)}},
+        {".##", {lit("."), num(2, 0)}},
+        {"##", {num(2, 0)}},
+        {"#", {num(1, 0)}},
+        {"###.#", {num(5, 1)}},
+        {"#.####", {num(6, 4)}},
+        {"#.##################", {num(20, 18)}},
+        {"#.## #", {num(4, 2), lit(" "), num(1, 0)}},
+    };
+    return all;
+}
+
+std::string reference_line(const Picture &picture, const std::vector<double> &numbers,
+                           const std::vector<std::string_view> &texts) {
+    std::string line;
+    std::size_t next_number = 0;
+    std::size_t next_text = 0;
+    for (const Piece &piece : picture.pieces) {
+        switch (piece.kind) {
+        case Piece::Kind::literal:
+            line += piece.literal;
+            break;
+        case Piece::Kind::number:
+            line += reference_field(numbers[next_number++], piece.decimals, piece.width);
+            break;
+        case Piece::Kind::text:
+            line += next_text < texts.size() && !texts[next_text].empty()
+                        ? texts[next_text].substr(0, 1)
+                        : std::string_view(" ");
+            ++next_text;
+            break;
+        }
+    }
+    return line;
+}
+
+std::size_t number_fields_of(const Picture &picture) {
+    std::size_t count = 0;
+    for (const Piece &piece : picture.pieces) {
+        count += piece.kind == Piece::Kind::number;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+// Reads values from the bytes: a double from 8 bytes or a single (widened
+// exactly, as the exchange files' values are) from 4; missing bytes are 0.
+class ValueReader {
+  public:
+    ValueReader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    double next(bool single) {
+        const std::size_t n = single ? 4 : 8;
+        unsigned char bytes[8] = {};
+        for (std::size_t i = 0; i < n && pos_ < size_; ++i) {
+            bytes[i] = data_[pos_++];
+        }
+        if (single) {
+            std::uint32_t bits;
+            std::memcpy(&bits, bytes, 4);
+            return static_cast<double>(std::bit_cast<float>(bits));
+        }
+        std::uint64_t bits;
+        std::memcpy(&bits, bytes, 8);
+        return std::bit_cast<double>(bits);
+    }
+
+  private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+[[noreturn]] void mismatch(const Picture &picture, const std::vector<double> &numbers,
+                           const std::string &got, const std::string &expected,
+                           const char *what) {
+    std::fprintf(stderr, "invariant violated: %s\npicture \"%.*s\", values", what,
+                 static_cast<int>(picture.picture.size()), picture.picture.data());
+    for (const double v : numbers) {
+        std::fprintf(stderr, " %.17g (%016llx)", v,
+                     static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
+    }
+    std::fprintf(stderr, "\ngot      \"%s\"\nexpected \"%s\"\n", got.c_str(), expected.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    // First byte: bit 0 chooses doubles or singles for all values, bit 1
+    // mixes them (single for every odd value), the rest picks the picture.
+    const std::uint8_t mode = data[0];
+    const std::vector<Picture> &all = pictures();
+    const Picture &picture = all[static_cast<std::size_t>(mode >> 2) % all.size()];
+    ValueReader values(data + 1, size - 1);
+    std::vector<double> numbers(number_fields_of(picture));
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const bool single = (mode & 1) != 0 || ((mode & 2) != 0 && i % 2 == 1);
+        numbers[i] = values.next(single);
+    }
+    static const std::vector<std::string_view> commas = {",", ",", ","};
+    const std::vector<std::string_view> texts =
+        picture.picture == converter::attribute_picture ? commas
+                                                        : std::vector<std::string_view>{};
+
+    const LineFormat format(picture.picture);
+    const std::string expected = reference_line(picture, numbers, texts);
+    const std::string got = format.to_string(numbers, texts);
+    if (got != expected) {
+        mismatch(picture, numbers, got, expected, "the line differs from the reference");
+    }
+    // The raw interface, into exactly the room it asks for.
+    const std::size_t room = format.max_length();
+    const auto out = std::make_unique<char[]>(room);
+    const std::size_t length = format.format(out.get(), numbers, texts);
+    if (length > room || std::string(out.get(), length) != got) {
+        mismatch(picture, numbers, std::string(out.get(), std::min(length, room)), got,
+                 "format() differs from to_string() or exceeds max_length()");
+    }
+    return 0;
+}
