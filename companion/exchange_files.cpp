@@ -481,8 +481,8 @@ void ExchangeFiles::parse_attributes() {
                  "feature " + std::string(feature.number_text) + " is written as " +
                      (feature.is_point ? "a point" : "a line or polygon") + " but its code " +
                      std::string(attributes.code_text) + " (" + file + " line " +
-                     std::to_string(attributes.line) + ") makes it a " +
-                     std::string(class_name(attributes.feature_class)) + " feature");
+                     std::to_string(attributes.line) + ") puts it in the " +
+                     std::string(class_name(attributes.feature_class)) + " class");
         }
         feature.attribute_line = attributes.line;
         feature.code_text = attributes.code_text;

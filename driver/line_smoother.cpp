@@ -48,12 +48,14 @@ bool usable_chords(const float *S, int N) {
 }
 
 bool all_finite(const float *values, int count) {
-    return std::all_of(values, values + count, [](float value) { return std::isfinite(value); });
+    return std::all_of(values, values + count,
+                       [](float value) { return std::isfinite(value); });
 }
 
 } // namespace
 
-void LineSmoother::PrepareSmoothing(float *X, float *Y, float *S, int &N, int &M) {
+void LineSmoother::PrepareSmoothing(float *X, float *Y, float *S, int &N,
+                                    int &M) {
     if (N <= 0) {
         M = 0;
         return;
@@ -79,8 +81,8 @@ void LineSmoother::PrepareSmoothing(float *X, float *Y, float *S, int &N, int &M
         X[kept - 1] = X[i - 1];
         Y[kept - 1] = Y[i - 1];
         // S(kept) = S(kept - 1) + sqrt(dx^2 + dy^2)
-        S[kept - 1] =
-            static_cast<float>(s(kept - 1) + std::sqrt(wide(dx) * wide(dx) + wide(dy) * wide(dy)));
+        S[kept - 1] = static_cast<float>(
+            s(kept - 1) + std::sqrt(wide(dx) * wide(dx) + wide(dy) * wide(dy)));
     }
     N = kept;
 
@@ -104,12 +106,24 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
     grow(D_, N);
     grow(E_, N);
 
-    auto C = [this](int i) -> float & { return C_[static_cast<std::size_t>(i - 1)]; };
-    auto D = [this](int i) -> float & { return D_[static_cast<std::size_t>(i - 1)]; };
-    auto E = [this](int i) -> float & { return E_[static_cast<std::size_t>(i - 1)]; };
-    auto c = [this](int i) { return wide(C_[static_cast<std::size_t>(i - 1)]); };
-    auto d = [this](int i) { return wide(D_[static_cast<std::size_t>(i - 1)]); };
-    auto e = [this](int i) { return wide(E_[static_cast<std::size_t>(i - 1)]); };
+    auto C = [this](int i) -> float & {
+        return C_[static_cast<std::size_t>(i - 1)];
+    };
+    auto D = [this](int i) -> float & {
+        return D_[static_cast<std::size_t>(i - 1)];
+    };
+    auto E = [this](int i) -> float & {
+        return E_[static_cast<std::size_t>(i - 1)];
+    };
+    auto c = [this](int i) {
+        return wide(C_[static_cast<std::size_t>(i - 1)]);
+    };
+    auto d = [this](int i) {
+        return wide(D_[static_cast<std::size_t>(i - 1)]);
+    };
+    auto e = [this](int i) {
+        return wide(E_[static_cast<std::size_t>(i - 1)]);
+    };
     auto v = [V](int i) { return wide(V[i - 1]); };
     auto s = [S](int i) { return wide(S[i - 1]); };
 
@@ -122,13 +136,15 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
     // Left end: the third derivative is continuous at the second knot.
     E(1) = D(3);
     D(1) = static_cast<float>(d(2) + d(3));
-    C(1) = static_cast<float>(((2.0 * d(1) + d(2)) * e(2) * d(3) + d(2) * d(2) * e(3)) / d(1));
+    C(1) = static_cast<float>(
+        ((2.0 * d(1) + d(2)) * e(2) * d(3) + d(2) * d(2) * e(3)) / d(1));
 
     // Forward elimination of the slope equations. E(i) is read as the divided
     // difference before it is overwritten by the pivot of row i.
     for (int i = 2; i <= N - 1; ++i) {
         const float T = static_cast<float>(-d(i + 1) / e(i - 1));
-        C(i) = static_cast<float>(wide(T) * c(i - 1) + 3.0 * (d(i) * e(i + 1) + d(i + 1) * e(i)));
+        C(i) = static_cast<float>(wide(T) * c(i - 1) +
+                                  3.0 * (d(i) * e(i + 1) + d(i + 1) * e(i)));
         E(i) = static_cast<float>(wide(T) * d(i - 1) + 2.0 * (d(i) + d(i + 1)));
     }
 
@@ -137,9 +153,10 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
     // since E(N - 1) already holds a pivot.
     {
         const float G = static_cast<float>(d(N - 1) + d(N));
-        C(N) = static_cast<float>(((d(N) + 2.0 * wide(G)) * e(N) * d(N - 1) +
-                                   d(N) * d(N) * (v(N - 1) - v(N - 2)) / d(N - 1)) /
-                                  wide(G));
+        C(N) = static_cast<float>(
+            ((d(N) + 2.0 * wide(G)) * e(N) * d(N - 1) +
+             d(N) * d(N) * (v(N - 1) - v(N - 2)) / d(N - 1)) /
+            wide(G));
         const float T = static_cast<float>(-wide(G) / e(N - 1));
         E(N) = static_cast<float>(wide(T) * d(N - 1) + d(N - 1));
         C(N) = static_cast<float>((wide(T) * c(N - 1) + c(N)) / e(N));
@@ -156,15 +173,23 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
     for (int i = 2; i <= N; ++i) {
         const float G = static_cast<float>((v(i) - v(i - 1)) / d(i));
         const float H = static_cast<float>(c(i - 1) + c(i) - 2.0 * wide(G));
-        D(i - 1) = static_cast<float>(2.0 * (wide(G) - c(i - 1) - wide(H)) / d(i));
+        D(i - 1) =
+            static_cast<float>(2.0 * (wide(G) - c(i - 1) - wide(H)) / d(i));
         E(i - 1) = static_cast<float>(6.0 * wide(H) / (d(i) * d(i)));
     }
 }
 
-void LineSmoother::Sample(const float *V, const float *S, int N, float *W, int M) const {
-    auto c = [this](int i) { return wide(C_[static_cast<std::size_t>(i - 1)]); };
-    auto d = [this](int i) { return wide(D_[static_cast<std::size_t>(i - 1)]); };
-    auto e = [this](int i) { return wide(E_[static_cast<std::size_t>(i - 1)]); };
+void LineSmoother::Sample(const float *V, const float *S, int N, float *W,
+                          int M) const {
+    auto c = [this](int i) {
+        return wide(C_[static_cast<std::size_t>(i - 1)]);
+    };
+    auto d = [this](int i) {
+        return wide(D_[static_cast<std::size_t>(i - 1)]);
+    };
+    auto e = [this](int i) {
+        return wide(E_[static_cast<std::size_t>(i - 1)]);
+    };
     auto v = [V](int i) { return wide(V[i - 1]); };
     auto s_at = [S](int i) { return wide(S[i - 1]); }; // S(i)
 
@@ -183,14 +208,15 @@ void LineSmoother::Sample(const float *V, const float *S, int N, float *W, int M
         }
         const float t = static_cast<float>(wide(s) - s_at(k));
         // W(i) = ((E(k) t / 3 + D(k)) t / 2 + C(k)) t + V(k)
-        W[i - 1] = static_cast<float>(((e(k) * wide(t) / 3.0 + d(k)) * wide(t) / 2.0 + c(k)) *
-                                          wide(t) +
-                                      v(k));
+        W[i - 1] = static_cast<float>(
+            ((e(k) * wide(t) / 3.0 + d(k)) * wide(t) / 2.0 + c(k)) * wide(t) +
+            v(k));
         s = static_cast<float>(wide(s) + wide(step));
     }
 }
 
-void LineSmoother::SplineResample(float *V, const float *S, int N, float *W, int M) {
+void LineSmoother::SplineResample(float *V, const float *S, int N, float *W,
+                                  int M) {
     if (N < fewest_fitted_vertices || M < 2) {
         return;
     }

@@ -38,9 +38,10 @@ Outcome ForwardIllegal(const EngineState &, double, double, double &,
     return Outcome::illegal_projection;
 }
 
-// The forward transformation for a figure that has no shape: a semi-major axis
-// of 0 (every result 0 or undefined), or axes that give no eccentricity (a
-// semi-minor axis above the semi-major one makes e^2 negative).
+// A figure without a shape refuses every point: a semi-major axis of 0 (every
+// result 0 or undefined), or axes that give no eccentricity (a semi-minor
+// axis above the semi-major one makes e^2 negative, and a test such as "e
+// below the sphere tolerance" would quietly take the NaN for a sphere).
 bool FigureIsUsable(const EngineState &state) {
     return state.a != 0 && std::isfinite(state.a) && std::isfinite(state.e);
 }

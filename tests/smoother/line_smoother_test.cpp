@@ -42,8 +42,8 @@ bool same_bits(float a, float b) {
 }
 
 // The first count entries of the buffers are exactly the expected points.
-::testing::AssertionResult holds_exactly(const Buffers &b, const std::vector<Point> &expected,
-                                         int count) {
+::testing::AssertionResult
+holds_exactly(const Buffers &b, const std::vector<Point> &expected, int count) {
     if (count != static_cast<int>(expected.size())) {
         return ::testing::AssertionFailure()
                << count << " vertices instead of " << expected.size();
@@ -52,9 +52,9 @@ bool same_bits(float a, float b) {
         const Point &p = expected[static_cast<std::size_t>(i)];
         const std::size_t k = static_cast<std::size_t>(i);
         if (!same_bits(b.x[k], p.x) || !same_bits(b.y[k], p.y)) {
-            return ::testing::AssertionFailure() << "vertex " << i << " is (" << b.x[k] << ", "
-                                                 << b.y[k] << "), expected (" << p.x << ", "
-                                                 << p.y << ")";
+            return ::testing::AssertionFailure()
+                   << "vertex " << i << " is (" << b.x[k] << ", " << b.y[k]
+                   << "), expected (" << p.x << ", " << p.y << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -63,7 +63,8 @@ bool same_bits(float a, float b) {
 ::testing::AssertionResult all_finite(const Buffers &b, int count) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         if (!std::isfinite(b.x[i]) || !std::isfinite(b.y[i])) {
-            return ::testing::AssertionFailure() << "point " << i << " is not finite";
+            return ::testing::AssertionFailure()
+                   << "point " << i << " is not finite";
         }
     }
     return ::testing::AssertionSuccess();
@@ -96,7 +97,9 @@ TEST(RepeatRemoval, KeepsTheFirstOfEveryRunOfEqualVertices) {
         {"a run of three in the middle", {a, b, b, b, c}, {a, b, c}},
         {"a repeat at the end", {a, b, c, c}, {a, b, c}},
         {"several runs", {a, a, b, b, c, c, d, d}, {a, b, c, d}},
-        {"a vertex met again after others is no repeat", {a, b, a, b}, {a, b, a, b}},
+        {"a vertex met again after others is no repeat",
+         {a, b, a, b},
+         {a, b, a, b}},
         {"equal x alone is no repeat", {b, c, b}, {b, c, b}},
         {"all vertices equal", {a, a, a, a, a, a}, {a}},
         {"zeros of either sign are equal; the first is kept",
@@ -109,7 +112,8 @@ TEST(RepeatRemoval, KeepsTheFirstOfEveryRunOfEqualVertices) {
         Buffers buffers(rc.input);
         int n = static_cast<int>(rc.input.size());
         int m = 0;
-        smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(), buffers.s.data(), n, m);
+        smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(),
+                                  buffers.s.data(), n, m);
         EXPECT_TRUE(holds_exactly(buffers, rc.kept, n));
         EXPECT_EQ(m, 5 * n);
     }
@@ -122,7 +126,8 @@ TEST(RepeatRemoval, ChordLengthsAccumulateOverTheKeptVertices) {
     int n = 5;
     int m = 0;
     LineSmoother smoother;
-    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(), buffers.s.data(), n, m);
+    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(),
+                              buffers.s.data(), n, m);
     ASSERT_EQ(n, 4);
     EXPECT_EQ(buffers.s[0], 0.0f);
     EXPECT_EQ(buffers.s[1], 5.0f);
@@ -139,11 +144,13 @@ TEST(RepeatRemoval, ChordIsRoundedOnceFromTheDoubleSum) {
     int n = 3;
     int m = 0;
     LineSmoother smoother;
-    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(), buffers.s.data(), n, m);
+    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(),
+                              buffers.s.data(), n, m);
     const float once = static_cast<float>(1.0 + std::sqrt(53.0));
     EXPECT_EQ(buffers.s[2], once);
     const float twice = 1.0f + static_cast<float>(std::sqrt(53.0));
-    ASSERT_NE(once, twice) << "the fixture no longer tells the two roundings apart";
+    ASSERT_NE(once, twice)
+        << "the fixture no longer tells the two roundings apart";
 }
 
 // --- Output point count ----------------------------------------------------
@@ -153,8 +160,9 @@ TEST(OutputCount, FivePerVertexWithinTheBuffersThenTheLargestMultipleThatFits) {
         int n, m;
     };
     const CountCase cases[] = {
-        {1, 5},       {6, 30},      {1600, 8000}, {1601, 6404}, {2000, 8000}, {2001, 6003},
-        {2667, 5334}, {4000, 8000}, {4001, 4001}, {8000, 8000}, {8001, 8001}, {9000, 9000},
+        {1, 5},       {6, 30},      {1600, 8000}, {1601, 6404},
+        {2000, 8000}, {2001, 6003}, {2667, 5334}, {4000, 8000},
+        {4001, 4001}, {8000, 8000}, {8001, 8001}, {9000, 9000},
     };
     LineSmoother smoother;
     for (const CountCase &cc : cases) {
@@ -165,7 +173,8 @@ TEST(OutputCount, FivePerVertexWithinTheBuffersThenTheLargestMultipleThatFits) {
         Buffers buffers(line);
         int n = cc.n;
         int m = -1;
-        smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(), buffers.s.data(), n, m);
+        smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(),
+                                  buffers.s.data(), n, m);
         EXPECT_EQ(n, cc.n);
         EXPECT_EQ(m, cc.m) << "for " << cc.n << " vertices";
     }
@@ -173,9 +182,10 @@ TEST(OutputCount, FivePerVertexWithinTheBuffersThenTheLargestMultipleThatFits) {
 
 // --- SmoothLine: counts and ends ------------------------------------------
 
-std::vector<Point> with_vertex_repeated(std::vector<Point> line, std::size_t index, int times) {
-    line.insert(line.begin() + static_cast<std::ptrdiff_t>(index), static_cast<std::size_t>(times),
-                line[index]);
+std::vector<Point> with_vertex_repeated(std::vector<Point> line,
+                                        std::size_t index, int times) {
+    line.insert(line.begin() + static_cast<std::ptrdiff_t>(index),
+                static_cast<std::size_t>(times), line[index]);
     return line;
 }
 
@@ -188,13 +198,16 @@ TEST(SmoothLine, VertexCountsOfSmoothedLines) {
     };
     const CountCase cases[] = {
         {"6 distinct vertices", curve(6), 6, 30},
-        {"8 vertices whose vertices 3 and 4 are equal", with_vertex_repeated(curve(7), 2, 1), 7,
-         35},
+        {"8 vertices whose vertices 3 and 4 are equal",
+         with_vertex_repeated(curve(7), 2, 1), 7, 35},
         {"6 vertices that become 4",
-         with_vertex_repeated(with_vertex_repeated(curve(4), 1, 1), 3, 1), 4, 20},
-        {"600 vertices, past the nominal coefficient size", curve(600), 600, 3000},
+         with_vertex_repeated(with_vertex_repeated(curve(4), 1, 1), 3, 1), 4,
+         20},
+        {"600 vertices, past the nominal coefficient size", curve(600), 600,
+         3000},
         {"1601 vertices, past five points per vertex", curve(1601), 1601, 6404},
-        {"9000 vertices, past the buffers' nominal size", curve(9000), 9000, 9000},
+        {"9000 vertices, past the buffers' nominal size", curve(9000), 9000,
+         9000},
     };
     LineSmoother smoother; // one smoother for all lines, as in a run
     for (const CountCase &cc : cases) {
@@ -202,21 +215,24 @@ TEST(SmoothLine, VertexCountsOfSmoothedLines) {
         Buffers buffers(cc.input);
         const float first_x = buffers.x[0], first_y = buffers.y[0];
         const float last_x = cc.input.back().x, last_y = cc.input.back().y;
-        const int count = smoother.SmoothLine(buffers.x.data(), buffers.y.data(),
-                                              buffers.s.data(), buffers.w.data(),
-                                              static_cast<int>(cc.input.size()));
+        const int count = smoother.SmoothLine(
+            buffers.x.data(), buffers.y.data(), buffers.s.data(),
+            buffers.w.data(), static_cast<int>(cc.input.size()));
         ASSERT_EQ(count, cc.expected);
         EXPECT_TRUE(all_finite(buffers, count));
-        // The first sample is taken at s = 0 with t = 0: the first vertex, exactly.
+        // The first sample is taken at s = 0 with t = 0: the first vertex,
+        // exactly.
         EXPECT_TRUE(same_bits(buffers.x[0], first_x));
         EXPECT_TRUE(same_bits(buffers.y[0], first_y));
         // The last is taken where the accumulated position ends: each of the
         // count additions may be off by half a unit in the last place of the
         // line's length, and the curve moves at most about one unit of
         // coordinate per unit of chord length.
-        const float length = buffers.s[static_cast<std::size_t>(cc.remaining - 1)];
+        const float length =
+            buffers.s[static_cast<std::size_t>(cc.remaining - 1)];
         const double ulp = std::nextafter(length, 2 * length) - length;
-        const double tolerance = count * ulp + 1e-6 * (std::fabs(last_x) + std::fabs(last_y));
+        const double tolerance =
+            count * ulp + 1e-6 * (std::fabs(last_x) + std::fabs(last_y));
         const std::size_t last = static_cast<std::size_t>(count - 1);
         EXPECT_NEAR(buffers.x[last], last_x, tolerance);
         EXPECT_NEAR(buffers.y[last], last_y, tolerance);
@@ -239,23 +255,27 @@ TEST(SmoothLine, LinesOfFewerThanFourVerticesAreLeftUnsmoothed) {
     for (const ShortCase &sc : cases) {
         SCOPED_TRACE(sc.name);
         Buffers buffers(sc.input);
-        const int count =
-            smoother.SmoothLine(buffers.x.data(), buffers.y.data(), buffers.s.data(),
-                                buffers.w.data(), static_cast<int>(sc.input.size()));
+        const int count = smoother.SmoothLine(
+            buffers.x.data(), buffers.y.data(), buffers.s.data(),
+            buffers.w.data(), static_cast<int>(sc.input.size()));
         EXPECT_TRUE(holds_exactly(buffers, sc.expected, count));
     }
 }
 
-TEST(SmoothLine, EquallySpacedCollinearVerticesGiveEquallySpacedCollinearSamples) {
-    // Ten vertices 5 apart on the line 4x + 3y = 100, from (10, 20) along (3, -4).
+TEST(SmoothLine,
+     EquallySpacedCollinearVerticesGiveEquallySpacedCollinearSamples) {
+    // Ten vertices 5 apart on the line 4x + 3y = 100, from (10, 20) along (3,
+    // -4).
     std::vector<Point> line;
     for (int i = 0; i < 10; ++i) {
-        line.push_back({static_cast<float>(10 + 3 * i), static_cast<float>(20 - 4 * i)});
+        line.push_back(
+            {static_cast<float>(10 + 3 * i), static_cast<float>(20 - 4 * i)});
     }
     Buffers buffers(line);
     LineSmoother smoother;
-    const int count = smoother.SmoothLine(buffers.x.data(), buffers.y.data(), buffers.s.data(),
-                                          buffers.w.data(), 10);
+    const int count =
+        smoother.SmoothLine(buffers.x.data(), buffers.y.data(),
+                            buffers.s.data(), buffers.w.data(), 10);
     ASSERT_EQ(count, 50);
     // The samples sit at positions grown by 49 single-precision additions of
     // the step; each may round by half a unit in the last place of 45.
@@ -271,7 +291,8 @@ TEST(SmoothLine, EquallySpacedCollinearVerticesGiveEquallySpacedCollinearSamples
         EXPECT_NEAR(off, 0.0, 2 * ulp) << "sample " << i;
         EXPECT_NEAR(along, i * spacing, count * ulp) << "sample " << i;
         if (i > 0) {
-            EXPECT_NEAR(along - previous_along, spacing, 6 * ulp) << "sample " << i;
+            EXPECT_NEAR(along - previous_along, spacing, 6 * ulp)
+                << "sample " << i;
         }
         previous_along = along;
     }
@@ -286,8 +307,9 @@ TEST(SmoothLine, LinesWhoseFitIsNotFiniteStayAsTheyAre) {
     };
     // Half a unit added to 3e7 is lost in the running chord length: two knots
     // coincide and the divided difference would divide by zero.
-    const std::vector<Point> lost_chord = {{0, 0},       {3e7f, 0},    {3e7f, 0.5f},
-                                           {3e7f, 1.5f}, {3e7f, 3.0f}, {3e7f, 5.0f}};
+    const std::vector<Point> lost_chord = {{0, 0},       {3e7f, 0},
+                                           {3e7f, 0.5f}, {3e7f, 1.5f},
+                                           {3e7f, 3.0f}, {3e7f, 5.0f}};
     // Chords of 1e-20: the third derivative of y, 6 H / D^2, overflows single
     // precision while x still fits, so the x samples already made must be
     // given up as well.
@@ -296,7 +318,7 @@ TEST(SmoothLine, LinesWhoseFitIsNotFiniteStayAsTheyAre) {
         tiny.push_back({p.x * 1e-20f, p.y * 1e-20f});
     }
     // The difference of two opposite huge coordinates overflows to infinity.
-    const std::vector<Point> huge = {{-3e38f, 0}, {3e38f, 1}, {-3e38f, 2},
+    const std::vector<Point> huge = {{-3e38f, 0}, {3e38f, 1},  {-3e38f, 2},
                                      {3e38f, 3},  {-3e38f, 4}, {3e38f, 5}};
     const DegenerateCase cases[] = {
         {"a chord lost to rounding of the running length", lost_chord},
@@ -307,9 +329,9 @@ TEST(SmoothLine, LinesWhoseFitIsNotFiniteStayAsTheyAre) {
     for (const DegenerateCase &dc : cases) {
         SCOPED_TRACE(dc.name);
         Buffers buffers(dc.input);
-        const int count =
-            smoother.SmoothLine(buffers.x.data(), buffers.y.data(), buffers.s.data(),
-                                buffers.w.data(), static_cast<int>(dc.input.size()));
+        const int count = smoother.SmoothLine(
+            buffers.x.data(), buffers.y.data(), buffers.s.data(),
+            buffers.w.data(), static_cast<int>(dc.input.size()));
         EXPECT_TRUE(holds_exactly(buffers, dc.input, count));
         EXPECT_TRUE(all_finite(buffers, count));
     }
@@ -322,9 +344,12 @@ TEST(SplineResample, LeavesTooShortALineAsItIs) {
     int n = 3;
     int m = 0;
     LineSmoother smoother;
-    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(), buffers.s.data(), n, m);
-    smoother.SplineResample(buffers.x.data(), buffers.s.data(), n, buffers.w.data(), m);
-    smoother.SplineResample(buffers.y.data(), buffers.s.data(), n, buffers.w.data(), m);
+    smoother.PrepareSmoothing(buffers.x.data(), buffers.y.data(),
+                              buffers.s.data(), n, m);
+    smoother.SplineResample(buffers.x.data(), buffers.s.data(), n,
+                            buffers.w.data(), m);
+    smoother.SplineResample(buffers.y.data(), buffers.s.data(), n,
+                            buffers.w.data(), m);
     EXPECT_TRUE(holds_exactly(buffers, line, 3));
     EXPECT_EQ(buffers.x[3], 0.0f);
 }

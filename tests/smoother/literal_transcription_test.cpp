@@ -49,7 +49,8 @@ struct Transcription {
                     break;
                 }
                 S[i] = single(double(S[i - 1]) +
-                              std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
+                              std::sqrt(double(dx) * double(dx) +
+                                        double(dy) * double(dy)));
             }
         }
         M = N * (8000 / N);
@@ -69,34 +70,41 @@ struct Transcription {
 
         E[1] = D[3];
         D[1] = single(double(D[2]) + double(D[3]));
-        C[1] = single(((2 * double(D[1]) + double(D[2])) * double(E[2]) * double(D[3]) +
-                       double(D[2]) * double(D[2]) * double(E[3])) /
-                      double(D[1]));
+        C[1] = single(
+            ((2 * double(D[1]) + double(D[2])) * double(E[2]) * double(D[3]) +
+             double(D[2]) * double(D[2]) * double(E[3])) /
+            double(D[1]));
 
         for (int i = 2; i <= N - 1; i++) {
             float T = single(-double(D[i + 1]) / double(E[i - 1]));
             C[i] = single(double(T) * double(C[i - 1]) +
-                          3 * (double(D[i]) * double(E[i + 1]) + double(D[i + 1]) * double(E[i])));
-            E[i] = single(double(T) * double(D[i - 1]) + 2 * (double(D[i]) + double(D[i + 1])));
+                          3 * (double(D[i]) * double(E[i + 1]) +
+                               double(D[i + 1]) * double(E[i])));
+            E[i] = single(double(T) * double(D[i - 1]) +
+                          2 * (double(D[i]) + double(D[i + 1])));
         }
 
         float G = single(double(D[N - 1]) + double(D[N]));
-        C[N] = single(((double(D[N]) + 2 * double(G)) * double(E[N]) * double(D[N - 1]) +
-                       double(D[N]) * double(D[N]) * (double(V[N - 1]) - double(V[N - 2])) /
-                           double(D[N - 1])) /
-                      double(G));
+        C[N] = single(
+            ((double(D[N]) + 2 * double(G)) * double(E[N]) * double(D[N - 1]) +
+             double(D[N]) * double(D[N]) *
+                 (double(V[N - 1]) - double(V[N - 2])) / double(D[N - 1])) /
+            double(G));
         float T = single(-double(G) / double(E[N - 1]));
         E[N] = single(double(T) * double(D[N - 1]) + double(D[N - 1]));
-        C[N] = single((double(T) * double(C[N - 1]) + double(C[N])) / double(E[N]));
+        C[N] = single((double(T) * double(C[N - 1]) + double(C[N])) /
+                      double(E[N]));
 
         for (int i = N - 1; i >= 1; i--) {
-            C[i] = single((double(C[i]) - double(D[i]) * double(C[i + 1])) / double(E[i]));
+            C[i] = single((double(C[i]) - double(D[i]) * double(C[i + 1])) /
+                          double(E[i]));
         }
 
         for (int i = 2; i <= N; i++) {
             G = single((double(V[i]) - double(V[i - 1])) / double(D[i]));
             float H = single(double(C[i - 1]) + double(C[i]) - 2 * double(G));
-            D[i - 1] = single(2 * (double(G) - double(C[i - 1]) - double(H)) / double(D[i]));
+            D[i - 1] = single(2 * (double(G) - double(C[i - 1]) - double(H)) /
+                              double(D[i]));
             E[i - 1] = single(6 * double(H) / (double(D[i]) * double(D[i])));
         }
 
@@ -112,10 +120,11 @@ struct Transcription {
                 first_past_end = i;
             }
             float t = single(double(s) - double(S[k]));
-            W[i] = single(((double(E[k]) * double(t) / 3 + double(D[k])) * double(t) / 2 +
-                           double(C[k])) *
-                              double(t) +
-                          double(V[k]));
+            W[i] = single(
+                ((double(E[k]) * double(t) / 3 + double(D[k])) * double(t) / 2 +
+                 double(C[k])) *
+                    double(t) +
+                double(V[k]));
             s = single(double(s) + double(step));
         }
 
@@ -131,8 +140,10 @@ struct Line {
     std::vector<float> x, y;
 };
 
-Line random_line(std::mt19937 &random, int distinct, double x0, double y0, double unit) {
-    std::uniform_real_distribution<double> log_chord(std::log(0.2), std::log(5.0));
+Line random_line(std::mt19937 &random, int distinct, double x0, double y0,
+                 double unit) {
+    std::uniform_real_distribution<double> log_chord(std::log(0.2),
+                                                     std::log(5.0));
     std::normal_distribution<double> turn(0.0, 0.7);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::uniform_int_distribution<int> repeats(1, 3);
@@ -163,11 +174,65 @@ bool same_bits(float a, float b) {
     for (int i = 1; i <= count; ++i) {
         if (!same_bits(ours[i - 1], transcribed[i])) {
             return ::testing::AssertionFailure()
-                   << what << "(" << i << ") is " << ours[i - 1] << ", the transcription has "
-                   << transcribed[i];
+                   << what << "(" << i << ") is " << ours[i - 1]
+                   << ", the transcription has " << transcribed[i];
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Runs the transcription and LineSmoother (whole, and through its two
+// operations) on one line and compares them. Returns whether the line's
+// accumulated position passed its length.
+bool compare_with_transcription(const Line &line, LineSmoother &smoother,
+                                LineSmoother &stepwise) {
+    static Transcription
+        transcription; // module-wide, never cleared, as described
+    const int n = static_cast<int>(line.x.size());
+    transcription.N = n;
+    std::copy(line.x.begin(), line.x.end(), transcription.X + 1);
+    std::copy(line.y.begin(), line.y.end(), transcription.Y + 1);
+    transcription.PrepareSmoothing();
+    const int N = transcription.N;
+    const float last_x = transcription.X[N], last_y = transcription.Y[N];
+    transcription.SplineResample(transcription.X);
+    transcription.SplineResample(transcription.Y);
+    const int M = transcription.M;
+    // Samples from here on were taken from entry N.
+    const int past_end = transcription.first_past_end;
+    const int exact_count = past_end == 0 ? M : past_end - 1;
+
+    std::vector<float> x(8000), y(8000), s(8000), w(8000);
+    std::copy(line.x.begin(), line.x.end(), x.begin());
+    std::copy(line.y.begin(), line.y.end(), y.begin());
+    std::vector<float> x2 = x, y2 = y, s2 = s, w2 = w;
+
+    const int count =
+        smoother.SmoothLine(x.data(), y.data(), s.data(), w.data(), n);
+    EXPECT_EQ(count, M);
+    EXPECT_TRUE(same_entries("S", s.data(), transcription.S, N));
+    EXPECT_TRUE(same_entries("X", x.data(), transcription.X, exact_count));
+    EXPECT_TRUE(same_entries("Y", y.data(), transcription.Y, exact_count));
+
+    int n2 = n, m2 = 0;
+    stepwise.PrepareSmoothing(x2.data(), y2.data(), s2.data(), n2, m2);
+    EXPECT_EQ(n2, N);
+    EXPECT_EQ(m2, M);
+    stepwise.SplineResample(x2.data(), s2.data(), n2, w2.data(), m2);
+    stepwise.SplineResample(y2.data(), s2.data(), n2, w2.data(), m2);
+    EXPECT_TRUE(std::equal(x.begin(), x.begin() + M, x2.begin(), same_bits));
+    EXPECT_TRUE(std::equal(y.begin(), y.begin() + M, y2.begin(), same_bits));
+
+    if (past_end != 0) {
+        const double last_chord = double(s[N - 1]) - double(s[N - 2]);
+        for (int i = past_end; i <= M; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i - 1);
+            EXPECT_LE(std::hypot(double(x[k]) - last_x, double(y[k]) - last_y),
+                      last_chord)
+                << "sample " << i << " past the line's length";
+        }
+    }
+    return past_end != 0;
 }
 
 struct Family {
@@ -175,72 +240,30 @@ struct Family {
     double x0, y0, unit;
 };
 
-TEST(LiteralTranscription, LineSmootherReproducesItBitForBit) {
+TEST(LiteralTranscription, RandomLinesAreReproducedBitForBit) {
     const Family families[] = {
         {"unit coordinates", 0.0, 0.0, 1.0},
         {"degrees", 10.0, 50.0, 1e-3},
         {"metres", 5e5, 4.5e6, 1e3},
         {"metres with short chords", 1.2e6, 0.9e6, 5.0},
     };
-    static Transcription transcription; // module-wide, never cleared, as described
-    LineSmoother smoother;              // likewise kept from line to line
-    LineSmoother stepwise;              // the same through its two operations
+    LineSmoother smoother; // kept from line to line, as in a run
+    LineSmoother stepwise;
     std::mt19937 random(31337);
     std::uniform_int_distribution<int> distinct_count(4, 500);
     int lines = 0, lines_past_end = 0;
-
     for (const Family &family : families) {
         for (int line_index = 0; line_index < 60; ++line_index) {
-            const int distinct = line_index < 3 ? 4 + 248 * line_index : distinct_count(random);
-            const Line line = random_line(random, distinct, family.x0, family.y0, family.unit);
-            const int n = static_cast<int>(line.x.size());
-            SCOPED_TRACE(family.name + ", line " + std::to_string(line_index) + " of " +
-                         std::to_string(distinct) + " distinct vertices");
-
-            transcription.N = n;
-            std::copy(line.x.begin(), line.x.end(), transcription.X + 1);
-            std::copy(line.y.begin(), line.y.end(), transcription.Y + 1);
-            transcription.PrepareSmoothing();
-            ASSERT_EQ(transcription.N, distinct);
-            const int N = transcription.N;
-            const float last_x = transcription.X[N], last_y = transcription.Y[N];
-            transcription.SplineResample(transcription.X);
-            transcription.SplineResample(transcription.Y);
-            const int M = transcription.M;
-            // Samples from here on were taken from entry N.
-            const int past_end = transcription.first_past_end;
-            const int exact_count = past_end == 0 ? M : past_end - 1;
-
-            std::vector<float> x(8000), y(8000), s(8000), w(8000);
-            std::copy(line.x.begin(), line.x.end(), x.begin());
-            std::copy(line.y.begin(), line.y.end(), y.begin());
-            std::vector<float> x2 = x, y2 = y, s2 = s, w2 = w;
-
-            const int count = smoother.SmoothLine(x.data(), y.data(), s.data(), w.data(), n);
-            ASSERT_EQ(count, M);
-            EXPECT_TRUE(same_entries("S", s.data(), transcription.S, N));
-            EXPECT_TRUE(same_entries("X", x.data(), transcription.X, exact_count));
-            EXPECT_TRUE(same_entries("Y", y.data(), transcription.Y, exact_count));
-
-            int n2 = n, m2 = 0;
-            stepwise.PrepareSmoothing(x2.data(), y2.data(), s2.data(), n2, m2);
-            ASSERT_EQ(n2, N);
-            ASSERT_EQ(m2, M);
-            stepwise.SplineResample(x2.data(), s2.data(), n2, w2.data(), m2);
-            stepwise.SplineResample(y2.data(), s2.data(), n2, w2.data(), m2);
-            EXPECT_TRUE(std::equal(x.begin(), x.begin() + M, x2.begin(), same_bits));
-            EXPECT_TRUE(std::equal(y.begin(), y.begin() + M, y2.begin(), same_bits));
-
-            if (past_end != 0) {
-                ++lines_past_end;
-                const double last_chord = double(s[N - 1]) - double(s[N - 2]);
-                for (int i = past_end; i <= M; ++i) {
-                    const std::size_t k = static_cast<std::size_t>(i - 1);
-                    EXPECT_LE(std::hypot(double(x[k]) - last_x, double(y[k]) - last_y),
-                              last_chord)
-                        << "sample " << i << " past the line's length";
-                }
-            }
+            // The extremes first: 4, 252 and 500 distinct vertices.
+            const int distinct =
+                line_index < 3 ? 4 + 248 * line_index : distinct_count(random);
+            SCOPED_TRACE(family.name + ", line " + std::to_string(line_index) +
+                         " of " + std::to_string(distinct) +
+                         " distinct vertices");
+            const Line line = random_line(random, distinct, family.x0,
+                                          family.y0, family.unit);
+            lines_past_end +=
+                compare_with_transcription(line, smoother, stepwise) ? 1 : 0;
             ++lines;
         }
     }
@@ -249,6 +272,22 @@ TEST(LiteralTranscription, LineSmootherReproducesItBitForBit) {
     EXPECT_LT(lines_past_end, lines);
     RecordProperty("lines", lines);
     RecordProperty("lines_past_end", lines_past_end);
+}
+
+TEST(LiteralTranscription, SamplesOnKnotsAreTakenFromThePieceEndingThere) {
+    // Chords chosen so that the step is exactly 1 and every knot is hit
+    // exactly: 5 vertices 6 apart (24 / 24) and 9 vertices 5.5 apart (44 / 44).
+    const Line lines[] = {
+        {{0, 6, 6, 12, 12}, {0, 0, 6, 6, 12}},
+        {{0, 5.5f, 5.5f, 11, 11, 5.5f, 5.5f, 0, 0},
+         {0, 0, 5.5f, 5.5f, 11, 11, 16.5f, 16.5f, 22}},
+    };
+    LineSmoother smoother;
+    LineSmoother stepwise;
+    for (const Line &line : lines) {
+        SCOPED_TRACE(std::to_string(line.x.size()) + " vertices");
+        EXPECT_FALSE(compare_with_transcription(line, smoother, stepwise));
+    }
 }
 
 } // namespace

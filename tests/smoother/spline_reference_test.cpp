@@ -31,7 +31,8 @@ class BandSystem {
   public:
     BandSystem(int n, int lower, int upper)
         : n_(n), lower_(lower), reach_(upper + lower),
-          a_(static_cast<std::size_t>(n) * static_cast<std::size_t>(2 * lower + upper + 1)),
+          a_(static_cast<std::size_t>(n) *
+             static_cast<std::size_t>(2 * lower + upper + 1)),
           rhs_(static_cast<std::size_t>(n)) {}
 
     double &at(int i, int j) {
@@ -39,7 +40,8 @@ class BandSystem {
             throw std::logic_error("coefficient outside the band");
         }
         const std::size_t width = static_cast<std::size_t>(lower_ + reach_ + 1);
-        return a_[static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j - i + lower_)];
+        return a_[static_cast<std::size_t>(i) * width +
+                  static_cast<std::size_t>(j - i + lower_)];
     }
     double &rhs(int i) { return rhs_[static_cast<std::size_t>(i)]; }
 
@@ -89,14 +91,16 @@ class BandSystem {
     std::vector<double> a_, rhs_;
 };
 
-// One cubic a + b t + c t^2 + d t^3, with t measured from the piece's left knot.
+// One cubic a + b t + c t^2 + d t^3, with t measured from the piece's left
+// knot.
 struct Piece {
     double a, b, c, d;
 };
 
 class ReferenceSpline {
   public:
-    ReferenceSpline(const std::vector<double> &knots, const std::vector<double> &values)
+    ReferenceSpline(const std::vector<double> &knots,
+                    const std::vector<double> &values)
         : knots_(knots) {
         const int pieces = static_cast<int>(knots.size()) - 1;
         // Unknowns 4j .. 4j + 3 are a, b, c, d of piece j. Each equation is
@@ -108,7 +112,8 @@ class ReferenceSpline {
         auto c = [](int j) { return 4 * j + 2; };
         auto d = [](int j) { return 4 * j + 3; };
         for (int j = 0; j < pieces; ++j) {
-            const double h = knots[static_cast<std::size_t>(j + 1)] - knots[static_cast<std::size_t>(j)];
+            const double h = knots[static_cast<std::size_t>(j + 1)] -
+                             knots[static_cast<std::size_t>(j)];
             // Interpolation at the left and the right knot of the piece.
             system.at(row, a(j)) = 1.0;
             system.rhs(row++) = values[static_cast<std::size_t>(j)];
@@ -149,7 +154,8 @@ class ReferenceSpline {
     double operator()(double s) const {
         const auto above = std::upper_bound(knots_.begin(), knots_.end(), s);
         std::ptrdiff_t j = (above - knots_.begin()) - 1;
-        j = std::clamp<std::ptrdiff_t>(j, 0, static_cast<std::ptrdiff_t>(pieces_.size()) - 1);
+        j = std::clamp<std::ptrdiff_t>(
+            j, 0, static_cast<std::ptrdiff_t>(pieces_.size()) - 1);
         const Piece &p = pieces_[static_cast<std::size_t>(j)];
         const double t = s - knots_[static_cast<std::size_t>(j)];
         return p.a + t * (p.b + t * (p.c + t * p.d));
@@ -163,12 +169,14 @@ class ReferenceSpline {
 // The positions the samples are taken at: the step, rounded to single
 // precision, added up in single precision one sample after the other.
 std::vector<double> sample_positions(float length, int count) {
-    const float step = static_cast<float>(static_cast<double>(length) / (count - 1));
+    const float step =
+        static_cast<float>(static_cast<double>(length) / (count - 1));
     std::vector<double> positions;
     float s = 0.0f;
     for (int i = 0; i < count; ++i) {
         positions.push_back(s);
-        s = static_cast<float>(static_cast<double>(s) + static_cast<double>(step));
+        s = static_cast<float>(static_cast<double>(s) +
+                               static_cast<double>(step));
     }
     return positions;
 }
@@ -179,10 +187,13 @@ struct Line {
 
 // A random walk of distinct vertices: chords of unit * [0.3, 3], the heading
 // turning by up to about a radian from one chord to the next.
-Line random_line(std::mt19937 &random, int count, double x0, double y0, double unit) {
-    std::uniform_real_distribution<double> log_chord(std::log(0.3), std::log(3.0));
+Line random_line(std::mt19937 &random, int count, double x0, double y0,
+                 double unit) {
+    std::uniform_real_distribution<double> log_chord(std::log(0.3),
+                                                     std::log(3.0));
     std::normal_distribution<double> turn(0.0, 0.6);
-    std::uniform_real_distribution<double> start_heading(0.0, 2.0 * std::numbers::pi);
+    std::uniform_real_distribution<double> start_heading(
+        0.0, 2.0 * std::numbers::pi);
     Line line;
     double x = x0, y = y0, heading = start_heading(random);
     for (int i = 0; i < count; ++i) {
@@ -208,7 +219,8 @@ Smoothed smooth(LineSmoother &smoother, const Line &line) {
     std::vector<float> x(size), y(size), s(size), w(size);
     std::copy(line.x.begin(), line.x.end(), x.begin());
     std::copy(line.y.begin(), line.y.end(), y.begin());
-    const int m = smoother.SmoothLine(x.data(), y.data(), s.data(), w.data(), n);
+    const int m =
+        smoother.SmoothLine(x.data(), y.data(), s.data(), w.data(), n);
     // The chord buffer still holds the chord lengths of the kept vertices;
     // the random lines have no repeats, so all n were kept.
     Smoothed out;
@@ -231,14 +243,15 @@ double worst_error_in_roundings(const std::vector<double> &knots,
         magnitude = std::max(magnitude, std::fabs(static_cast<double>(v)));
     }
     const double rounding = FLT_EPSILON * (magnitude + knots.back());
-    const std::vector<double> positions =
-        sample_positions(static_cast<float>(knots.back()), static_cast<int>(samples.size()));
+    const std::vector<double> positions = sample_positions(
+        static_cast<float>(knots.back()), static_cast<int>(samples.size()));
     double worst = 0.0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (!std::isfinite(samples[i])) {
             return INFINITY;
         }
-        worst = std::max(worst, std::fabs(samples[i] - spline(positions[i])) / rounding);
+        worst = std::max(worst, std::fabs(samples[i] - spline(positions[i])) /
+                                    rounding);
     }
     return worst;
 }
@@ -266,14 +279,18 @@ TEST(SplineReference, RandomLinesAgreeWithTheDoublePrecisionSpline) {
     for (const Family &family : families) {
         for (int line_index = 0; line_index < 40; ++line_index) {
             // The smallest fits first, then random lengths.
-            const int n = line_index < 2 ? 4 + line_index : vertex_count(random);
-            const Line line = random_line(random, n, family.x0, family.y0, family.unit);
+            const int n =
+                line_index < 2 ? 4 + line_index : vertex_count(random);
+            const Line line =
+                random_line(random, n, family.x0, family.y0, family.unit);
             const Smoothed out = smooth(smoother, line);
             ASSERT_EQ(out.x.size(), static_cast<std::size_t>(5 * n));
-            SCOPED_TRACE(family.name + ", line " + std::to_string(line_index) + " of " +
-                         std::to_string(n) + " vertices");
-            EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x), rounding_tolerance);
-            EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y), rounding_tolerance);
+            SCOPED_TRACE(family.name + ", line " + std::to_string(line_index) +
+                         " of " + std::to_string(n) + " vertices");
+            EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x),
+                      rounding_tolerance);
+            EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y),
+                      rounding_tolerance);
         }
     }
 }
@@ -292,12 +309,15 @@ TEST(SplineReference, LongLinesAreFittedWhole) {
         const Line line = random_line(random, lc.n, 0.0, 0.0, 1.0);
         const Smoothed out = smooth(smoother, line);
         ASSERT_EQ(out.x.size(), static_cast<std::size_t>(lc.m));
-        EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x), rounding_tolerance);
-        EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y), rounding_tolerance);
+        EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x),
+                  rounding_tolerance);
+        EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y),
+                  rounding_tolerance);
     }
 }
 
-TEST(SplineReference, MetresLineWhosePositionPassesItsLengthEndsAtItsLastVertex) {
+TEST(SplineReference,
+     MetresLineWhosePositionPassesItsLengthEndsAtItsLastVertex) {
     // Coordinates near 1e6 m with chords near 1e3 m: at a length of some
     // 8e4 m the accumulated position carries a rounding residue of
     // centimetres or more, and for many lines it ends beyond the last knot.
@@ -308,7 +328,8 @@ TEST(SplineReference, MetresLineWhosePositionPassesItsLengthEndsAtItsLastVertex)
         const Line line = random_line(random, 80, 1.2e6, 0.9e6, 1e3);
         const Smoothed out = smooth(smoother, line);
         const std::vector<double> positions =
-            sample_positions(static_cast<float>(out.knots.back()), static_cast<int>(out.x.size()));
+            sample_positions(static_cast<float>(out.knots.back()),
+                             static_cast<int>(out.x.size()));
         const double residue = positions.back() - out.knots.back();
         if (!(residue > 0.0)) {
             continue;
@@ -316,14 +337,18 @@ TEST(SplineReference, MetresLineWhosePositionPassesItsLengthEndsAtItsLastVertex)
         // Every sample lies within one chord of some vertex of the line.
         double longest_chord = 0.0;
         for (std::size_t i = 1; i < out.knots.size(); ++i) {
-            longest_chord = std::max(longest_chord, out.knots[i] - out.knots[i - 1]);
+            longest_chord =
+                std::max(longest_chord, out.knots[i] - out.knots[i - 1]);
         }
         for (std::size_t i = 0; i < out.x.size(); ++i) {
-            ASSERT_TRUE(std::isfinite(out.x[i]) && std::isfinite(out.y[i])) << "sample " << i;
+            ASSERT_TRUE(std::isfinite(out.x[i]) && std::isfinite(out.y[i]))
+                << "sample " << i;
             double nearest = INFINITY;
             for (std::size_t k = 0; k < line.x.size(); ++k) {
-                nearest = std::min(nearest, std::hypot(static_cast<double>(out.x[i]) - line.x[k],
-                                                       static_cast<double>(out.y[i]) - line.y[k]));
+                nearest = std::min(
+                    nearest,
+                    std::hypot(static_cast<double>(out.x[i]) - line.x[k],
+                               static_cast<double>(out.y[i]) - line.y[k]));
             }
             EXPECT_LE(nearest, longest_chord) << "sample " << i;
         }
@@ -331,12 +356,16 @@ TEST(SplineReference, MetresLineWhosePositionPassesItsLengthEndsAtItsLastVertex)
         // that far (the curve moves about one metre per metre of chord
         // length) plus the rounding of the coordinates from the last vertex.
         const double coordinate_rounding = 0.125;
-        const double miss = std::hypot(static_cast<double>(out.x.back()) - line.x.back(),
-                                       static_cast<double>(out.y.back()) - line.y.back());
-        EXPECT_LE(miss, 1.5 * residue + coordinate_rounding) << "residue " << residue;
+        const double miss =
+            std::hypot(static_cast<double>(out.x.back()) - line.x.back(),
+                       static_cast<double>(out.y.back()) - line.y.back());
+        EXPECT_LE(miss, 1.5 * residue + coordinate_rounding)
+            << "residue " << residue;
         // And it is the extended last piece of the spline.
-        EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x), rounding_tolerance);
-        EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y), rounding_tolerance);
+        EXPECT_LE(worst_error_in_roundings(out.knots, line.x, out.x),
+                  rounding_tolerance);
+        EXPECT_LE(worst_error_in_roundings(out.knots, line.y, out.y),
+                  rounding_tolerance);
         break;
     }
     ASSERT_LT(lines_seen, 100) << "no line whose position passes its length";
