@@ -30,6 +30,14 @@ constexpr int fewest_fitted_vertices = 4;
 
 constexpr double wide(float value) { return value; }
 
+// Entry i (from 1) of a coefficient array.
+float &entry(std::vector<float> &array, int i) {
+    return array[static_cast<std::size_t>(i - 1)];
+}
+float entry(const std::vector<float> &array, int i) {
+    return array[static_cast<std::size_t>(i - 1)];
+}
+
 void grow(std::vector<float> &array, int entries) {
     if (array.size() < static_cast<std::size_t>(entries)) {
         array.resize(static_cast<std::size_t>(entries));
@@ -106,24 +114,12 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
     grow(D_, N);
     grow(E_, N);
 
-    auto C = [this](int i) -> float & {
-        return C_[static_cast<std::size_t>(i - 1)];
-    };
-    auto D = [this](int i) -> float & {
-        return D_[static_cast<std::size_t>(i - 1)];
-    };
-    auto E = [this](int i) -> float & {
-        return E_[static_cast<std::size_t>(i - 1)];
-    };
-    auto c = [this](int i) {
-        return wide(C_[static_cast<std::size_t>(i - 1)]);
-    };
-    auto d = [this](int i) {
-        return wide(D_[static_cast<std::size_t>(i - 1)]);
-    };
-    auto e = [this](int i) {
-        return wide(E_[static_cast<std::size_t>(i - 1)]);
-    };
+    auto C = [this](int i) -> float & { return entry(C_, i); };
+    auto D = [this](int i) -> float & { return entry(D_, i); };
+    auto E = [this](int i) -> float & { return entry(E_, i); };
+    auto c = [this](int i) { return wide(entry(C_, i)); };
+    auto d = [this](int i) { return wide(entry(D_, i)); };
+    auto e = [this](int i) { return wide(entry(E_, i)); };
     auto v = [V](int i) { return wide(V[i - 1]); };
     auto s = [S](int i) { return wide(S[i - 1]); };
 
@@ -181,23 +177,19 @@ void LineSmoother::Fit(const float *V, const float *S, int N) {
 
 void LineSmoother::Sample(const float *V, const float *S, int N, float *W,
                           int M) const {
-    auto c = [this](int i) {
-        return wide(C_[static_cast<std::size_t>(i - 1)]);
-    };
-    auto d = [this](int i) {
-        return wide(D_[static_cast<std::size_t>(i - 1)]);
-    };
-    auto e = [this](int i) {
-        return wide(E_[static_cast<std::size_t>(i - 1)]);
-    };
+    auto c = [this](int i) { return wide(entry(C_, i)); };
+    auto d = [this](int i) { return wide(entry(D_, i)); };
+    auto e = [this](int i) { return wide(entry(E_, i)); };
     auto v = [V](int i) { return wide(V[i - 1]); };
     auto s_at = [S](int i) { return wide(S[i - 1]); }; // S(i)
 
-    // The position grows by repeated single-precision addition, as the
-    // samples have always been placed, not as i * step. Its rounding can carry
-    // it past S(N) near the end; the piece index stops at the last piece
-    // (N - 1), so such a sample extends the last piece by the rounding
-    // residue and lies just beyond the last vertex. Entry N holds no piece.
+    // The position grows by repeated single-precision addition, not as
+    // i * step: the samples must land exactly where the established output
+    // puts them. Its rounding can carry the position past S(N) near the end.
+    // The piece index stops at the last piece (N - 1), so such a sample
+    // extends the last piece by the rounding residue and lies just beyond
+    // the last vertex; entry N holds no piece (D(N) is still a chord length
+    // and E(N) a pivot), and a sample taken from it would land far off.
     const float step = static_cast<float>(s_at(N) / static_cast<double>(M - 1));
     float s = 0.0f;
     int k = 1;

@@ -118,16 +118,18 @@ Scratch make_scratch() {
     return s;
 }
 
+// Made on first use and never destroyed, so that the exit handler that
+// removes the directory can still read its name.
 const Scratch &scratch() {
-    static const Scratch s = [] {
-        Scratch made = make_scratch();
+    static const Scratch *const s = [] {
+        const Scratch *made = new Scratch(make_scratch());
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(scratch().dir, ignored);
         });
         return made;
     }();
-    return s;
+    return *s;
 }
 
 // ---------------------------------------------------------------------------
