@@ -92,7 +92,12 @@ std::string read_file(const std::string &name) {
 
 Scratch make_scratch() {
     Scratch s;
-    const char *base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    // FUZZ_SCRATCH_DIR: where scripts/fuzz wants the scratch directories
+    // (a crash ends the process before the exit handler can remove them).
+    const char *base = std::getenv("FUZZ_SCRATCH_DIR");
+    if (base == nullptr || *base == '\0') {
+        base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    }
     std::string pattern = std::string(base) + "/fuzz_conversion_XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -300,7 +305,8 @@ void check_no_nan_or_inf(const std::string &text, const char *file) {
     }
 }
 
-void check_exchange_files() {
+// Returns the number of written features.
+std::size_t check_exchange_files() {
     const std::string location = read_file(scratch().location);
     const std::string attribute = read_file(scratch().attribute);
     check_no_nan_or_inf(location, "location data file");
@@ -374,6 +380,13 @@ void check_exchange_files() {
                       " carries feature number " + std::to_string(number));
         }
     }
+    return numbers.size();
+}
+
+// FUZZ_VERBOSE set: each run says how it ended (for reading reproducers).
+bool verbose() {
+    static const bool on = std::getenv("FUZZ_VERBOSE") != nullptr;
+    return on;
 }
 
 // The answers to the selection question, chosen by bits 4-5 of byte 0.
@@ -431,10 +444,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (std::string_view(error.what()).empty()) {
             violation("a FatalError without a message");
         }
+        if (verbose()) {
+            std::fprintf(stderr, "run ended with: %s\n", error.what());
+        }
         return 0;
     } catch (const std::exception &error) {
         violation("the run ended with an exception that is not FatalError", error.what());
     }
-    check_exchange_files();
+    const std::size_t written = check_exchange_files();
+    if (verbose()) {
+        std::fprintf(stderr, "run ended normally: %zu features written\n", written);
+    }
     return 0;
 }

@@ -67,7 +67,10 @@ bool is_engine_message(const std::string &line) {
 }
 
 std::string scratch_file_name() {
-    const char *dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const char *dir = std::getenv("FUZZ_SCRATCH_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    }
     return std::string(dir) + "/fuzz_parameters_" + std::to_string(::getpid()) + ".txt";
 }
 
