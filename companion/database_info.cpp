@@ -117,17 +117,17 @@ class TextTable {
 std::string_view skip_reason_text(SkipReason reason) {
     switch (reason) {
     case SkipReason::record_not_positive:
-        return "first or last coordinate record not above 0: skipped";
+        return "skipped: a record number not above 0";
     case SkipReason::bad_record_number:
-        return "first coordinate record rounds to 0: the converters stop (Bad record number)";
+        return "stops conversion: Bad record number";
     case SkipReason::beyond_coordinate_file:
-        return "vertex records beyond the end of the coordinate file: the converters stop";
+        return "stops conversion: records beyond .LSF";
     case SkipReason::code_in_no_class:
-        return "code in no feature class: skipped";
+        return "skipped: code in no class";
     case SkipReason::no_vertices_written_empty:
-        return "no vertices: written as a feature without vertices";
+        return "written empty: no vertices";
     case SkipReason::no_vertices_nothing_written:
-        return "no vertices: nothing written";
+        return "not written: no vertices";
     }
     return "";
 }
@@ -251,8 +251,16 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
     }
     list.write(out, "  ");
     if (info.skipped.size() > skipped_limit) {
-        out << "... and " << info.skipped.size() - skipped_limit
+        out << "  ... and " << info.skipped.size() - skipped_limit
             << " more (--json lists them all)\n";
+    }
+    for (const SkippedFeature &s : info.skipped) {
+        if (s.reason == SkipReason::bad_record_number ||
+            s.reason == SkipReason::beyond_coordinate_file) {
+            out << "A conversion that selects feature " << s.feature
+                << " ends there with an error.\n";
+            break;
+        }
     }
 }
 

@@ -89,6 +89,9 @@ using ForwardFunction = Outcome (*)(const EngineState &state, double lam,
 // elements 1 and 2; a sphere exactly when a equals b, otherwise
 // e^2 = 1 - (b / a)^2.
 void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams);
+// The three-term meridian series coefficients e0, e1, e2 of the figure set up
+// by SetUpEllipsoid (1, 0, 0 on the sphere).
+void SetUpMeridianSeries(EngineState &state, const ProjectionParameters &ProjParams);
 
 // The projections, one source each.
 Outcome InitialiseTransverseMercator(EngineState &state,

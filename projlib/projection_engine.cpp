@@ -87,6 +87,20 @@ void SetUpEllipsoid(EngineState &state,
     }
 }
 
+void SetUpMeridianSeries(EngineState &state,
+                         const ProjectionParameters &ProjParams) {
+    // On the sphere the series is the latitude itself.
+    if (state.a == ProjParams(2)) {
+        state.e0 = 1;
+        state.e1 = 0;
+        state.e2 = 0;
+    } else {
+        state.e0 = MeridianCoefA(state.e_sq);
+        state.e1 = MeridianCoefB(state.e_sq);
+        state.e2 = MeridianCoefC(state.e_sq);
+    }
+}
+
 ProjectionEngine::ProjectionEngine(Console &console)
     : console_(console), forward_(ForwardIllegal) {}
 

@@ -20,15 +20,7 @@ namespace converter {
 Outcome InitialiseTransverseMercator(EngineState &state,
                                      const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
-    if (state.a == ProjParams(2)) {
-        state.e0 = 1;
-        state.e1 = 0;
-        state.e2 = 0;
-    } else {
-        state.e0 = MeridianCoefA(state.e_sq);
-        state.e1 = MeridianCoefB(state.e_sq);
-        state.e2 = MeridianCoefC(state.e_sq);
-    }
+    SetUpMeridianSeries(state, ProjParams);
     state.lam0 = ProjParams(3) * D;
     state.k0 = ProjParams(4);
     state.phi0 = 0;

@@ -115,8 +115,9 @@ TEST(DataBaseInfo, TheTextTableShowsTheSameNumbers) {
                             R"(\n +650 +smoothed line +1 +6 +0\n)",
                             R"(\n +550 +alternate point +1 +3 +0\n)",
                             R"(\n +all +13 +20 +7\n)",
-                            R"(\n +12 +5 +1000 +1001 +2 +vertex records beyond the end)",
-                            R"(\n +11 +150 +10 +8 +-1 +no vertices: nothing written\n)"}) {
+                            R"(\n +12 +5 +1000 +1001 +2 +stops conversion: records beyond .LSF\n)",
+                            R"(\n +11 +150 +10 +8 +-1 +not written: no vertices\n)",
+                            R"(\nA conversion that selects feature 12 ends there)"}) {
         EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
     }
     // Every column of the code table starts where its heading does.

@@ -220,8 +220,7 @@ TEST(SmoothLine, VertexCountsOfSmoothedLines) {
             buffers.w.data(), static_cast<int>(cc.input.size()));
         ASSERT_EQ(count, cc.expected);
         EXPECT_TRUE(all_finite(buffers, count));
-        // The first sample is taken at s = 0 with t = 0: the first vertex,
-        // exactly.
+        // The first sample is taken at s = 0, t = 0: the first vertex exactly.
         EXPECT_TRUE(same_bits(buffers.x[0], first_x));
         EXPECT_TRUE(same_bits(buffers.y[0], first_y));
         // The last is taken where the accumulated position ends: each of the
@@ -264,8 +263,8 @@ TEST(SmoothLine, LinesOfFewerThanFourVerticesAreLeftUnsmoothed) {
 
 TEST(SmoothLine,
      EquallySpacedCollinearVerticesGiveEquallySpacedCollinearSamples) {
-    // Ten vertices 5 apart on the line 4x + 3y = 100, from (10, 20) along (3,
-    // -4).
+    // Ten vertices 5 apart on the line 4x + 3y = 100, from (10, 20) in the
+    // direction (3, -4).
     std::vector<Point> line;
     for (int i = 0; i < 10; ++i) {
         line.push_back(
