@@ -308,8 +308,9 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostre
     for (const auto &[code, entry] : codes) {
         write_swatch(out, legend_x, row_y - 4, entry);
         out << "<text x=\"" << pixels(legend_x + 26) << "\" y=\"" << pixels(row_y) << "\">"
-            << shortest_number(code) << "  " << class_name(entry.feature_class) << " ("
-            << entry.features << ")</text>\n";
+            << shortest_number(code) << "  " << class_name(entry.feature_class) << ", "
+            << entry.features << (entry.features == 1 ? " feature" : " features")
+            << "</text>\n";
         row_y += legend_row;
     }
     out << "</g>\n";

@@ -25,47 +25,85 @@ for e in root.iter():
               e.attrib.get('cy', '-'))
 )";
 
+struct Element {
+    std::string tag;
+    double cx = 0, cy = 0;
+};
+
+struct Drawn {
+    Scratch dir;
+    ToolResult result;
+    int elements = 0;
+    std::map<std::string, Element> of_feature;
+    bool parsed = false;
+    Drawn(const std::string &location, const std::string &attribute) {
+        dir.write("LOC", location);
+        dir.write("ATT", attribute);
+        result = run_tool({"svg", dir / "LOC", dir / "ATT", "-o", dir / "out.svg"});
+        const std::string script = dir.write("list.py", list_features);
+        const CommandResult listed = run_command("python3 " + shell_quoted(script) + " " +
+                                                 shell_quoted(dir / "out.svg") + " 2>&1");
+        EXPECT_EQ(listed.status, 0) << listed.out;
+        parsed = listed.status == 0;
+        std::istringstream lines(listed.out);
+        std::string number, tag, cx, cy;
+        while (lines >> number >> tag >> cx >> cy) {
+            ++elements;
+            Element &e = of_feature[number];
+            e.tag = tag;
+            if (cx != "-") {
+                e.cx = std::stod(cx);
+                e.cy = std::stod(cy);
+            }
+        }
+    }
+};
+
 TEST(SvgPreview, IsWellFormedWithOneElementPerFeature) {
     if (!program_available("python3")) {
         GTEST_SKIP() << "python3 not installed";
     }
-    Scratch dir;
     const ExchangeFixture fixture = every_class_fixture();
-    dir.write("LOC", fixture.location);
-    dir.write("ATT", fixture.attribute);
-    const ToolResult result = run_tool({"svg", dir / "LOC", dir / "ATT", "-o", dir / "out.svg"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    const Drawn drawn(fixture.location, fixture.attribute);
+    ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
+    ASSERT_TRUE(drawn.parsed);
     // The feature without vertices cannot be drawn, and says so.
-    EXPECT_NE(result.err.find(dir / "LOC" + ":32: feature 10 (code 7): no vertices, not drawn"),
+    EXPECT_NE(drawn.result.err.find(drawn.dir / "LOC" +
+                                    ":32: feature 10 (code 7): no vertices, not drawn"),
               std::string::npos)
-        << result.err;
-
-    const std::string script = dir.write("list.py", list_features);
-    const CommandResult listed = run_command("python3 " + shell_quoted(script) + " " +
-                                             shell_quoted(dir / "out.svg") + " 2>&1");
-    ASSERT_EQ(listed.status, 0) << listed.out;
+        << drawn.result.err;
+    EXPECT_EQ(drawn.elements, 11);
     std::map<std::string, std::string> tag_of;
-    std::map<std::string, double> cy_of;
-    std::istringstream lines(listed.out);
-    std::string number, tag, cx, cy;
-    int elements = 0;
-    while (lines >> number >> tag >> cx >> cy) {
-        ++elements;
-        tag_of[number] = tag;
-        if (cy != "-") {
-            cy_of[number] = std::stod(cy);
-        }
+    for (const auto &[number, element] : drawn.of_feature) {
+        tag_of[number] = element.tag;
     }
-    EXPECT_EQ(elements, 11);
     const std::map<std::string, std::string> expected = {
         {"1", "polyline"}, {"2", "polyline"}, {"3", "circle"},   {"4", "circle"},
         {"5", "polygon"},  {"6", "polygon"},  {"7", "polygon"},  {"8", "circle"},
         {"9", "circle"},   {"11", "polyline"}, {"123456", "circle"}};
     EXPECT_EQ(tag_of, expected);
-    // North up: feature 3 (y 500) lies above feature 9 (y 7.05), which lies
-    // above 123456 (y -2000).
-    EXPECT_LT(cy_of["3"], cy_of["9"]);
-    EXPECT_LT(cy_of["9"], cy_of["123456"]);
+}
+
+// North up and the aspect kept: three points on a line rising twice as fast
+// as it runs east.
+TEST(SvgPreview, NorthIsUpAndBothAxesShareOneScale) {
+    if (!program_available("python3")) {
+        GTEST_SKIP() << "python3 not installed";
+    }
+    const Drawn drawn(point(1, "1000.00", "5000.00") + point(2, "1050.00", "5100.00") +
+                          point(3, "1100.00", "5200.00") + end,
+                      attribute(1, 100, 0, 0) + attribute(2, 100, 0, 0) +
+                          attribute(3, 100, 0, 0));
+    ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
+    ASSERT_EQ(drawn.elements, 3);
+    const Element &low = drawn.of_feature.at("1");
+    const Element &middle = drawn.of_feature.at("2");
+    const Element &high = drawn.of_feature.at("3");
+    EXPECT_LT(low.cx, middle.cx);
+    EXPECT_GT(low.cy, middle.cy); // y grows downwards in SVG
+    EXPECT_GT(middle.cy, high.cy);
+    // Pixel positions carry one decimal.
+    EXPECT_NEAR((high.cx - low.cx) / (low.cy - high.cy), 0.5, 0.001);
 }
 
 TEST(SvgPreview, TheScaleBarHasARoundLength) {
