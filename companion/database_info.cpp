@@ -13,7 +13,8 @@ namespace converter {
 namespace {
 
 bool is_point_class(FeatureClass feature_class) {
-    return feature_class == FeatureClass::point || feature_class == FeatureClass::alternate_point;
+    return feature_class == FeatureClass::point ||
+           feature_class == FeatureClass::alternate_point;
 }
 
 // The records a conversion walks: r = 1, 2, ... while r <= the count.
@@ -23,23 +24,27 @@ std::int64_t records_walked(float feature_count) {
         return 0;
     }
     constexpr double beyond_any_file = 4611686018427387904.0; // 2^62
-    return count >= beyond_any_file ? INT64_C(4611686018427387904)
-                                    : static_cast<std::int64_t>(std::floor(count));
+    return count >= beyond_any_file
+               ? INT64_C(4611686018427387904)
+               : static_cast<std::int64_t>(std::floor(count));
 }
 
 // The reason a conversion passes over the feature (or stops at it), or none.
-std::optional<SkipReason> skip_reason(const IndexRecord &record, std::int64_t coordinate_records) {
+std::optional<SkipReason> skip_reason(const IndexRecord &record,
+                                      std::int64_t coordinate_records) {
     const FeatureClass feature_class = classify_feature(record.code);
     if (!(record.first_record > 0.0f && record.last_record > 0.0f)) {
         return SkipReason::record_not_positive;
     }
     if (record.vertex_count > 0) {
-        // The converters check the vertex records before they look at the class.
+        // The converters check the vertex records before they look at the
+        // class.
         const double first = record.first_record;
         if (round_record_number(first) < 1) {
             return SkipReason::bad_record_number;
         }
-        if (round_record_number(first + static_cast<double>(record.vertex_count - 1)) >
+        if (round_record_number(first +
+                                static_cast<double>(record.vertex_count - 1)) >
             coordinate_records) {
             return SkipReason::beyond_coordinate_file;
         }
@@ -51,8 +56,9 @@ std::optional<SkipReason> skip_reason(const IndexRecord &record, std::int64_t co
     if (feature_class == FeatureClass::none) {
         return SkipReason::code_in_no_class;
     }
-    return is_point_class(feature_class) ? SkipReason::no_vertices_nothing_written
-                                         : SkipReason::no_vertices_written_empty;
+    return is_point_class(feature_class)
+               ? SkipReason::no_vertices_nothing_written
+               : SkipReason::no_vertices_written_empty;
 }
 
 std::string_view class_key(FeatureClass feature_class) {
@@ -77,7 +83,8 @@ std::string_view class_key(FeatureClass feature_class) {
 // ones marked as left-aligned.
 class TextTable {
   public:
-    explicit TextTable(std::vector<bool> left_aligned) : left_(std::move(left_aligned)) {}
+    explicit TextTable(std::vector<bool> left_aligned)
+        : left_(std::move(left_aligned)) {}
     void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
     void write(std::ostream &out, std::string_view indent) const {
         std::vector<std::size_t> widths(left_.size(), 0);
@@ -150,7 +157,8 @@ std::string_view skip_reason_key(SkipReason reason) {
     return "";
 }
 
-DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout) {
+DataBaseInfo inspect_data_base(const std::string &name,
+                               CoordinateLayout layout) {
     DataBaseInfo info{};
     info.name = name;
     info.index_path = name + ".NDX";
@@ -165,7 +173,8 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout)
     info.coordinate_records_held = data_base.coordinate_file().record_count();
 
     std::map<float, CodeSummary> codes;
-    const std::int64_t readable = std::min(info.features_to_read, info.feature_records_held);
+    const std::int64_t readable =
+        std::min(info.features_to_read, info.feature_records_held);
     for (std::int64_t n = 1; n <= readable; ++n) {
         const IndexRecord record = data_base.ReadIndexRecord(n);
         auto [it, inserted] = codes.try_emplace(record.code);
@@ -174,7 +183,8 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout)
             summary = {record.code, classify_feature(record.code), 0, 0, 0};
         }
         ++summary.features;
-        if (const auto reason = skip_reason(record, info.coordinate_records_held)) {
+        if (const auto reason =
+                skip_reason(record, info.coordinate_records_held)) {
             ++summary.skipped;
             info.skipped.push_back({n, record, *reason});
         } else {
@@ -189,26 +199,31 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout)
     return info;
 }
 
-void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t skipped_limit) {
+void write_info_text(const DataBaseInfo &info, std::ostream &out,
+                     std::size_t skipped_limit) {
     const bool plane = info.layout == CoordinateLayout::plane_x_y;
     out << "Data base    " << info.name << '\n';
-    out << "Index        " << info.index_path << ", " << info.feature_records_held
-        << " feature records\n";
-    out << "Coordinates  " << info.coordinate_path << ", " << info.coordinate_records_held
-        << " records of " << coordinate_record_length(info.layout) << " bytes ("
-        << (plane ? "plane x and y" : "latitude and longitude, degrees") << ")\n";
+    out << "Index        " << info.index_path << ", "
+        << info.feature_records_held << " feature records\n";
+    out << "Coordinates  " << info.coordinate_path << ", "
+        << info.coordinate_records_held << " records of "
+        << coordinate_record_length(info.layout) << " bytes ("
+        << (plane ? "plane x and y" : "latitude and longitude, degrees")
+        << ")\n";
     out << "Features     " << shortest_number(info.feature_count) << '\n';
     if (info.features_to_read > info.feature_records_held) {
         out << "             the index holds only " << info.feature_records_held
-            << " of them: the converters stop at feature " << info.feature_records_held + 1
-            << '\n';
+            << " of them: the converters stop at feature "
+            << info.feature_records_held + 1 << '\n';
     }
     out << '\n';
 
     TextTable corners({true, false, false});
-    corners.add({"Corner", plane ? "x" : "latitude", plane ? "y" : "longitude"});
+    corners.add(
+        {"Corner", plane ? "x" : "latitude", plane ? "y" : "longitude"});
     for (std::size_t k = 0; k < info.corners.size(); ++k) {
-        corners.add({std::to_string(k + 1), shortest_number(info.corners[k].first),
+        corners.add({std::to_string(k + 1),
+                     shortest_number(info.corners[k].first),
                      shortest_number(info.corners[k].second)});
     }
     corners.write(out, "  ");
@@ -222,16 +237,19 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
     codes.add({"Code", "Class", "Features", "Vertices", "Skipped"});
     std::int64_t features = 0, skipped = 0;
     for (const CodeSummary &code : info.codes) {
-        codes.add({shortest_number(code.code), std::string(class_name(code.feature_class)),
+        codes.add({shortest_number(code.code),
+                   std::string(class_name(code.feature_class)),
                    std::to_string(code.features), std::to_string(code.vertices),
                    std::to_string(code.skipped)});
         features += code.features;
         skipped += code.skipped;
     }
-    codes.add({"all", "", std::to_string(features), std::to_string(info.converted_vertices),
+    codes.add({"all", "", std::to_string(features),
+               std::to_string(info.converted_vertices),
                std::to_string(skipped)});
     codes.write(out, "  ");
-    out << "  (vertices of the features converted; skipped ones are not counted)\n";
+    out << "  (vertices of the features converted; skipped ones are not "
+           "counted)\n";
 
     if (info.skipped.empty()) {
         return;
@@ -245,7 +263,8 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out, std::size_t sk
             break;
         }
         list.add({std::to_string(s.feature), shortest_number(s.record.code),
-                  shortest_number(s.record.first_record), shortest_number(s.record.last_record),
+                  shortest_number(s.record.first_record),
+                  shortest_number(s.record.last_record),
                   std::to_string(s.record.vertex_count),
                   std::string(skip_reason_text(s.reason))});
     }
@@ -269,28 +288,35 @@ void write_info_json(const DataBaseInfo &info, std::ostream &out) {
     out << "{\n  \"data_base\": " << json_string(info.name)
         << ",\n  \"index_file\": " << json_string(info.index_path)
         << ",\n  \"coordinate_file\": " << json_string(info.coordinate_path)
-        << ",\n  \"coordinates\": " << (plane ? "\"plane_x_y\"" : "\"latitude_longitude\"")
+        << ",\n  \"coordinates\": "
+        << (plane ? "\"plane_x_y\"" : "\"latitude_longitude\"")
         << ",\n  \"feature_count\": " << shortest_number(info.feature_count)
         << ",\n  \"feature_records\": " << info.feature_records_held
         << ",\n  \"coordinate_records\": " << info.coordinate_records_held
         << ",\n  \"complete\": "
-        << (info.features_to_read > info.feature_records_held ? "false" : "true")
+        << (info.features_to_read > info.feature_records_held ? "false"
+                                                              : "true")
         << ",\n  \"corners\": [";
     for (std::size_t k = 0; k < info.corners.size(); ++k) {
-        out << (k > 0 ? ", " : "") << '{' << (plane ? "\"x\": " : "\"latitude\": ")
-            << shortest_number(info.corners[k].first) << (plane ? ", \"y\": " : ", \"longitude\": ")
+        out << (k > 0 ? ", " : "") << '{'
+            << (plane ? "\"x\": " : "\"latitude\": ")
+            << shortest_number(info.corners[k].first)
+            << (plane ? ", \"y\": " : ", \"longitude\": ")
             << shortest_number(info.corners[k].second) << '}';
     }
     out << "],\n  \"codes\": [";
     for (std::size_t i = 0; i < info.codes.size(); ++i) {
         const CodeSummary &code = info.codes[i];
-        out << (i > 0 ? "," : "") << "\n    {\"code\": " << shortest_number(code.code)
+        out << (i > 0 ? "," : "")
+            << "\n    {\"code\": " << shortest_number(code.code)
             << ", \"class\": \"" << class_key(code.feature_class)
-            << "\", \"features\": " << code.features << ", \"vertices\": " << code.vertices
+            << "\", \"features\": " << code.features
+            << ", \"vertices\": " << code.vertices
             << ", \"skipped\": " << code.skipped << '}';
     }
-    out << (info.codes.empty() ? "" : "\n  ") << "],\n  \"converted_features\": "
-        << info.converted_features << ",\n  \"converted_vertices\": " << info.converted_vertices
+    out << (info.codes.empty() ? "" : "\n  ")
+        << "],\n  \"converted_features\": " << info.converted_features
+        << ",\n  \"converted_vertices\": " << info.converted_vertices
         << ",\n  \"skipped\": [";
     for (std::size_t i = 0; i < info.skipped.size(); ++i) {
         const SkippedFeature &s = info.skipped[i];
@@ -298,8 +324,8 @@ void write_info_json(const DataBaseInfo &info, std::ostream &out) {
             << ", \"code\": " << shortest_number(s.record.code)
             << ", \"first_record\": " << shortest_number(s.record.first_record)
             << ", \"last_record\": " << shortest_number(s.record.last_record)
-            << ", \"vertex_count\": " << s.record.vertex_count << ", \"reason\": \""
-            << skip_reason_key(s.reason) << "\"}";
+            << ", \"vertex_count\": " << s.record.vertex_count
+            << ", \"reason\": \"" << skip_reason_key(s.reason) << "\"}";
     }
     out << (info.skipped.empty() ? "" : "\n  ") << "]\n}\n";
 }

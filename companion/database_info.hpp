@@ -48,9 +48,9 @@ struct DataBaseInfo {
     std::string index_path;
     std::string coordinate_path;
     CoordinateLayout layout;
-    float feature_count;                 // as stored in the header
-    std::int64_t features_to_read;       // the records a conversion walks
-    std::int64_t feature_records_held;   // index records after the header
+    float feature_count;               // as stored in the header
+    std::int64_t features_to_read;     // the records a conversion walks
+    std::int64_t feature_records_held; // index records after the header
     std::int64_t coordinate_records_held;
     std::array<CoordinatePair, 4> corners;
     std::vector<CodeSummary> codes; // ascending code
@@ -61,7 +61,8 @@ struct DataBaseInfo {
 
 // Opens NAME.NDX and NAME.LSF; throws FatalError naming a file that cannot be
 // opened or whose header records are missing.
-DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout);
+DataBaseInfo inspect_data_base(const std::string &name,
+                               CoordinateLayout layout);
 
 std::string_view skip_reason_text(SkipReason reason);
 std::string_view skip_reason_key(SkipReason reason); // for JSON

@@ -31,11 +31,14 @@ constexpr std::string_view attribute_separator = ", ";
 // keeps the conversion to single precision defined.
 constexpr double largest_classified_code = 1e30;
 
-[[noreturn]] void fail(const std::string &file, std::size_t line, const std::string &what) {
+[[noreturn]] void fail(const std::string &file, std::size_t line,
+                       const std::string &what) {
     throw FatalError(file + ":" + std::to_string(line) + ": " + what);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 // The lines of a text: a line ends at LF, with or without a CR before it; a
 // last line without a line end counts as a line too.
@@ -49,7 +52,8 @@ class LineReader {
             return false;
         }
         std::size_t end = text_.find('\n', position_);
-        std::size_t next_position = end == std::string_view::npos ? text_.size() : end + 1;
+        std::size_t next_position =
+            end == std::string_view::npos ? text_.size() : end + 1;
         if (end == std::string_view::npos) {
             end = text_.size();
         }
@@ -114,7 +118,8 @@ std::size_t whole_part_length(std::string_view body) {
     while (i < body.size() && is_digit(body[i])) {
         ++i;
     }
-    if (i == digits_start || (body[digits_start] == '0' && i - digits_start > 1)) {
+    if (i == digits_start ||
+        (body[digits_start] == '0' && i - digits_start > 1)) {
         return 0;
     }
     return i;
@@ -127,8 +132,8 @@ bool is_whole_number(std::string_view body) {
 
 bool is_two_decimal_number(std::string_view body) {
     const std::size_t n = whole_part_length(body);
-    return n > 0 && body.size() == n + 3 && body[n] == '.' && is_digit(body[n + 1]) &&
-           is_digit(body[n + 2]);
+    return n > 0 && body.size() == n + 3 && body[n] == '.' &&
+           is_digit(body[n + 1]) && is_digit(body[n + 2]);
 }
 
 bool is_non_finite_mark(std::string_view token) {
@@ -154,14 +159,18 @@ double decimal_value(std::string_view body) {
 
 enum class LocationLine { header, vertex, point, end };
 
-constexpr std::string_view header_form = "\"######\" (the feature number right-aligned in 6 columns)";
+constexpr std::string_view header_form =
+    "\"######\" (the feature number right-aligned in 6 columns)";
 constexpr std::string_view vertex_form =
-    "\"     ########.##   ########.##\" (5 blanks, x in 11 columns, 3 blanks, y in 11 columns)";
+    "\"     ########.##   ########.##\" (5 blanks, x in 11 columns, 3 blanks, "
+    "y in 11 columns)";
 constexpr std::string_view point_form =
-    "\"#####  ########.##  ########.##\" (the number in 5 columns, 2 blanks, x in 11 columns, 2 "
+    "\"#####  ########.##  ########.##\" (the number in 5 columns, 2 blanks, x "
+    "in 11 columns, 2 "
     "blanks, y in 11 columns)";
 constexpr std::string_view attribute_form =
-    "\"#####, ####, #######, #######\" (number, code, first and second attribute)";
+    "\"#####, ####, #######, #######\" (number, code, first and second "
+    "attribute)";
 
 struct ParsedLocationLine {
     LocationLine kind;
@@ -173,7 +182,8 @@ ExchangeVertex make_vertex(std::string_view x_body, std::string_view y_body) {
     return {x_body, y_body, decimal_value(x_body), decimal_value(y_body)};
 }
 
-ParsedLocationLine parse_location_line(std::string_view line, const std::string &file,
+ParsedLocationLine parse_location_line(std::string_view line,
+                                       const std::string &file,
                                        std::size_t number) {
     if (line == "END") {
         return {LocationLine::end, {}, {}};
@@ -184,7 +194,9 @@ ParsedLocationLine parse_location_line(std::string_view line, const std::string 
     const std::vector<std::string_view> tokens = split_blanks(line);
     for (std::string_view token : tokens) {
         if (is_non_finite_mark(token)) {
-            fail(file, number, "coordinate " + std::string(token) + " is not a finite number");
+            fail(file, number,
+                 "coordinate " + std::string(token) +
+                     " is not a finite number");
         }
     }
     std::vector<NumberToken> numbers;
@@ -195,8 +207,9 @@ ParsedLocationLine parse_location_line(std::string_view line, const std::string 
     if (tokens.size() == 1 && is_whole_number(numbers[0].body)) {
         append_field(expected, numbers[0].body, header_number_width);
         if (expected != line) {
-            fail(file, number, "malformed feature header line: expected " +
-                                   std::string(header_form));
+            fail(file, number,
+                 "malformed feature header line: expected " +
+                     std::string(header_form));
         }
         return {LocationLine::header, numbers[0].body, {}};
     }
@@ -208,22 +221,27 @@ ParsedLocationLine parse_location_line(std::string_view line, const std::string 
         append_field(expected, numbers[1].body, coordinate_width);
         if (expected != line) {
             fail(file, number,
-                 "malformed vertex line: fields not in their columns; expected " +
+                 "malformed vertex line: fields not in their columns; "
+                 "expected " +
                      std::string(vertex_form));
         }
-        return {LocationLine::vertex, {}, make_vertex(numbers[0].body, numbers[1].body)};
+        return {LocationLine::vertex,
+                {},
+                make_vertex(numbers[0].body, numbers[1].body)};
     }
     if (tokens.size() == 3 && is_whole_number(numbers[0].body) &&
-        is_two_decimal_number(numbers[1].body) && is_two_decimal_number(numbers[2].body)) {
+        is_two_decimal_number(numbers[1].body) &&
+        is_two_decimal_number(numbers[2].body)) {
         append_field(expected, numbers[0].body, point_number_width);
         expected += point_gap;
         append_field(expected, numbers[1].body, coordinate_width);
         expected += point_gap;
         append_field(expected, numbers[2].body, coordinate_width);
         if (expected != line) {
-            fail(file, number,
-                 "malformed point line: fields not in their columns; expected " +
-                     std::string(point_form));
+            fail(
+                file, number,
+                "malformed point line: fields not in their columns; expected " +
+                    std::string(point_form));
         }
         return {LocationLine::point, numbers[0].body,
                 make_vertex(numbers[1].body, numbers[2].body)};
@@ -232,12 +250,14 @@ ParsedLocationLine parse_location_line(std::string_view line, const std::string 
          "not a feature header, vertex, point or END line: " + quoted(line));
 }
 
-std::int64_t feature_number_value(std::string_view body, const std::string &file,
-                                  std::size_t line) {
+std::int64_t feature_number_value(std::string_view body,
+                                  const std::string &file, std::size_t line) {
     std::int64_t value = 0;
-    const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+    const auto result =
+        std::from_chars(body.data(), body.data() + body.size(), value);
     if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
-        fail(file, line, "feature number " + std::string(body) + " is out of range");
+        fail(file, line,
+             "feature number " + std::string(body) + " is out of range");
     }
     return value;
 }
@@ -261,7 +281,8 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-AttributeLine parse_attribute_line(std::string_view line, const std::string &file,
+AttributeLine parse_attribute_line(std::string_view line,
+                                   const std::string &file,
                                    std::size_t number) {
     if (line.empty()) {
         fail(file, number, "empty line");
@@ -278,10 +299,11 @@ AttributeLine parse_attribute_line(std::string_view line, const std::string &fil
         start = comma + 1;
     }
     if (parts.size() != 4) {
-        fail(file, number, "not an attribute line: expected " + std::string(attribute_form));
+        fail(file, number,
+             "not an attribute line: expected " + std::string(attribute_form));
     }
-    static constexpr const char *field_names[] = {"feature number", "code", "first attribute",
-                                                  "second attribute"};
+    static constexpr const char *field_names[] = {
+        "feature number", "code", "first attribute", "second attribute"};
     static constexpr std::size_t widths[] = {attribute_number_width, code_width,
                                              attribute_width, attribute_width};
     std::string_view bodies[4];
@@ -291,7 +313,8 @@ AttributeLine parse_attribute_line(std::string_view line, const std::string &fil
         const NumberToken mark = split_mark(token);
         if (!is_whole_number(mark.body)) {
             fail(file, number,
-                 std::string(field_names[i]) + " " + quoted(token) + " is not a whole number");
+                 std::string(field_names[i]) + " " + quoted(token) +
+                     " is not a whole number");
         }
         bodies[i] = mark.body;
         if (i > 0) {
@@ -300,9 +323,10 @@ AttributeLine parse_attribute_line(std::string_view line, const std::string &fil
         append_field(expected, mark.body, widths[i]);
     }
     if (expected != line) {
-        fail(file, number,
-             "malformed attribute line: fields not in their columns; expected " +
-                 std::string(attribute_form));
+        fail(
+            file, number,
+            "malformed attribute line: fields not in their columns; expected " +
+                std::string(attribute_form));
     }
     AttributeLine parsed{};
     parsed.number = feature_number_value(bodies[0], file, number);
@@ -315,13 +339,15 @@ AttributeLine parse_attribute_line(std::string_view line, const std::string &fil
                                ? classify_feature(static_cast<float>(code))
                                : FeatureClass::none;
     if (parsed.feature_class == FeatureClass::none) {
-        fail(file, number, "code " + std::string(bodies[1]) + " lies in no feature class");
+        fail(file, number,
+             "code " + std::string(bodies[1]) + " lies in no feature class");
     }
     return parsed;
 }
 
 bool is_point_class(FeatureClass feature_class) {
-    return feature_class == FeatureClass::point || feature_class == FeatureClass::alternate_point;
+    return feature_class == FeatureClass::point ||
+           feature_class == FeatureClass::alternate_point;
 }
 
 } // namespace
@@ -357,10 +383,14 @@ std::string read_whole_file(const std::string &path) {
     return text.str();
 }
 
-ExchangeFiles::ExchangeFiles(std::string location_text, std::string location_name,
-                             std::string attribute_text, std::string attribute_name)
-    : location_text_(std::move(location_text)), location_name_(std::move(location_name)),
-      attribute_text_(std::move(attribute_text)), attribute_name_(std::move(attribute_name)) {
+ExchangeFiles::ExchangeFiles(std::string location_text,
+                             std::string location_name,
+                             std::string attribute_text,
+                             std::string attribute_name)
+    : location_text_(std::move(location_text)),
+      location_name_(std::move(location_name)),
+      attribute_text_(std::move(attribute_text)),
+      attribute_name_(std::move(attribute_name)) {
     parse_location();
     parse_attributes();
 }
@@ -381,29 +411,35 @@ void ExchangeFiles::parse_location() {
         if (stray_cr) {
             fail(file, number, "carriage return inside the line");
         }
-        const ParsedLocationLine parsed = parse_location_line(line, file, number);
+        const ParsedLocationLine parsed =
+            parse_location_line(line, file, number);
         switch (parsed.kind) {
         case LocationLine::header:
         case LocationLine::point: {
             if (inside) {
                 const ExchangeFeature &open = features_.back();
                 fail(file, number,
-                     std::string(parsed.kind == LocationLine::header ? "feature header"
-                                                                     : "point") +
-                         " line inside feature " + std::string(open.number_text) +
-                         " begun on line " + std::to_string(open.location_line) +
+                     std::string(parsed.kind == LocationLine::header
+                                     ? "feature header"
+                                     : "point") +
+                         " line inside feature " +
+                         std::string(open.number_text) + " begun on line " +
+                         std::to_string(open.location_line) +
                          " (its END line is missing)");
             }
             ExchangeFeature feature{};
-            feature.number = feature_number_value(parsed.number_text, file, number);
+            feature.number =
+                feature_number_value(parsed.number_text, file, number);
             feature.number_text = parsed.number_text;
             feature.is_point = parsed.kind == LocationLine::point;
             feature.location_line = number;
-            const auto [it, inserted] = line_of_number.emplace(feature.number, number);
+            const auto [it, inserted] =
+                line_of_number.emplace(feature.number, number);
             if (!inserted) {
                 fail(file, number,
                      "feature number " + std::string(parsed.number_text) +
-                         " appears twice (also on line " + std::to_string(it->second) + ")");
+                         " appears twice (also on line " +
+                         std::to_string(it->second) + ")");
             }
             if (feature.is_point) {
                 feature.vertices.push_back(parsed.vertex);
@@ -414,7 +450,9 @@ void ExchangeFiles::parse_location() {
         }
         case LocationLine::vertex:
             if (!inside) {
-                fail(file, number, "vertex line outside a feature (no header line before it)");
+                fail(
+                    file, number,
+                    "vertex line outside a feature (no header line before it)");
             }
             features_.back().vertices.push_back(parsed.vertex);
             break;
@@ -428,13 +466,14 @@ void ExchangeFiles::parse_location() {
         }
     }
     if (reader.number() == 0) {
-        fail(file, 1, "empty file (a location data file ends with an END line)");
+        fail(file, 1,
+             "empty file (a location data file ends with an END line)");
     }
     if (inside) {
         const ExchangeFeature &open = features_.back();
         fail(file, reader.number(),
-             "the file ends inside feature " + std::string(open.number_text) + " begun on line " +
-                 std::to_string(open.location_line));
+             "the file ends inside feature " + std::string(open.number_text) +
+                 " begun on line " + std::to_string(open.location_line));
     }
     if (!final_end) {
         fail(file, reader.number(), "the file ends without its final END line");
@@ -454,12 +493,13 @@ void ExchangeFiles::parse_attributes() {
             fail(file, number, "carriage return inside the line");
         }
         AttributeLine parsed = parse_attribute_line(line, file, number);
-        const auto [it, inserted] = index_of_number.emplace(parsed.number, lines.size());
+        const auto [it, inserted] =
+            index_of_number.emplace(parsed.number, lines.size());
         if (!inserted) {
             fail(file, number,
                  "feature number " + std::to_string(parsed.number) +
-                     " appears twice (also on line " + std::to_string(lines[it->second].line) +
-                     ")");
+                     " appears twice (also on line " +
+                     std::to_string(lines[it->second].line) + ")");
         }
         lines.push_back(parsed);
     }
@@ -473,16 +513,20 @@ void ExchangeFiles::parse_attributes() {
         const auto found = index_of_number.find(feature.number);
         if (found == index_of_number.end()) {
             fail(location_name_, feature.location_line,
-                 "feature " + std::string(feature.number_text) + " has no line in " + file);
+                 "feature " + std::string(feature.number_text) +
+                     " has no line in " + file);
         }
         const AttributeLine &attributes = lines[found->second];
         if (is_point_class(attributes.feature_class) != feature.is_point) {
             fail(location_name_, feature.location_line,
-                 "feature " + std::string(feature.number_text) + " is written as " +
-                     (feature.is_point ? "a point" : "a line or polygon") + " but its code " +
-                     std::string(attributes.code_text) + " (" + file + " line " +
-                     std::to_string(attributes.line) + ") puts it in the " +
-                     std::string(class_name(attributes.feature_class)) + " class");
+                 "feature " + std::string(feature.number_text) +
+                     " is written as " +
+                     (feature.is_point ? "a point" : "a line or polygon") +
+                     " but its code " + std::string(attributes.code_text) +
+                     " (" + file + " line " + std::to_string(attributes.line) +
+                     ") puts it in the " +
+                     std::string(class_name(attributes.feature_class)) +
+                     " class");
         }
         feature.attribute_line = attributes.line;
         feature.code_text = attributes.code_text;
@@ -491,10 +535,11 @@ void ExchangeFiles::parse_attributes() {
         feature.feature_class = attributes.feature_class;
     }
     for (const AttributeLine &attributes : lines) {
-        if (location_of_number.find(attributes.number) == location_of_number.end()) {
+        if (location_of_number.find(attributes.number) ==
+            location_of_number.end()) {
             fail(file, attributes.line,
-                 "feature " + std::to_string(attributes.number) + " has no location in " +
-                     location_name_);
+                 "feature " + std::to_string(attributes.number) +
+                     " has no location in " + location_name_);
         }
     }
 }

@@ -67,7 +67,8 @@ class ExchangeFiles {
 // Reads both files whole; throws FatalError naming a file that cannot be read.
 std::string read_whole_file(const std::string &path);
 
-// The feature class as a word for messages and legends ("line", "polygon", ...).
+// The feature class as a word for messages and legends ("line", "polygon",
+// ...).
 std::string_view class_name(FeatureClass feature_class);
 
 } // namespace converter

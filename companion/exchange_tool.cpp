@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -138,7 +139,8 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (options_ended || argument == "-" || argument.empty() || argument.front() != '-') {
+        if (options_ended || argument == "-" || argument.empty() ||
+            argument.front() != '-') {
             parsed.positional.emplace_back(argument);
             continue;
         }
@@ -146,9 +148,11 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
             options_ended = true;
         } else if (argument == "--help" || argument == "-h") {
             parsed.help = true;
-        } else if (shape.takes_output && (argument == "-o" || argument == "--output")) {
+        } else if (shape.takes_output &&
+                   (argument == "-o" || argument == "--output")) {
             if (i + 1 >= arguments.size()) {
-                throw UsageError{"option " + std::string(argument) + " needs a file name"};
+                throw UsageError{"option " + std::string(argument) +
+                                 " needs a file name"};
             }
             parsed.output = std::string(arguments[++i]);
         } else if (shape.takes_output && argument.starts_with("--output=")) {
@@ -186,7 +190,8 @@ void write_output(const std::optional<std::string> &path, std::ostream &out,
     }
     std::ofstream file(*path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        throw FatalError("cannot create " + *path + ": " + std::strerror(errno));
+        throw FatalError("cannot create " + *path + ": " +
+                         std::strerror(errno));
     }
     write(file);
     file.close();
@@ -195,10 +200,24 @@ void write_output(const std::optional<std::string> &path, std::ostream &out,
     }
 }
 
+// The location file is read first, so that its failure is the one reported
+// when both fail.
+std::unique_ptr<ExchangeFiles>
+read_exchange_files(const ParsedArguments &parsed) {
+    const std::string &location = parsed.positional[0];
+    const std::string &attribute = parsed.positional[1];
+    std::string location_text = read_whole_file(location);
+    std::string attribute_text = read_whole_file(attribute);
+    return std::make_unique<ExchangeFiles>(std::move(location_text), location,
+                                           std::move(attribute_text),
+                                           attribute);
+}
+
 int run_info(const ParsedArguments &parsed, std::ostream &out) {
-    const DataBaseInfo info = inspect_data_base(
-        parsed.positional[0],
-        parsed.plane ? CoordinateLayout::plane_x_y : CoordinateLayout::latitude_longitude);
+    const DataBaseInfo info =
+        inspect_data_base(parsed.positional[0],
+                          parsed.plane ? CoordinateLayout::plane_x_y
+                                       : CoordinateLayout::latitude_longitude);
     if (parsed.json) {
         write_info_json(info, out);
     } else {
@@ -207,27 +226,26 @@ int run_info(const ParsedArguments &parsed, std::ostream &out) {
     return out ? exit_success : exit_failure;
 }
 
-int run_geojson(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
-    const std::string &location = parsed.positional[0];
-    const std::string &attribute = parsed.positional[1];
-    const ExchangeFiles files(read_whole_file(location), location, read_whole_file(attribute),
-                              attribute);
-    write_output(parsed.output, out,
-                 [&](std::ostream &stream) { write_geojson(files, stream, err); });
+int run_geojson(const ParsedArguments &parsed, std::ostream &out,
+                std::ostream &err) {
+    const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
+    write_output(parsed.output, out, [&](std::ostream &stream) {
+        write_geojson(*files, stream, err);
+    });
     return exit_success;
 }
 
-int run_svg(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
-    const std::string &location = parsed.positional[0];
-    const std::string &attribute = parsed.positional[1];
-    const ExchangeFiles files(read_whole_file(location), location, read_whole_file(attribute),
-                              attribute);
-    write_output(parsed.output, out,
-                 [&](std::ostream &stream) { write_svg_preview(files, stream, err); });
+int run_svg(const ParsedArguments &parsed, std::ostream &out,
+            std::ostream &err) {
+    const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
+    write_output(parsed.output, out, [&](std::ostream &stream) {
+        write_svg_preview(*files, stream, err);
+    });
     return exit_success;
 }
 
-int run_proj(const ParsedArguments &parsed, std::ostream &out, std::ostream &err) {
+int run_proj(const ParsedArguments &parsed, std::ostream &out,
+             std::ostream &err) {
     out << proj_definition_of_file(parsed.positional[0], err) << '\n';
     return exit_success;
 }
@@ -240,20 +258,26 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"info", info_help, {1, false, true},
-     [](const ParsedArguments &p, std::ostream &out, std::ostream &) { return run_info(p, out); }},
+    {"info",
+     info_help,
+     {1, false, true},
+     [](const ParsedArguments &p, std::ostream &out, std::ostream &) {
+         return run_info(p, out);
+     }},
     {"geojson", geojson_help, {2, true, false}, run_geojson},
     {"svg", svg_help, {2, true, false}, run_svg},
     {"proj", proj_help, {1, false, false}, run_proj},
 };
 
 // The first line of a help text: the command's usage.
-std::string_view usage_line(std::string_view help) { return help.substr(0, help.find('\n')); }
+std::string_view usage_line(std::string_view help) {
+    return help.substr(0, help.find('\n'));
+}
 
 } // namespace
 
-int run_exchange_tool(std::span<const std::string_view> arguments, std::ostream &out,
-                      std::ostream &err) {
+int run_exchange_tool(std::span<const std::string_view> arguments,
+                      std::ostream &out, std::ostream &err) {
     if (arguments.empty()) {
         err << program << ": no command given\n\n" << program_help;
         return exit_usage;
@@ -274,11 +298,13 @@ int run_exchange_tool(std::span<const std::string_view> arguments, std::ostream 
         }
     }
     if (command == nullptr) {
-        err << program << ": unknown command '" << first << "'\n\n" << program_help;
+        err << program << ": unknown command '" << first << "'\n\n"
+            << program_help;
         return exit_usage;
     }
     try {
-        const ParsedArguments parsed = parse_arguments(arguments.subspan(1), command->shape);
+        const ParsedArguments parsed =
+            parse_arguments(arguments.subspan(1), command->shape);
         if (parsed.help) {
             out << command->help;
             return exit_success;

@@ -1,8 +1,8 @@
 #pragma once
 // exchange-tool: the companion of the two converters. Subcommands:
-//   info NAME [--plane] [--json]      what a data base holds, without converting it
-//   geojson LOCATION ATTRIBUTE [-o OUT] the exchange files as GeoJSON
-//   proj PARAMETER_FILE               the PROJ string of the projection
+//   info NAME [--plane] [--json]      what a data base holds, without
+//   converting it geojson LOCATION ATTRIBUTE [-o OUT] the exchange files as
+//   GeoJSON proj PARAMETER_FILE               the PROJ string of the projection
 //   svg LOCATION ATTRIBUTE [-o OUT]   a preview picture
 // Exit status 0 on success, 1 when a file fails (the message names it), 2 on
 // a usage error.
@@ -18,7 +18,7 @@ inline constexpr int exit_failure = 1;
 inline constexpr int exit_usage = 2;
 
 // `arguments` without the program name.
-int run_exchange_tool(std::span<const std::string_view> arguments, std::ostream &out,
-                      std::ostream &err);
+int run_exchange_tool(std::span<const std::string_view> arguments,
+                      std::ostream &out, std::ostream &err);
 
 } // namespace converter

@@ -11,12 +11,14 @@ bool same_position(const ExchangeVertex &a, const ExchangeVertex &b) {
 }
 
 // Distinct positions, counted up to `limit`.
-std::size_t distinct_positions(const std::vector<ExchangeVertex> &vertices, std::size_t limit) {
+std::size_t distinct_positions(const std::vector<ExchangeVertex> &vertices,
+                               std::size_t limit) {
     std::vector<const ExchangeVertex *> seen;
     for (const ExchangeVertex &v : vertices) {
-        const bool known = std::any_of(seen.begin(), seen.end(), [&](const ExchangeVertex *s) {
-            return same_position(*s, v);
-        });
+        const bool known =
+            std::any_of(seen.begin(), seen.end(), [&](const ExchangeVertex *s) {
+                return same_position(*s, v);
+            });
         if (!known) {
             seen.push_back(&v);
             if (seen.size() >= limit) {
@@ -57,7 +59,8 @@ void write_position(std::ostream &out, const ExchangeVertex &v) {
     out << '[' << v.x_text << ',' << v.y_text << ']';
 }
 
-void write_positions(std::ostream &out, const std::vector<const ExchangeVertex *> &positions) {
+void write_positions(std::ostream &out,
+                     const std::vector<const ExchangeVertex *> &positions) {
     out << '[';
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (i > 0) {
@@ -91,14 +94,16 @@ FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
                 geometry.positions.push_back(&vertices.front());
             }
             if (twice_signed_area(geometry.positions) < 0) {
-                std::reverse(geometry.positions.begin(), geometry.positions.end());
+                std::reverse(geometry.positions.begin(),
+                             geometry.positions.end());
             }
             return geometry;
         }
         if (distinct == 2) {
             geometry.kind = GeometryKind::line_string;
             geometry.positions = all_of(feature);
-            geometry.note = "a ring of 2 distinct vertices: written as a LineString";
+            geometry.note =
+                "a ring of 2 distinct vertices: written as a LineString";
             return geometry;
         }
         geometry.kind = GeometryKind::point;
@@ -117,15 +122,16 @@ FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
     return geometry;
 }
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out, std::ostream &notes) {
+void write_geojson(const ExchangeFiles &files, std::ostream &out,
+                   std::ostream &notes) {
     out << "{\"type\":\"FeatureCollection\",\"features\":[";
     bool first = true;
     for (const ExchangeFeature &feature : files.features()) {
         const FeatureGeometry geometry = feature_geometry(feature);
         if (!geometry.note.empty()) {
-            notes << files.location_name() << ':' << feature.location_line << ": feature "
-                  << feature.number_text << " (code " << feature.code_text
-                  << "): " << geometry.note << '\n';
+            notes << files.location_name() << ':' << feature.location_line
+                  << ": feature " << feature.number_text << " (code "
+                  << feature.code_text << "): " << geometry.note << '\n';
         }
         out << (first ? "\n" : ",\n");
         first = false;
@@ -151,7 +157,8 @@ void write_geojson(const ExchangeFiles &files, std::ostream &out, std::ostream &
             break;
         }
         out << ",\"properties\":{\"feature\":" << feature.number_text
-            << ",\"code\":" << feature.code_text << ",\"attribute1\":" << feature.attribute1_text
+            << ",\"code\":" << feature.code_text
+            << ",\"attribute1\":" << feature.attribute1_text
             << ",\"attribute2\":" << feature.attribute2_text << "}}";
     }
     out << "\n]}\n";

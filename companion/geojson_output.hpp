@@ -26,6 +26,7 @@ struct FeatureGeometry {
 
 FeatureGeometry feature_geometry(const ExchangeFeature &feature);
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out, std::ostream &notes);
+void write_geojson(const ExchangeFiles &files, std::ostream &out,
+                   std::ostream &notes);
 
 } // namespace converter

@@ -27,7 +27,8 @@ std::string json_string(std::string_view text) {
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                std::snprintf(escape, sizeof escape, "\\u%04x",
+                              static_cast<unsigned>(c));
                 out += escape;
             } else {
                 out += c;
@@ -40,13 +41,15 @@ std::string json_string(std::string_view text) {
 
 std::string shortest_number(double value) {
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    const auto result = std::to_chars(text, text + sizeof text, value,
+                                      std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 
 std::string shortest_number(float value) {
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    const auto result = std::to_chars(text, text + sizeof text, value,
+                                      std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 

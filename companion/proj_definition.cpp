@@ -19,7 +19,8 @@ namespace {
 // exponent is not safe.
 std::string fixed_text(double value) {
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    const auto result = std::to_chars(text, text + sizeof text, value,
+                                      std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 
@@ -33,8 +34,10 @@ std::string metres_text(double kilometres) {
         text.erase(0, 1);
     }
     const std::size_t point = text.find('.');
-    std::string whole = point == std::string::npos ? text : text.substr(0, point);
-    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    std::string whole =
+        point == std::string::npos ? text : text.substr(0, point);
+    std::string fraction =
+        point == std::string::npos ? "" : text.substr(point + 1);
     fraction.append(fraction.size() < 3 ? 3 - fraction.size() : 0, '0');
     whole += fraction.substr(0, 3);
     fraction.erase(0, 3);
@@ -92,7 +95,8 @@ EngineState initialised(std::int16_t code, const ProjectionParameters &p,
         initialise = InitialiseEquidistantConic;
         break;
     default:
-        refuse(source, "projection code " + std::to_string(code) + " is not one of 1 to 8");
+        refuse(source, "projection code " + std::to_string(code) +
+                           " is not one of 1 to 8");
     }
     EngineState state{};
     const Outcome outcome = initialise(state, p);
@@ -114,7 +118,8 @@ EngineState initialised(std::int16_t code, const ProjectionParameters &p,
 // centre, the grid rotation is that same alpha, and lonc is solved from our
 // lam0. Both inversions hold exactly when D sin(gamma) <= 1, that is when our
 // azimuth was not clamped: the centre line reaches the latitude of the centre.
-std::string oblique_mercator(const EngineState &state, const ProjectionParameters &p,
+std::string oblique_mercator(const EngineState &state,
+                             const ProjectionParameters &p,
                              const std::string &source) {
     const double phi0 = p(4) * D;
     const double s0 = std::sin(phi0);
@@ -128,19 +133,24 @@ std::string oblique_mercator(const EngineState &state, const ProjectionParameter
     const double alpha = std::atan2(state.sin_alpha, state.cos_alpha);
     const double reach = Dc * state.sin_gamma;
     if (!(std::fabs(reach) <= 1)) {
-        refuse(source, "no PROJ form gives this Oblique Mercator exactly: the centre line does "
-                       "not reach the latitude of the centre, so its azimuth there is clamped "
+        refuse(source, "no PROJ form gives this Oblique Mercator exactly: the "
+                       "centre line does "
+                       "not reach the latitude of the centre, so its azimuth "
+                       "there is clamped "
                        "to 90 degrees");
     }
     const double shift = 0.5 * (Fc - 1 / Fc) * std::tan(gamma);
-    const double lonc = AdjustLongitude(state.lam0 + std::asin(shift) / state.B);
+    const double lonc =
+        AdjustLongitude(state.lam0 + std::asin(shift) / state.B);
     if (!std::isfinite(lonc) || !std::isfinite(alpha)) {
-        refuse(source, "no PROJ form gives this Oblique Mercator exactly: its constants are "
+        refuse(source, "no PROJ form gives this Oblique Mercator exactly: its "
+                       "constants are "
                        "not finite");
     }
     const std::string alpha_text = fixed_text(alpha / D);
-    return "+proj=omerc +lat_0=" + fixed_text(p(4)) + " +lonc=" + fixed_text(lonc / D) +
-           " +alpha=" + alpha_text + " +gamma=" + alpha_text + " +k_0=" + fixed_text(p(3)) +
+    return "+proj=omerc +lat_0=" + fixed_text(p(4)) +
+           " +lonc=" + fixed_text(lonc / D) + " +alpha=" + alpha_text +
+           " +gamma=" + alpha_text + " +k_0=" + fixed_text(p(3)) +
            " +x_0=0 +y_0=0 +no_uoff";
 }
 
@@ -159,16 +169,20 @@ void StreamConsole::write_line(std::string_view text) {
     on_status_row_ = false;
 }
 
-std::string proj_definition(std::int16_t ProjCode, const ProjectionParameters &p,
+std::string proj_definition(std::int16_t ProjCode,
+                            const ProjectionParameters &p,
                             const std::string &source) {
     if (ProjCode < 1 || ProjCode > 8) {
-        refuse(source, "projection code " + std::to_string(ProjCode) + " is not one of 1 to 8");
+        refuse(source, "projection code " + std::to_string(ProjCode) +
+                           " is not one of 1 to 8");
     }
     const double a = p(1);
     const double b = p(2);
     if (!(a > 0 && b > 0 && b <= a && std::isfinite(a))) {
-        refuse(source, "the axes " + fixed_text(a) + " and " + fixed_text(b) +
-                           " do not describe an ellipsoid (0 < semi-minor <= semi-major)");
+        refuse(
+            source,
+            "the axes " + fixed_text(a) + " and " + fixed_text(b) +
+                " do not describe an ellipsoid (0 < semi-minor <= semi-major)");
     }
     const EngineState state = initialised(ProjCode, p, source);
 
@@ -176,24 +190,28 @@ std::string proj_definition(std::int16_t ProjCode, const ProjectionParameters &p
     switch (ProjCode) {
     case 1:
     case 6:
-        projection = "+proj=tmerc +lat_0=0 +lon_0=" + fixed_text(p(3)) + " +k_0=" +
-                     fixed_text(p(4)) + " +x_0=0 +y_0=0";
+        projection = "+proj=tmerc +lat_0=0 +lon_0=" + fixed_text(p(3)) +
+                     " +k_0=" + fixed_text(p(4)) + " +x_0=0 +y_0=0";
         break;
     case 2:
     case 3:
     case 8: {
-        const char *name = ProjCode == 2 ? "aea" : ProjCode == 3 ? "lcc" : "eqdc";
-        projection = std::string("+proj=") + name + " +lat_0=0 +lat_1=" + fixed_text(p(3)) +
-                     " +lat_2=" + fixed_text(p(4)) + " +lon_0=" + fixed_text(p(5)) +
-                     " +x_0=0 +y_0=0";
+        const char *name = ProjCode == 2   ? "aea"
+                           : ProjCode == 3 ? "lcc"
+                                           : "eqdc";
+        projection = std::string("+proj=") + name +
+                     " +lat_0=0 +lat_1=" + fixed_text(p(3)) +
+                     " +lat_2=" + fixed_text(p(4)) +
+                     " +lon_0=" + fixed_text(p(5)) + " +x_0=0 +y_0=0";
         break;
     }
     case 4:
-        projection = "+proj=merc +lon_0=" + fixed_text(p(3)) + " +lat_ts=" + fixed_text(p(4)) +
-                     " +x_0=0 +y_0=0";
+        projection = "+proj=merc +lon_0=" + fixed_text(p(3)) +
+                     " +lat_ts=" + fixed_text(p(4)) + " +x_0=0 +y_0=0";
         break;
     case 5:
-        projection = "+proj=poly +lat_0=0 +lon_0=" + fixed_text(p(3)) + " +x_0=0 +y_0=0";
+        projection =
+            "+proj=poly +lat_0=0 +lon_0=" + fixed_text(p(3)) + " +x_0=0 +y_0=0";
         break;
     case 7:
         projection = oblique_mercator(state, p, source);
@@ -201,10 +219,12 @@ std::string proj_definition(std::int16_t ProjCode, const ProjectionParameters &p
     default:
         break;
     }
-    return projection + " +a=" + metres_text(a) + " +b=" + metres_text(b) + " +units=m +no_defs";
+    return projection + " +a=" + metres_text(a) + " +b=" + metres_text(b) +
+           " +units=m +no_defs";
 }
 
-std::string proj_definition_of_file(const std::string &path, std::ostream &messages) {
+std::string proj_definition_of_file(const std::string &path,
+                                    std::ostream &messages) {
     std::ifstream file(path);
     if (!file) {
         throw FatalError("cannot open " + path + ": " + std::strerror(errno));
@@ -212,7 +232,8 @@ std::string proj_definition_of_file(const std::string &path, std::ostream &messa
     StreamConsole console(messages);
     std::int16_t code = 0;
     ProjectionParameters parameters;
-    if (const auto failure = ReadProjectionParameters(file, path, code, parameters, console)) {
+    if (const auto failure =
+            ReadProjectionParameters(file, path, code, parameters, console)) {
         throw FatalError(*failure);
     }
     return proj_definition(code, parameters, path);

@@ -16,12 +16,14 @@ namespace converter {
 // Throws FatalError("SOURCE: ...") when the code is not 1 to 8, the axes do not
 // describe an ellipsoid, the projection's initialisation refuses the
 // parameters, or no PROJ form gives the same projection exactly (code 7).
-std::string proj_definition(std::int16_t ProjCode, const ProjectionParameters &ProjParams,
+std::string proj_definition(std::int16_t ProjCode,
+                            const ProjectionParameters &ProjParams,
                             const std::string &source);
 
 // Reads the parameter file and returns its string; throws FatalError naming
 // the file on every failure.
-std::string proj_definition_of_file(const std::string &path, std::ostream &messages);
+std::string proj_definition_of_file(const std::string &path,
+                                    std::ostream &messages);
 
 // A console for the parameter reader outside a conversion run: its messages go
 // to a stream, except text placed on the status row 25 (the invalid-code
@@ -35,7 +37,9 @@ class StreamConsole : public Console {
     void locate(int row, int) override { on_status_row_ = row == console_rows; }
     void write(std::string_view text) override;
     void write_line(std::string_view text) override;
-    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> read_line(std::string_view) override {
+        return std::nullopt;
+    }
     bool wait_key() override { return false; }
     void finish() override {}
 

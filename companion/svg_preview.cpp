@@ -13,12 +13,15 @@ namespace converter {
 
 namespace {
 
-constexpr double margin = 24;          // around everything, pixels
-constexpr double caption_height = 28;  // the caption line above the map
-constexpr double inner_pad = 10;       // between the frame and the outermost vertex
-constexpr double scale_bar_room = 48;  // below the frame
-constexpr double legend_gap = 28;      // between the frame and the legend
-constexpr double legend_width = 220;
+constexpr double margin = 24;         // around everything, pixels
+constexpr double caption_height = 28; // the caption line above the map
+constexpr double inner_pad = 10; // between the frame and the outermost vertex
+constexpr double scale_bar_room = 48; // below the frame
+constexpr double legend_gap = 28;     // between the frame and the legend
+constexpr double legend_swatch = 26;  // the swatch and the gap before the text
+// About the mean advance of a sans-serif letter at 13 pixels, so that the
+// picture is wide enough for the longest legend text.
+constexpr double letter_width = 7.5;
 constexpr double legend_row = 20;
 constexpr double point_radius = 3;
 // A map of no extent (one point, or all points on one line) is given this
@@ -28,8 +31,9 @@ constexpr double no_extent_metres = 100;
 
 // Ten colours that stay apart from each other on white; codes beyond them
 // take hues a golden angle apart.
-constexpr const char *palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
-                                   "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#6b6b6b"};
+constexpr const char *palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2",
+                                   "#59a14f", "#edc948", "#b07aa1", "#ff9da7",
+                                   "#9c755f", "#6b6b6b"};
 constexpr double golden_angle = 137.50776405003785;
 
 std::string xml_text(std::string_view text) {
@@ -105,42 +109,50 @@ Drawing drawing_of(const ExchangeFeature &feature) {
     if (feature.is_point || feature.vertices.size() == 1) {
         return Drawing::dot;
     }
-    return feature.feature_class == FeatureClass::polygon ? Drawing::area : Drawing::stroke;
+    return feature.feature_class == FeatureClass::polygon ? Drawing::area
+                                                          : Drawing::stroke;
 }
 
 struct CodeEntry {
     std::string colour;
     FeatureClass feature_class;
     std::size_t features = 0;
+    std::string label;
 };
 
-void write_feature(std::ostream &out, const ExchangeFeature &feature, const Transform &t,
-                   const std::string &colour) {
-    const std::string identity = "data-feature=\"" + std::string(feature.number_text) +
-                                 "\" data-code=\"" + std::string(feature.code_text) + "\"";
+void write_feature(std::ostream &out, const ExchangeFeature &feature,
+                   const Transform &t, const std::string &colour) {
+    const std::string identity =
+        "data-feature=\"" + std::string(feature.number_text) +
+        "\" data-code=\"" + std::string(feature.code_text) + "\"";
     const Drawing drawing = drawing_of(feature);
     if (drawing == Drawing::dot) {
         const ExchangeVertex &v = feature.vertices.front();
-        out << "<circle " << identity << " cx=\"" << pixels(t.px(v.x)) << "\" cy=\""
-            << pixels(t.py(v.y)) << "\" r=\"" << point_radius << "\" fill=\"" << colour
+        out << "<circle " << identity << " cx=\"" << pixels(t.px(v.x))
+            << "\" cy=\"" << pixels(t.py(v.y)) << "\" r=\"" << point_radius
+            << "\" fill=\"" << colour
             << "\" stroke=\"#ffffff\" stroke-width=\"0.75\"/>\n";
         return;
     }
-    out << (drawing == Drawing::area ? "<polygon " : "<polyline ") << identity << " points=\"";
+    out << (drawing == Drawing::area ? "<polygon " : "<polyline ") << identity
+        << " points=\"";
     for (std::size_t i = 0; i < feature.vertices.size(); ++i) {
         const ExchangeVertex &v = feature.vertices[i];
-        out << (i > 0 ? " " : "") << pixels(t.px(v.x)) << ',' << pixels(t.py(v.y));
+        out << (i > 0 ? " " : "") << pixels(t.px(v.x)) << ','
+            << pixels(t.py(v.y));
     }
     if (drawing == Drawing::area) {
-        out << "\" fill=\"" << colour << "\" fill-opacity=\"0.3\" stroke=\"" << colour
-            << "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
+        out << "\" fill=\"" << colour << "\" fill-opacity=\"0.3\" stroke=\""
+            << colour << "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
     } else {
         out << "\" fill=\"none\" stroke=\"" << colour
-            << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+            << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" "
+               "stroke-linecap=\"round\"/>\n";
     }
 }
 
-void write_swatch(std::ostream &out, double x, double y, const CodeEntry &entry) {
+void write_swatch(std::ostream &out, double x, double y,
+                  const CodeEntry &entry) {
     // y is the middle of the row.
     switch (entry.feature_class) {
     case FeatureClass::polygon:
@@ -150,13 +162,15 @@ void write_swatch(std::ostream &out, double x, double y, const CodeEntry &entry)
         break;
     case FeatureClass::point:
     case FeatureClass::alternate_point:
-        out << "<circle cx=\"" << pixels(x + 9) << "\" cy=\"" << pixels(y) << "\" r=\""
-            << point_radius << "\" fill=\"" << entry.colour << "\"/>\n";
+        out << "<circle cx=\"" << pixels(x + 9) << "\" cy=\"" << pixels(y)
+            << "\" r=\"" << point_radius << "\" fill=\"" << entry.colour
+            << "\"/>\n";
         break;
     default:
-        out << "<path d=\"M" << pixels(x) << ' ' << pixels(y + 3) << " L" << pixels(x + 9) << ' '
-            << pixels(y - 3) << " L" << pixels(x + 18) << ' ' << pixels(y + 1)
-            << "\" fill=\"none\" stroke=\"" << entry.colour << "\" stroke-width=\"1.5\"/>\n";
+        out << "<path d=\"M" << pixels(x) << ' ' << pixels(y + 3) << " L"
+            << pixels(x + 9) << ' ' << pixels(y - 3) << " L" << pixels(x + 18)
+            << ' ' << pixels(y + 1) << "\" fill=\"none\" stroke=\""
+            << entry.colour << "\" stroke-width=\"1.5\"/>\n";
         break;
     }
 }
@@ -193,7 +207,9 @@ std::string code_colour(std::size_t i) {
         return palette[i];
     }
     // HSL with saturation 0.6 and lightness 0.45.
-    const double h = std::fmod(static_cast<double>(i - palette_size) * golden_angle, 360.0) / 60;
+    const double h =
+        std::fmod(static_cast<double>(i - palette_size) * golden_angle, 360.0) /
+        60;
     const double c = (1 - std::fabs(2 * 0.45 - 1)) * 0.6;
     const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
     const double m = 0.45 - c / 2;
@@ -219,28 +235,32 @@ std::string code_colour(std::size_t i) {
         break;
     }
     char text[8];
-    auto channel = [m](double v) { return static_cast<unsigned>(std::lround((v + m) * 255)); };
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(r), channel(g), channel(b));
+    auto channel = [m](double v) {
+        return static_cast<unsigned>(std::lround((v + m) * 255));
+    };
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(r), channel(g),
+                  channel(b));
     return text;
 }
 
-void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostream &notes,
-                       const SvgLayout &layout) {
+void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
+                       std::ostream &notes, const SvgLayout &layout) {
     Extent extent;
     std::map<double, CodeEntry> codes; // by code value, ascending
     std::size_t drawn = 0;
     for (const ExchangeFeature &feature : files.features()) {
         if (feature.vertices.empty()) {
-            notes << files.location_name() << ':' << feature.location_line << ": feature "
-                  << feature.number_text << " (code " << feature.code_text
-                  << "): no vertices, not drawn\n";
+            notes << files.location_name() << ':' << feature.location_line
+                  << ": feature " << feature.number_text << " (code "
+                  << feature.code_text << "): no vertices, not drawn\n";
             continue;
         }
         for (const ExchangeVertex &v : feature.vertices) {
             extent.add(v);
         }
         double code = 0;
-        std::from_chars(feature.code_text.data(), feature.code_text.data() + feature.code_text.size(),
+        std::from_chars(feature.code_text.data(),
+                        feature.code_text.data() + feature.code_text.size(),
                         code);
         CodeEntry &entry = codes[code];
         entry.feature_class = feature.feature_class;
@@ -248,18 +268,28 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostre
         ++drawn;
     }
     std::size_t index = 0;
+    std::size_t longest_label = std::string_view("Codes").size();
     for (auto &[code, entry] : codes) {
         entry.colour = code_colour(index++);
+        entry.label = shortest_number(code) + "  " +
+                      std::string(class_name(entry.feature_class)) + ", " +
+                      std::to_string(entry.features) +
+                      (entry.features == 1 ? " feature" : " features");
+        longest_label = std::max(longest_label, entry.label.size());
     }
+    const double legend_width =
+        legend_swatch + static_cast<double>(longest_label) * letter_width;
 
     double map_width = layout.map_width / 2;
     double map_height = layout.map_height / 2;
-    Transform transform{1, margin + inner_pad, margin + caption_height + inner_pad, 0, 0};
+    Transform transform{1, margin + inner_pad,
+                        margin + caption_height + inner_pad, 0, 0};
     if (!extent.empty()) {
         extent.widen_flat_sides();
         const double dx = extent.max_x - extent.min_x;
         const double dy = extent.max_y - extent.min_y;
-        transform.scale = std::min(layout.map_width / dx, layout.map_height / dy);
+        transform.scale =
+            std::min(layout.map_width / dx, layout.map_height / dy);
         transform.min_x = extent.min_x;
         transform.max_y = extent.max_y;
         map_width = dx * transform.scale;
@@ -274,48 +304,59 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostre
     const double legend_bottom =
         frame_y + legend_row * (static_cast<double>(codes.size()) + 1.5);
     const double height =
-        std::max(frame_y + frame_height + scale_bar_room, legend_bottom) + margin;
+        std::max(frame_y + frame_height + scale_bar_room, legend_bottom) +
+        margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << pixels(width)
-        << "\" height=\"" << pixels(height) << "\" viewBox=\"0 0 " << pixels(width) << ' '
-        << pixels(height) << "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
+        << pixels(width) << "\" height=\"" << pixels(height)
+        << "\" viewBox=\"0 0 " << pixels(width) << ' ' << pixels(height)
+        << "\" font-family=\"sans-serif\" font-size=\"13\">\n";
     out << "<g id=\"decoration\">\n"
-        << "<rect x=\"0\" y=\"0\" width=\"" << pixels(width) << "\" height=\"" << pixels(height)
-        << "\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"" << pixels(margin) << "\" y=\"" << pixels(margin + 14) << "\">"
-        << xml_text(files.location_name()) << " + " << xml_text(files.attribute_name()) << ": "
-        << drawn << (drawn == 1 ? " feature" : " features") << "</text>\n"
-        << "<rect x=\"" << pixels(frame_x) << "\" y=\"" << pixels(frame_y) << "\" width=\""
-        << pixels(frame_width) << "\" height=\"" << pixels(frame_height)
+        << "<rect x=\"0\" y=\"0\" width=\"" << pixels(width) << "\" height=\""
+        << pixels(height) << "\" fill=\"#ffffff\"/>\n"
+        << "<text x=\"" << pixels(margin) << "\" y=\"" << pixels(margin + 14)
+        << "\">" << xml_text(files.location_name()) << " + "
+        << xml_text(files.attribute_name()) << ": " << drawn
+        << (drawn == 1 ? " feature" : " features") << "</text>\n"
+        << "<rect x=\"" << pixels(frame_x) << "\" y=\"" << pixels(frame_y)
+        << "\" width=\"" << pixels(frame_width) << "\" height=\""
+        << pixels(frame_height)
         << "\" fill=\"none\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
 
     if (!extent.empty()) {
         // A bar of a round length, at most a quarter of the map's width.
-        const double metres = round_scale_length(map_width / 4 / transform.scale);
+        const double metres =
+            round_scale_length(map_width / 4 / transform.scale);
         const double bar = metres * transform.scale;
         const double bar_y = frame_y + frame_height + 28;
-        out << "<path d=\"M" << pixels(frame_x) << ' ' << pixels(bar_y - 6) << " V"
-            << pixels(bar_y) << " H" << pixels(frame_x + bar) << " V" << pixels(bar_y - 6)
+        out << "<path d=\"M" << pixels(frame_x) << ' ' << pixels(bar_y - 6)
+            << " V" << pixels(bar_y) << " H" << pixels(frame_x + bar) << " V"
+            << pixels(bar_y - 6)
             << "\" fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\"/>\n"
-            << "<text x=\"" << pixels(frame_x + bar + 8) << "\" y=\"" << pixels(bar_y + 4)
-            << "\">" << scale_label(metres) << "</text>\n";
+            << "<text x=\"" << pixels(frame_x + bar + 8) << "\" y=\""
+            << pixels(bar_y + 4) << "\">" << scale_label(metres) << "</text>\n";
     }
 
+    if (extent.empty()) {
+        out << "<text x=\"" << pixels(frame_x + frame_width / 2) << "\" y=\""
+            << pixels(frame_y + frame_height / 2)
+            << "\" text-anchor=\"middle\" fill=\"#888888\">"
+            << "nothing to draw</text>\n";
+    }
     out << "<text x=\"" << pixels(legend_x) << "\" y=\"" << pixels(frame_y + 14)
         << "\" font-weight=\"bold\">Codes</text>\n";
     double row_y = frame_y + 14 + legend_row;
     for (const auto &[code, entry] : codes) {
         write_swatch(out, legend_x, row_y - 4, entry);
-        out << "<text x=\"" << pixels(legend_x + 26) << "\" y=\"" << pixels(row_y) << "\">"
-            << shortest_number(code) << "  " << class_name(entry.feature_class) << ", "
-            << entry.features << (entry.features == 1 ? " feature" : " features")
-            << "</text>\n";
+        out << "<text x=\"" << pixels(legend_x + legend_swatch) << "\" y=\""
+            << pixels(row_y) << "\">" << entry.label << "</text>\n";
         row_y += legend_row;
     }
     out << "</g>\n";
 
-    // Areas first, then lines, then dots, so that nothing hides a smaller thing.
+    // Areas first, then lines, then dots, so that nothing hides a smaller
+    // thing.
     out << "<g id=\"features\">\n";
     for (const Drawing pass : {Drawing::area, Drawing::stroke, Drawing::dot}) {
         for (const ExchangeFeature &feature : files.features()) {
@@ -324,7 +365,8 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostre
             }
             double code = 0;
             std::from_chars(feature.code_text.data(),
-                            feature.code_text.data() + feature.code_text.size(), code);
+                            feature.code_text.data() + feature.code_text.size(),
+                            code);
             write_feature(out, feature, transform, codes[code].colour);
         }
     }

@@ -14,7 +14,7 @@
 namespace converter {
 
 struct SvgLayout {
-    double map_width = 800;  // the largest map area, pixels
+    double map_width = 800; // the largest map area, pixels
     double map_height = 600;
 };
 
@@ -29,7 +29,7 @@ std::string scale_label(double metres);
 std::string code_colour(std::size_t i);
 
 // Features without vertices cannot be drawn; they are named on `notes`.
-void write_svg_preview(const ExchangeFiles &files, std::ostream &out, std::ostream &notes,
-                       const SvgLayout &layout = {});
+void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
+                       std::ostream &notes, const SvgLayout &layout = {});
 
 } // namespace converter

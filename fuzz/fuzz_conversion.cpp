@@ -300,14 +300,47 @@ void check_no_nan_or_inf(const std::string &text, const char *file) {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    if (lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos) {
-        violation(std::string(file) + ": a field holds NaN or infinity");
+    for (const char *word : {"nan", "inf"}) {
+        const std::size_t at = lower.find(word);
+        if (at != std::string::npos) {
+            const std::size_t start = text.rfind('\n', at);
+            const std::size_t begin = start == std::string::npos ? 0 : start + 1;
+            const std::string line = text.substr(begin, text.find('\r', at) - begin);
+            violation(std::string(file) + ": a field holds NaN or infinity", "\"" + line + "\"");
+        }
     }
 }
 
+// FUZZ_KNOWN_FINDINGS lists findings, by tag, that the checks let pass while
+// their fix is pending, so that a long campaign can look past them:
+//   single-overflow  a projected vertex whose metre value does not fit a
+//                    single-precision value is written as "%INF"/"%-INF".
+bool known_finding(std::string_view tag) {
+    static const std::string known = [] {
+        const char *text = std::getenv("FUZZ_KNOWN_FINDINGS");
+        return text == nullptr ? std::string() : "," + std::string(text) + ",";
+    }();
+    return known.find("," + std::string(tag) + ",") != std::string::npos;
+}
+
+std::size_t replace_all(std::string &text, std::string_view from, std::string_view to) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+        ++count;
+    }
+    return count;
+}
+
 // Returns the number of written features.
-std::size_t check_exchange_files() {
-    const std::string location = read_file(scratch().location);
+std::size_t check_exchange_files(bool projected) {
+    std::string location = read_file(scratch().location);
+    if (projected && known_finding("single-overflow")) {
+        // Same widths, so that the line forms are still checked.
+        replace_all(location, "%-INF", "-1.00");
+        replace_all(location, "%INF", "1.00");
+    }
     const std::string attribute = read_file(scratch().attribute);
     check_no_nan_or_inf(location, "location data file");
     check_no_nan_or_inf(attribute, "attribute data file");
@@ -451,7 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const std::exception &error) {
         violation("the run ended with an exception that is not FatalError", error.what());
     }
-    const std::size_t written = check_exchange_files();
+    const std::size_t written = check_exchange_files(!plane);
     if (verbose()) {
         std::fprintf(stderr, "run ended normally: %zu features written\n", written);
     }

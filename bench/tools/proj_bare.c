@@ -47,7 +47,8 @@ static double *load_pairs(const char *path, size_t *pair_count) {
     const long size = ftell(file);
     rewind(file);
     if (size <= 0 || size % 16 != 0) {
-        fprintf(stderr, "%s: not a file of (longitude, latitude) double pairs\n", path);
+        fprintf(stderr,
+                "%s: not a file of (longitude, latitude) double pairs\n", path);
         fclose(file);
         return NULL;
     }
@@ -82,8 +83,11 @@ int main(int argc, char **argv) {
     PJ_CONTEXT *context = proj_context_create();
     PJ *projection = proj_create(context, argv[2]);
     if (projection == NULL) {
-        fprintf(stderr, "proj_bare: PROJ refuses '%s': %s\n", argv[2],
-                proj_context_errno_string(context, proj_context_errno(context)));
+        fprintf(
+            stderr, "proj_bare: PROJ refuses '%s': %s\n", argv[2],
+            proj_context_errno_string(context, proj_context_errno(context)));
+        proj_context_destroy(context);
+        free(pairs);
         return 1;
     }
 
@@ -104,21 +108,25 @@ int main(int argc, char **argv) {
         memcpy(x, lam, n * sizeof *x);
         memcpy(y, phi, n * sizeof *y);
         const double start = seconds_now();
-        proj_trans_generic(projection, PJ_FWD, x, sizeof *x, n, y, sizeof *y, n, NULL, 0, 0,
-                           NULL, 0, 0);
+        proj_trans_generic(projection, PJ_FWD, x, sizeof *x, n, y, sizeof *y, n,
+                           NULL, 0, 0, NULL, 0, 0);
         times[r] = seconds_now() - start;
     }
     size_t failed = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (!isfinite(x[i]) || !isfinite(y[i]) || x[i] == HUGE_VAL || y[i] == HUGE_VAL) {
+        if (!isfinite(x[i]) || !isfinite(y[i]) || x[i] == HUGE_VAL ||
+            y[i] == HUGE_VAL) {
             ++failed;
         }
     }
     qsort(times, (size_t)repeats, sizeof *times, compare_doubles);
-    const double median = repeats % 2 ? times[repeats / 2]
-                                      : (times[repeats / 2 - 1] + times[repeats / 2]) / 2;
-    printf("vertices=%zu best_ns=%.3f median_ns=%.3f failed=%zu first_x=%.2f first_y=%.2f\n", n,
-           times[0] * 1e9 / (double)n, median * 1e9 / (double)n, failed, x[0], y[0]);
+    const double median =
+        repeats % 2 ? times[repeats / 2]
+                    : (times[repeats / 2 - 1] + times[repeats / 2]) / 2;
+    printf("vertices=%zu best_ns=%.3f median_ns=%.3f failed=%zu first_x=%.2f "
+           "first_y=%.2f\n",
+           n, times[0] * 1e9 / (double)n, median * 1e9 / (double)n, failed,
+           x[0], y[0]);
 
     proj_destroy(projection);
     proj_context_destroy(context);

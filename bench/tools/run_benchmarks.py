@@ -119,31 +119,40 @@ class Bench:
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def converter(self, program, data_base, params, passes):
-        """Runs a converter with every feature selected `passes` times; the
-        answers come from a file so that nothing else shares the timing."""
+    def converter(self, program, data_base, params):
+        """Runs a converter with every feature selected once and twice, the
+        two kinds of run taking turns after one untimed run that warms the
+        page cache; the answers come from files so that nothing else shares
+        the timing. Returns the Series of one pass and of two passes."""
         location = os.path.join(self.work, "out.loc")
         attribute = os.path.join(self.work, "out.att")
-        answers = ["", data_base]
-        if params is not None:
-            answers.append(params)
-        answers += [location, attribute] + ["-1"] * passes + ["0"]
-        answer_file = os.path.join(self.work, "answers.txt")
-        with open(answer_file, "w", encoding="ascii") as out:
-            out.write("\n".join(answers) + "\n")
-        runs = []
-        for _ in range(self.args.runs):
+        answer_files = {}
+        for passes in (1, 2):
+            answers = ["", data_base] + ([params] if params is not None else [])
+            answers += [location, attribute] + ["-1"] * passes + ["0"]
+            answer_files[passes] = os.path.join(self.work, "answers%d.txt" % passes)
+            with open(answer_files[passes], "w", encoding="ascii") as out:
+                out.write("\n".join(answers) + "\n")
+
+        def run(passes):
             for path in (location, attribute):
                 if os.path.exists(path):
                     os.remove(path)
-            runs.append(timed([program], answer_file, self.time_file))
+            result = timed([program], answer_files[passes], self.time_file)
             with open(location, "rb") as written:
                 written.seek(max(0, os.path.getsize(location) - 5))
                 if not written.read().endswith(b"END\r\n"):
                     sys.exit("%s: the location data file does not end with END" % program)
+            return result
+
+        run(1)
+        runs = {1: [], 2: []}
+        for _ in range(self.args.runs):
+            for passes in (1, 2):
+                runs[passes].append(run(passes))
         for path in (location, attribute):
             os.remove(path)
-        return Series(runs)
+        return Series(runs[1]), Series(runs[2])
 
     def proj_bare(self, vertex_file, definition):
         output = subprocess.run(
@@ -180,10 +189,10 @@ def measure(bench, label, data_dir, args, ogr_runs):
         ("kestex", args.kestex, os.path.join(data_dir, "PLANE"), None),
     ]
     for name, program, data_base, params in programs:
-        print("  %s: %s, %d runs of one pass and of two passes" % (label, name, args.runs),
+        print("  %s: %s, a warm-up run, then %d runs each of one and two passes" % (
+            label, name, args.runs),
               flush=True)
-        one = bench.converter(program, data_base, params, 1)
-        two = bench.converter(program, data_base, params, 2)
+        one, two = bench.converter(program, data_base, params)
         row = {"one": one, "two": two, "params": params}
         if params is not None:
             projected, geographic = proj_strings(read_params(params))

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Helpers shared by bench/make_world_db and bench/run (sourced, not run).
 #
 # CONVERTER_BENCH_BUILD_DIR  build directory to use instead of build/ (the

@@ -29,6 +29,7 @@ import math
 import os
 import subprocess
 import sys
+import tempfile
 import time
 from collections import defaultdict
 
@@ -327,20 +328,14 @@ class Outputs:
         return status
 
 
-def dump(resolution, option):
-    """Starts one `gmt coast` dump; returns the process (text on stdout)."""
-    command = [
-        "gmt",
-        "coast",
-        "-R-180/180/-90/90",
-        "-D" + resolution,
-        option,
-        "-M",
-        "--GMT_HISTORY=false",
-    ]
+def dump(resolution, option, work_dir):
+    """Starts one `gmt coast` dump; returns the process (text on stdout). gmt
+    keeps session files in its working directory, hence `work_dir`."""
+    command = ["gmt", "coast", "-R-180/180/-90/90", "-D" + resolution, option, "-M"]
     if option == "-W":
         command.append("-A0")  # every polygon, however small
-    return subprocess.Popen(command, stdout=subprocess.PIPE, text=True, bufsize=1 << 20)
+    return subprocess.Popen(
+        command, stdout=subprocess.PIPE, text=True, bufsize=1 << 20, cwd=work_dir)
 
 
 def main():
@@ -352,13 +347,14 @@ def main():
     os.makedirs(args.outdir, exist_ok=True)
 
     started = time.monotonic()
-    dumps = {kind: dump(args.resolution, option) for kind, option in
-             (("shore", "-W"), ("river", "-Ia"), ("border", "-N1"))}
     parsed = {}
-    for kind, process in dumps.items():
-        parsed[kind] = parse_segments(process.stdout)
-        if process.wait() != 0:
-            sys.exit("gmt coast failed for the %s dump" % kind)
+    with tempfile.TemporaryDirectory(prefix="gmt-") as work_dir:
+        dumps = {kind: dump(args.resolution, option, work_dir) for kind, option in
+                 (("shore", "-W"), ("river", "-Ia"), ("border", "-N1"))}
+        for kind, process in dumps.items():
+            parsed[kind] = parse_segments(process.stdout)
+            if process.wait() != 0:
+                sys.exit("gmt coast failed for the %s dump" % kind)
     raw_vertices = {k: sum(len(p) for ps in v.values() for p in ps) for k, v in parsed.items()}
     raw_pieces = {k: sum(len(ps) for ps in v.values()) for k, v in parsed.items()}
     dumped = time.monotonic()

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the companion tests: a scratch directory, exchange-tool run in
-// process, and outside programs (python3, ogrinfo, cs2cs) run through the shell.
+// process, and outside programs (python3, ogrinfo, cs2cs) run through the
+// shell.
 
 #include "companion/exchange_tool.hpp"
 
@@ -22,7 +23,8 @@ class Scratch {
     Scratch() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
-                ("companion_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+                ("companion_test_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
     ~Scratch() {
@@ -31,7 +33,9 @@ class Scratch {
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
-    std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string &name) const {
+        return (path_ / name).string();
+    }
     std::string write(const std::string &name, const std::string &text) const {
         std::ofstream out(*this / name, std::ios::binary);
         out << text;

@@ -15,7 +15,8 @@ namespace {
 
 // Features 1 to 13. The vertices are records 6 on; 7 is a code in no class,
 // 8 lies between two bands, 9 to 13 carry index ranges of their own.
-void write_every_case(const std::string &name, std::optional<double> feature_count = {}) {
+void write_every_case(const std::string &name,
+                      std::optional<double> feature_count = {}) {
     DatabaseWriter writer(name, DatabaseVariant::ventol);
     writer.set_corner(1, 40, -105);
     writer.set_corner(2, 40, -104.5);
@@ -36,11 +37,13 @@ void write_every_case(const std::string &name, std::optional<double> feature_cou
     feature(550, 3);  // 6: alternate point
     feature(750, 2);  // 7: no class
     feature(99.5, 1); // 8: between the line and the point band
-    writer.add_index_record(0, 3, 5, 0, 0);       // 9: first record not above 0
-    writer.add_index_record(10, 9, 420, 0, 0);    // 10: vertex count 0
-    writer.add_index_record(10, 8, 150, 0, 0);    // 11: vertex count -1
-    writer.add_index_record(1000, 1001, 5, 0, 0); // 12: beyond the coordinate file
-    writer.add_index_record(0.25, 2.25, 5, 0, 0); // 13: first record rounds to 0
+    writer.add_index_record(0, 3, 5, 0, 0);    // 9: first record not above 0
+    writer.add_index_record(10, 9, 420, 0, 0); // 10: vertex count 0
+    writer.add_index_record(10, 8, 150, 0, 0); // 11: vertex count -1
+    writer.add_index_record(1000, 1001, 5, 0,
+                            0); // 12: beyond the coordinate file
+    writer.add_index_record(0.25, 2.25, 5, 0,
+                            0); // 13: first record rounds to 0
     writer.finish(feature_count);
 }
 
@@ -62,9 +65,12 @@ TEST(DataBaseInfo, CountsEveryCodeAndListsWhatAConversionPassesOver) {
         const char *code, *feature_class, *features, *vertices, *skipped;
     };
     const Row rows[] = {
-        {"5", "line", "5", "5", "3"},        {"99.5", "none", "1", "0", "1"},
-        {"150", "point", "2", "2", "1"},     {"420", "polygon", "2", "4", "1"},
-        {"550", "alternate_point", "1", "3", "0"}, {"650", "smoothed_line", "1", "6", "0"},
+        {"5", "line", "5", "5", "3"},
+        {"99.5", "none", "1", "0", "1"},
+        {"150", "point", "2", "2", "1"},
+        {"420", "polygon", "2", "4", "1"},
+        {"550", "alternate_point", "1", "3", "0"},
+        {"650", "smoothed_line", "1", "6", "0"},
         {"750", "none", "1", "0", "1"},
     };
     const JsonValue &codes = info["codes"];
@@ -111,20 +117,23 @@ TEST(DataBaseInfo, TheTextTableShowsTheSameNumbers) {
     const ToolResult result = run_tool({"info", dir / "DB"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string &text = result.out;
-    for (const char *row : {R"(\n +5 +line +5 +5 +3\n)", R"(\n +99\.5 +none +1 +0 +1\n)",
-                            R"(\n +650 +smoothed line +1 +6 +0\n)",
-                            R"(\n +550 +alternate point +1 +3 +0\n)",
-                            R"(\n +all +13 +20 +7\n)",
-                            R"(\n +12 +5 +1000 +1001 +2 +stops conversion: records beyond .LSF\n)",
-                            R"(\n +11 +150 +10 +8 +-1 +not written: no vertices\n)",
-                            R"(\nA conversion that selects feature 12 ends there)"}) {
-        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+    for (
+        const char *row :
+        {R"(\n +5 +line +5 +5 +3\n)", R"(\n +99\.5 +none +1 +0 +1\n)",
+         R"(\n +650 +smoothed line +1 +6 +0\n)",
+         R"(\n +550 +alternate point +1 +3 +0\n)", R"(\n +all +13 +20 +7\n)",
+         R"(\n +12 +5 +1000 +1001 +2 +stops conversion: records beyond .LSF\n)",
+         R"(\n +11 +150 +10 +8 +-1 +not written: no vertices\n)",
+         R"(\nA conversion that selects feature 12 ends there)"}) {
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n"
+                                                              << text;
     }
     // Every column of the code table starts where its heading does.
     const std::size_t heading = text.find("Code  Class");
     ASSERT_NE(heading, std::string::npos);
     const std::size_t line_start = text.rfind('\n', heading) + 1;
-    const std::size_t features_column = text.find("Features", heading) - line_start;
+    const std::size_t features_column =
+        text.find("Features", heading) - line_start;
     const std::size_t row = text.find("  polygon ");
     const std::size_t row_start = text.rfind('\n', row) + 1;
     // "Features" is right-aligned over its numbers: the row's count ends under
@@ -142,7 +151,8 @@ TEST(DataBaseInfo, AnIndexShorterThanItsCountIsReported) {
     EXPECT_EQ(info["feature_count"].text, "20");
     EXPECT_FALSE(info["complete"].boolean);
     const ToolResult text = run_tool({"info", dir / "DB"});
-    EXPECT_NE(text.out.find("the index holds only 13 of them: the converters stop at feature 14"),
+    EXPECT_NE(text.out.find("the index holds only 13 of them: the converters "
+                            "stop at feature 14"),
               std::string::npos)
         << text.out;
 }
@@ -158,7 +168,8 @@ TEST(DataBaseInfo, ReadsPlaneCoordinatesWithPlane) {
         writer.add_vertex(500000 + i, 4300000);
     }
     writer.finish();
-    const ToolResult result = run_tool({"info", dir / "K", "--plane", "--json"});
+    const ToolResult result =
+        run_tool({"info", dir / "K", "--plane", "--json"});
     ASSERT_EQ(result.status, 0) << result.err;
     const JsonValue info = JsonReader::parse(result.out);
     EXPECT_EQ(info["coordinates"].text, "plane_x_y");
@@ -171,7 +182,8 @@ TEST(DataBaseInfo, AMissingDataBaseNamesTheFile) {
     Scratch dir;
     const ToolResult result = run_tool({"info", dir / "NONE"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(dir / "NONE.NDX"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(dir / "NONE.NDX"), std::string::npos)
+        << result.err;
     EXPECT_EQ(result.out, "");
 }
 

@@ -13,12 +13,14 @@ namespace converter::testing {
 namespace {
 
 // A line with two vertices and a point.
-const std::string base_location =
-    header(1) + vertex("1.00", "2.00") + vertex("3.00", "4.00") + end + point(2, "5.00", "6.00") +
-    end;
-const std::string base_attribute = attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0);
+const std::string base_location = header(1) + vertex("1.00", "2.00") +
+                                  vertex("3.00", "4.00") + end +
+                                  point(2, "5.00", "6.00") + end;
+const std::string base_attribute =
+    attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0);
 
-std::string failure_of(const std::string &location, const std::string &attribute) {
+std::string failure_of(const std::string &location,
+                       const std::string &attribute) {
     try {
         ExchangeFiles files(location, "LOC", attribute, "ATT");
     } catch (const FatalError &error) {
@@ -35,8 +37,8 @@ TEST(ExchangeFiles, AcceptsWhatTheConvertersWrite) {
     };
     const Case cases[] = {
         {"lines ended by CR LF", base_location, base_attribute},
-        {"a final END without a line end", base_location.substr(0, base_location.size() - 2),
-         base_attribute},
+        {"a final END without a line end",
+         base_location.substr(0, base_location.size() - 2), base_attribute},
         {"nothing selected", "END\r\n", ""},
     };
     for (const Case &c : cases) {
@@ -63,8 +65,8 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
     wider_gap.insert(19, " ");
     std::string tabbed = vertex("1.00", "2.00");
     tabbed[3] = '\t';
-    const std::string needless_mark = "     " + std::string(6, ' ') + "%1.00" + "   " +
-                                      "       2.00\r\n";
+    const std::string needless_mark =
+        "     " + std::string(6, ' ') + "%1.00" + "   " + "       2.00\r\n";
     struct Case {
         const char *what;
         std::string location;
@@ -74,26 +76,31 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
     const std::string a = base_attribute;
     const Case cases[] = {
         // The line shapes.
-        {"a vertex line one column to the left", header(1) + shifted_left + end + end, a,
+        {"a vertex line one column to the left",
+         header(1) + shifted_left + end + end, a,
          "LOC:2: malformed vertex line"},
         {"a vertex line with a wider gap", header(1) + wider_gap + end + end, a,
          "LOC:2: malformed vertex line"},
         {"a header in 5 columns", "    1\r\n" + end + end, a,
          "LOC:1: malformed feature header line"},
-        {"a coordinate with one decimal", header(1) + vertex("1.0", "2.00") + end + end, a,
+        {"a coordinate with one decimal",
+         header(1) + vertex("1.0", "2.00") + end + end, a,
          "LOC:2: not a feature header, vertex, point or END line"},
         {"a tab among the blanks", header(1) + tabbed + end + end, a,
          "LOC:2: not a feature header, vertex, point or END line"},
         {"a leading zero", header(1) + vertex("01.00", "2.00") + end + end, a,
          "LOC:2: not a feature header, vertex, point or END line"},
-        {"a % before a number that fits", header(1) + needless_mark + end + end, a,
-         "LOC:2: malformed vertex line"},
-        {"a coordinate that is not finite", header(1) + vertex("%NAN", "2.00") + end + end, a,
+        {"a % before a number that fits", header(1) + needless_mark + end + end,
+         a, "LOC:2: malformed vertex line"},
+        {"a coordinate that is not finite",
+         header(1) + vertex("%NAN", "2.00") + end + end, a,
          "LOC:2: coordinate %NAN is not a finite number"},
-        {"an empty line", header(1) + "\r\n" + end + end, a, "LOC:2: empty line"},
+        {"an empty line", header(1) + "\r\n" + end + end, a,
+         "LOC:2: empty line"},
         {"a carriage return inside a line", "     1\r\r\n" + end + end, a,
          "LOC:1: carriage return inside the line"},
-        {"a feature number beyond range", "%99999999999999999999\r\n" + end + end, a,
+        {"a feature number beyond range",
+         "%99999999999999999999\r\n" + end + end, a,
          "LOC:1: feature number 99999999999999999999 is out of range"},
         // The structure.
         {"a vertex outside a feature", vertex("1.00", "2.00") + end, a,
@@ -102,43 +109,51 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
          header(1) + vertex("1.00", "2.00") + header(2) + end + end, a,
          "LOC:3: feature header line inside feature 1 begun on line 1"},
         {"a point before the END of the last feature",
-         header(1) + vertex("1.00", "2.00") + point(2, "1.00", "1.00") + end + end, a,
-         "LOC:3: point line inside feature 1 begun on line 1"},
-        {"the file ends inside a feature", header(1) + vertex("1.00", "2.00"), a,
-         "LOC:2: the file ends inside feature 1 begun on line 1"},
+         header(1) + vertex("1.00", "2.00") + point(2, "1.00", "1.00") + end +
+             end,
+         a, "LOC:3: point line inside feature 1 begun on line 1"},
+        {"the file ends inside a feature", header(1) + vertex("1.00", "2.00"),
+         a, "LOC:2: the file ends inside feature 1 begun on line 1"},
         {"no final END", header(1) + vertex("1.00", "2.00") + end, a,
          "LOC:3: the file ends without its final END line"},
-        {"text after the final END", base_location + point(3, "1.00", "1.00"), a,
-         "LOC:7: text after the final END line"},
+        {"text after the final END", base_location + point(3, "1.00", "1.00"),
+         a, "LOC:7: text after the final END line"},
         {"an empty location file", "", a, "LOC:1: empty file"},
         // The attribute lines.
         {"attribute fields out of their columns", base_location,
          "    1,     5,       0,       0\r\n" + attribute(2, 150, 0, 0),
          "ATT:1: malformed attribute line"},
         {"three attribute fields", base_location,
-         "    1,    5,       0\r\n" + attribute(2, 150, 0, 0), "ATT:1: not an attribute line"},
+         "    1,    5,       0\r\n" + attribute(2, 150, 0, 0),
+         "ATT:1: not an attribute line"},
         {"an attribute that is not whole", base_location,
          attribute(1, 5, 0, 0) + "    2,  150,     0.5,       0\r\n",
          "ATT:2: first attribute \"0.5\" is not a whole number"},
-        {"a code in no class", base_location, attribute(1, 750, 0, 0) + attribute(2, 150, 0, 0),
+        {"a code in no class", base_location,
+         attribute(1, 750, 0, 0) + attribute(2, 150, 0, 0),
          "ATT:1: code 750 lies in no feature class"},
         // The join.
         {"a number twice in the location file",
-         header(1) + vertex("1.00", "2.00") + end + point(1, "1.00", "1.00") + end,
-         attribute(1, 5, 0, 0), "LOC:4: feature number 1 appears twice (also on line 1)"},
-        {"a number twice in the attribute file", base_location, a + attribute(2, 150, 1, 1),
+         header(1) + vertex("1.00", "2.00") + end + point(1, "1.00", "1.00") +
+             end,
+         attribute(1, 5, 0, 0),
+         "LOC:4: feature number 1 appears twice (also on line 1)"},
+        {"a number twice in the attribute file", base_location,
+         a + attribute(2, 150, 1, 1),
          "ATT:3: feature number 2 appears twice (also on line 2)"},
-        {"a number missing from the attribute file", base_location, attribute(1, 5, 0, 0),
-         "LOC:5: feature 2 has no line in ATT"},
-        {"a number missing from the location file", base_location, a + attribute(3, 5, 0, 0),
-         "ATT:3: feature 3 has no location in LOC"},
+        {"a number missing from the attribute file", base_location,
+         attribute(1, 5, 0, 0), "LOC:5: feature 2 has no line in ATT"},
+        {"a number missing from the location file", base_location,
+         a + attribute(3, 5, 0, 0), "ATT:3: feature 3 has no location in LOC"},
         {"a point whose code makes it a line", base_location,
          attribute(1, 5, 0, 0) + attribute(2, 5, 0, 0),
-         "LOC:5: feature 2 is written as a point but its code 5 (ATT line 2) puts it in the line "
+         "LOC:5: feature 2 is written as a point but its code 5 (ATT line 2) "
+         "puts it in the line "
          "class"},
         {"a line whose code makes it a point", base_location,
          attribute(1, 550, 0, 0) + attribute(2, 150, 0, 0),
-         "LOC:1: feature 1 is written as a line or polygon but its code 550 (ATT line 1) puts "
+         "LOC:1: feature 1 is written as a line or polygon but its code 550 "
+         "(ATT line 1) puts "
          "it in the alternate point class"},
     };
     for (const Case &c : cases) {
@@ -155,15 +170,18 @@ TEST(ExchangeFiles, AMalformedFileFailsTheCommandWithoutOutput) {
     dir.write("LOC", header(1) + vertex("1.0", "2.00") + end + end);
     dir.write("ATT", attribute(1, 5, 0, 0));
     for (const char *command : {"geojson", "svg"}) {
-        const ToolResult result = run_tool({command, dir / "LOC", dir / "ATT", "-o", dir / "OUT"});
+        const ToolResult result =
+            run_tool({command, dir / "LOC", dir / "ATT", "-o", dir / "OUT"});
         EXPECT_EQ(result.status, 1) << command;
-        EXPECT_EQ(result.err.rfind("exchange-tool: " + dir / "LOC" + ":2: ", 0), 0u)
+        EXPECT_EQ(result.err.rfind("exchange-tool: " + dir / "LOC" + ":2: ", 0),
+                  0u)
             << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "OUT")) << command;
     }
     const ToolResult missing = run_tool({"geojson", dir / "NONE", dir / "ATT"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("cannot open " + dir / "NONE"), std::string::npos);
+    EXPECT_NE(missing.err.find("cannot open " + dir / "NONE"),
+              std::string::npos);
 }
 
 } // namespace

@@ -42,7 +42,8 @@ struct Converted {
     explicit Converted(const ExchangeFixture &fixture) {
         dir.write("LOC", fixture.location);
         dir.write("ATT", fixture.attribute);
-        result = run_tool({"geojson", dir / "LOC", dir / "ATT", "-o", dir / "out.geojson"});
+        result = run_tool(
+            {"geojson", dir / "LOC", dir / "ATT", "-o", dir / "out.geojson"});
         output = dir.read("out.geojson");
     }
 };
@@ -60,21 +61,26 @@ TEST(GeoJson, EveryClassBecomesItsGeometryWithTheDigitsAsWritten) {
         const char *number, *code, *attribute1, *attribute2, *geometry;
     };
     const Expected expected[] = {
-        {"1", "5", "1", "0", "LineString [[1000.00,2000.00],[1500.25,2600.75],[2100.50,2400.00]]"},
+        {"1", "5", "1", "0",
+         "LineString [[1000.00,2000.00],[1500.25,2600.75],[2100.50,2400.00]]"},
         {"2", "650", "2", "0", "LineString [[0.00,0.00],[-250.50,300.10]]"},
         {"3", "150", "12", "3", "Point [400.00,500.00]"},
         {"4", "150", "12", "3", "Point [400.00,500.00]"},
         // Clockwise in the file: turned counter-clockwise.
         {"5", "420", "7", "1",
-         "Polygon [[[0.00,0.00],[100.00,0.00],[100.00,100.00],[0.00,100.00],[0.00,0.00]]]"},
+         "Polygon "
+         "[[[0.00,0.00],[100.00,0.00],[100.00,100.00],[0.00,100.00],[0.00,0.00]"
+         "]]"},
         // Open in the file: closed with its first vertex.
         {"6", "420", "7", "1",
-         "Polygon [[[200.00,0.00],[300.00,0.00],[250.00,80.00],[200.00,0.00]]]"},
+         "Polygon "
+         "[[[200.00,0.00],[300.00,0.00],[250.00,80.00],[200.00,0.00]]]"},
         {"7", "401", "0", "0", "LineString [[10.00,10.00],[20.00,20.00]]"},
         {"8", "499", "-3", "0", "Point [5.00,5.00]"},
         {"9", "550", "1650", "0", "Point [-1234.56,7.05]"},
         {"10", "7", "0", "0", "null"},
-        {"11", "99", "12345678", "-1", "LineString [[123456789.00,-98765432.10],[0.00,-0.50]]"},
+        {"11", "99", "12345678", "-1",
+         "LineString [[123456789.00,-98765432.10],[0.00,-0.50]]"},
         {"123456", "399", "0", "0", "Point [-1000.00,-2000.00]"},
     };
     for (std::size_t i = 0; i < 12; ++i) {
@@ -85,7 +91,8 @@ TEST(GeoJson, EveryClassBecomesItsGeometryWithTheDigitsAsWritten) {
         const JsonValue &properties = feature["properties"];
         EXPECT_EQ(properties.members.size(), 4u);
         for (const auto &[key, value] :
-             {std::pair{"feature", expected[i].number}, std::pair{"code", expected[i].code},
+             {std::pair{"feature", expected[i].number},
+              std::pair{"code", expected[i].code},
               std::pair{"attribute1", expected[i].attribute1},
               std::pair{"attribute2", expected[i].attribute2}}) {
             EXPECT_EQ(properties[key].kind, JsonValue::Kind::number) << key;
@@ -97,13 +104,18 @@ TEST(GeoJson, EveryClassBecomesItsGeometryWithTheDigitsAsWritten) {
     // feature in the location file.
     const std::string &notes = converted.result.err;
     const std::string loc = converted.dir / "LOC";
-    EXPECT_NE(notes.find(loc + ":24: feature 7 (code 401): a ring of 2 distinct vertices"),
-              std::string::npos)
+    EXPECT_NE(
+        notes.find(loc +
+                   ":24: feature 7 (code 401): a ring of 2 distinct vertices"),
+        std::string::npos)
         << notes;
-    EXPECT_NE(notes.find(loc + ":28: feature 8 (code 499): a ring of 1 distinct vertex"),
-              std::string::npos)
+    EXPECT_NE(
+        notes.find(loc +
+                   ":28: feature 8 (code 499): a ring of 1 distinct vertex"),
+        std::string::npos)
         << notes;
-    EXPECT_NE(notes.find(loc + ":32: feature 10 (code 7): no vertices"), std::string::npos)
+    EXPECT_NE(notes.find(loc + ":32: feature 10 (code 7): no vertices"),
+              std::string::npos)
         << notes;
     EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 3) << notes;
 }
@@ -132,7 +144,8 @@ TEST(GeoJson, WritesToStandardOutputWithoutAnOutputFile) {
     const ExchangeFixture fixture = every_class_fixture();
     dir.write("LOC", fixture.location);
     dir.write("ATT", fixture.attribute);
-    const ToolResult to_stdout = run_tool({"geojson", dir / "LOC", dir / "ATT"});
+    const ToolResult to_stdout =
+        run_tool({"geojson", dir / "LOC", dir / "ATT"});
     const Converted to_file(fixture);
     EXPECT_EQ(to_stdout.status, 0);
     EXPECT_EQ(to_stdout.out, to_file.output);
@@ -146,11 +159,12 @@ TEST(GeoJson, GdalReadsTheCollection) {
     }
     const Converted converted(every_class_fixture());
     ASSERT_EQ(converted.result.status, 0);
-    const CommandResult info =
-        run_command("ogrinfo -ro -al -q " + shell_quoted(converted.dir / "out.geojson"));
+    const CommandResult info = run_command(
+        "ogrinfo -ro -al -q " + shell_quoted(converted.dir / "out.geojson"));
     ASSERT_EQ(info.status, 0) << info.out;
 
-    std::map<std::string, std::string> geometry_of; // feature number -> WKT or ""
+    std::map<std::string, std::string>
+        geometry_of; // feature number -> WKT or ""
     std::istringstream lines(info.out);
     std::string line, current;
     int blocks = 0;
@@ -169,9 +183,10 @@ TEST(GeoJson, GdalReadsTheCollection) {
     }
     EXPECT_EQ(blocks, 12);
     const std::map<std::string, std::string> types = {
-        {"1", "LINESTRING"}, {"2", "LINESTRING"}, {"3", "POINT"},      {"4", "POINT"},
-        {"5", "POLYGON"},    {"6", "POLYGON"},    {"7", "LINESTRING"}, {"8", "POINT"},
-        {"9", "POINT"},      {"10", ""},          {"11", "LINESTRING"}, {"123456", "POINT"}};
+        {"1", "LINESTRING"}, {"2", "LINESTRING"},  {"3", "POINT"},
+        {"4", "POINT"},      {"5", "POLYGON"},     {"6", "POLYGON"},
+        {"7", "LINESTRING"}, {"8", "POINT"},       {"9", "POINT"},
+        {"10", ""},          {"11", "LINESTRING"}, {"123456", "POINT"}};
     ASSERT_EQ(geometry_of.size(), types.size()) << info.out;
     for (const auto &[number, type] : types) {
         const std::string &wkt = geometry_of[number];

@@ -17,7 +17,14 @@
 namespace converter::testing {
 
 struct JsonValue {
-    enum class Kind { null, boolean, number, string, array, object } kind = Kind::null;
+    enum class Kind {
+        null,
+        boolean,
+        number,
+        string,
+        array,
+        object
+    } kind = Kind::null;
     bool boolean = false;
     std::string text; // the number's text, or the string's value
     std::vector<JsonValue> items;
@@ -64,7 +71,8 @@ class JsonReader {
     explicit JsonReader(std::string_view text) : text_(text) {}
 
     [[noreturn]] void fail(const std::string &what) const {
-        throw std::runtime_error("JSON offset " + std::to_string(at_) + ": " + what);
+        throw std::runtime_error("JSON offset " + std::to_string(at_) + ": " +
+                                 what);
     }
     char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
     void expect(char c) {
@@ -74,8 +82,9 @@ class JsonReader {
         ++at_;
     }
     void skip_space() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
-                                      text_[at_] == '\n' || text_[at_] == '\r')) {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' ||
+                text_[at_] == '\r')) {
             ++at_;
         }
     }

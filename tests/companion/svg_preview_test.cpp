@@ -39,10 +39,12 @@ struct Drawn {
     Drawn(const std::string &location, const std::string &attribute) {
         dir.write("LOC", location);
         dir.write("ATT", attribute);
-        result = run_tool({"svg", dir / "LOC", dir / "ATT", "-o", dir / "out.svg"});
+        result =
+            run_tool({"svg", dir / "LOC", dir / "ATT", "-o", dir / "out.svg"});
         const std::string script = dir.write("list.py", list_features);
-        const CommandResult listed = run_command("python3 " + shell_quoted(script) + " " +
-                                                 shell_quoted(dir / "out.svg") + " 2>&1");
+        const CommandResult listed =
+            run_command("python3 " + shell_quoted(script) + " " +
+                        shell_quoted(dir / "out.svg") + " 2>&1");
         EXPECT_EQ(listed.status, 0) << listed.out;
         parsed = listed.status == 0;
         std::istringstream lines(listed.out);
@@ -68,8 +70,9 @@ TEST(SvgPreview, IsWellFormedWithOneElementPerFeature) {
     ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
     ASSERT_TRUE(drawn.parsed);
     // The feature without vertices cannot be drawn, and says so.
-    EXPECT_NE(drawn.result.err.find(drawn.dir / "LOC" +
-                                    ":32: feature 10 (code 7): no vertices, not drawn"),
+    EXPECT_NE(drawn.result.err.find(
+                  drawn.dir / "LOC" +
+                  ":32: feature 10 (code 7): no vertices, not drawn"),
               std::string::npos)
         << drawn.result.err;
     EXPECT_EQ(drawn.elements, 11);
@@ -78,9 +81,10 @@ TEST(SvgPreview, IsWellFormedWithOneElementPerFeature) {
         tag_of[number] = element.tag;
     }
     const std::map<std::string, std::string> expected = {
-        {"1", "polyline"}, {"2", "polyline"}, {"3", "circle"},   {"4", "circle"},
-        {"5", "polygon"},  {"6", "polygon"},  {"7", "polygon"},  {"8", "circle"},
-        {"9", "circle"},   {"11", "polyline"}, {"123456", "circle"}};
+        {"1", "polyline"},  {"2", "polyline"},   {"3", "circle"},
+        {"4", "circle"},    {"5", "polygon"},    {"6", "polygon"},
+        {"7", "polygon"},   {"8", "circle"},     {"9", "circle"},
+        {"11", "polyline"}, {"123456", "circle"}};
     EXPECT_EQ(tag_of, expected);
 }
 
@@ -90,7 +94,8 @@ TEST(SvgPreview, NorthIsUpAndBothAxesShareOneScale) {
     if (!program_available("python3")) {
         GTEST_SKIP() << "python3 not installed";
     }
-    const Drawn drawn(point(1, "1000.00", "5000.00") + point(2, "1050.00", "5100.00") +
+    const Drawn drawn(point(1, "1000.00", "5000.00") +
+                          point(2, "1050.00", "5100.00") +
                           point(3, "1100.00", "5200.00") + end,
                       attribute(1, 100, 0, 0) + attribute(2, 100, 0, 0) +
                           attribute(3, 100, 0, 0));
@@ -119,7 +124,8 @@ TEST(SvgPreview, TheScaleBarHasARoundLength) {
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(round_scale_length(c.at_most), c.length) << c.at_most;
-        EXPECT_EQ(scale_label(round_scale_length(c.at_most)), c.label) << c.at_most;
+        EXPECT_EQ(scale_label(round_scale_length(c.at_most)), c.label)
+            << c.at_most;
     }
 }
 
