@@ -1,7 +1,7 @@
 """Tests of the world data base generator: reading the gmt dump, joining the
 bin pieces, cutting long features and what is written for each feature.
 
-Run: python3 -m unittest discover -s bench/world_db
+Run: python3 -B -m unittest discover -s bench/world_db
 """
 
 import array
