@@ -56,8 +56,11 @@ void FeatureOutput::write_header() {
 }
 
 void FeatureOutput::write_vertex(float x, float y) {
-    const double values[] = {x, y};
-    write_formatted(location_, vertex_format_, values);
+    char *out = location_.reserve(vertex_format_.max_length() + 2);
+    std::size_t length = format_vertex_line(out, x, y);
+    out[length++] = '\r';
+    out[length++] = '\n';
+    location_.commit(length);
 }
 
 void FeatureOutput::write_point(float x, float y) {

@@ -464,4 +464,59 @@ LineFormat::to_string(std::span<const double> numbers,
     return line;
 }
 
+namespace {
+
+// A two-decimal field of 11 columns for a single value below 1e9, written at
+// `out`; returns its end, or nullptr when the value needs the general path.
+// The digits are those of round_single_exactly, so the result is the general
+// path's: right-aligned when it fits, "%" and the widened field when not.
+char *write_vertex_field(char *out, float value) {
+    constexpr std::size_t width = 11;
+    const double widened = value;
+    if (!(std::fabs(widened) < 1e9)) {
+        return nullptr; // beyond these digits, and NaN or infinity
+    }
+    const bool negative = widened < 0;
+    std::uint64_t scaled =
+        round_single_exactly(std::bit_cast<std::uint64_t>(std::fabs(widened)), 2).scaled;
+    // Written backwards into a run of blanks: sign, at least one integer
+    // digit, the point, two decimals; a fitting field is then one fixed-size
+    // copy of the run's last 11 characters.
+    char text[16];
+    std::memset(text, ' ', sizeof text);
+    char *const end = text + sizeof text;
+    char *first = end - 2;
+    write_pair(first, scaled % 100);
+    scaled /= 100;
+    *--first = '.';
+    first = write_digits_backwards(scaled, first);
+    if (negative) {
+        *--first = '-';
+    }
+    const auto length = static_cast<std::size_t>(end - first);
+    if (length <= width) {
+        std::memcpy(out, end - width, width);
+        return out + width;
+    }
+    *out++ = '%';
+    std::memcpy(out, first, length);
+    return out + length;
+}
+
+} // namespace
+
+std::size_t format_vertex_line(char *out, float x, float y) {
+    // "     ########.##   ########.##"
+    std::memcpy(out, "     ", 5);
+    if (char *middle = write_vertex_field(out + 5, x)) {
+        std::memcpy(middle, "   ", 3);
+        if (char *end = write_vertex_field(middle + 3, y)) {
+            return static_cast<std::size_t>(end - out);
+        }
+    }
+    static const LineFormat general(vertex_picture);
+    const double values[] = {x, y};
+    return general.format(out, values);
+}
+
 } // namespace converter

@@ -55,6 +55,12 @@ class LineFormat {
     std::size_t max_length_ = 0;
 };
 
+// The vertex line of the location data file for two single-precision values,
+// exactly as LineFormat(vertex_picture) writes it, on a path of its own: it is
+// written once for every vertex. `out` must hold LineFormat(vertex_picture)
+// .max_length() characters; returns the length written.
+std::size_t format_vertex_line(char *out, float x, float y);
+
 // The pictures of the system.
 inline constexpr std::string_view header_picture = "######";
 inline constexpr std::string_view vertex_picture = "     ########.##   ########.##";
