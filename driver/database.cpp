@@ -3,6 +3,7 @@
 #include "driver/mbf.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 namespace converter {
 
@@ -89,7 +90,13 @@ void DataBase::check_vertex_range(const IndexRecord &record) const {
             low = middle + 1;
         }
     }
-    coordinates_.throw_beyond_end(record_of(low));
+    // A record number beyond what a record number can hold is named as stored.
+    const double exact = std::nearbyint(first + static_cast<double>(low - 1));
+    char shown[64] = "";
+    if (!(exact < 4e18)) {
+        std::snprintf(shown, sizeof shown, "%.0f", exact);
+    }
+    coordinates_.throw_beyond_end(record_of(low), shown);
 }
 
 } // namespace converter

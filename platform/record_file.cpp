@@ -134,12 +134,13 @@ void RecordFile::fill_window(std::int64_t number) const {
     window_count_ = count;
 }
 
-void RecordFile::throw_beyond_end(std::int64_t number) const {
+void RecordFile::throw_beyond_end(std::int64_t number, const std::string &shown) const {
     if (number < 1) {
         throw FatalError("Bad record number " + std::to_string(number) + " in " + path_);
     }
     const std::size_t rest = size_ % record_length_;
-    std::string message = path_ + ": record " + std::to_string(number) + " lies " +
+    std::string message = path_ + ": record " + (shown.empty() ? std::to_string(number) : shown) +
+                          " lies " +
                           (number == record_count_ + 1 && rest > 0 ? "partly " : "") +
                           "beyond the end of the file (" + std::to_string(record_count_) +
                           " whole records of " + std::to_string(record_length_) + " bytes";

@@ -33,7 +33,9 @@ class RecordFile {
     std::size_t record_length() const { return record_length_; }
     const std::string &path() const { return path_; }
 
-    [[noreturn]] void throw_beyond_end(std::int64_t number) const;
+    // The error for record `number`; `shown` replaces the number in the
+    // message where the record number was too large to hold.
+    [[noreturn]] void throw_beyond_end(std::int64_t number, const std::string &shown = {}) const;
 
   private:
     std::string path_;
