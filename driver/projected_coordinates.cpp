@@ -4,11 +4,14 @@
 #include "platform/fatal_error.hpp"
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace converter {
 
-ProjectedCoordinates::ProjectedCoordinates(Console &console) : engine_(console) {}
+ProjectedCoordinates::ProjectedCoordinates(Console &console)
+    : console_(console), engine_(console) {}
 
 void ProjectedCoordinates::ask_own_questions(Console &console) {
     for (;;) {
@@ -36,6 +39,11 @@ std::string_view ProjectedCoordinates::corner_picture() const { return projected
 std::array<double, 2> ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
     const GeoPair geo{corner.second, corner.first}; // longitude, latitude
     engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
+    constexpr double single_limit = std::numeric_limits<float>::max();
+    if (std::fabs(map_[0] * metres_per_unit) <= single_limit &&
+        std::fabs(map_[1] * metres_per_unit) <= single_limit) {
+        last_fitting_ = map_;
+    }
     return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
 }
 
@@ -43,12 +51,26 @@ void ProjectedCoordinates::load_vertices(const DataBase &data_base, const IndexR
                                          std::int64_t count, float *x, float *y) {
     const double first = record.first_record;
     for (std::int64_t j = 0; j < count; ++j) {
-        const CoordinatePair stored = data_base.ReadCoordinateRecord(first + static_cast<double>(j));
-        const GeoPair geo{stored.second, stored.first};
-        engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
-        x[j] = static_cast<float>(map_[0] * metres_per_unit);
-        y[j] = static_cast<float>(map_[1] * metres_per_unit);
+        project_vertex(data_base.ReadCoordinateRecord(first + static_cast<double>(j)), x[j], y[j]);
     }
+}
+
+void ProjectedCoordinates::project_vertex(const CoordinatePair &stored, float &x, float &y) {
+    const GeoPair geo{stored.second, stored.first}; // longitude, latitude
+    engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
+    double x_metres = map_[0] * metres_per_unit;
+    double y_metres = map_[1] * metres_per_unit;
+    constexpr double single_limit = std::numeric_limits<float>::max();
+    if (!(std::fabs(x_metres) <= single_limit && std::fabs(y_metres) <= single_limit)) {
+        console_.write_line("POINT CANNOT BE PROJECTED");
+        map_ = last_fitting_;
+        x_metres = map_[0] * metres_per_unit;
+        y_metres = map_[1] * metres_per_unit;
+    } else {
+        last_fitting_ = map_;
+    }
+    x = static_cast<float>(x_metres);
+    y = static_cast<float>(y_metres);
 }
 
 const ProgramIdentity &ventex_program() {

@@ -24,12 +24,20 @@ class ProjectedCoordinates final : public VertexSource {
     // The parameter file gives the axes in kilometres.
     static constexpr double metres_per_unit = 1000;
 
+    // Projects one vertex into map_ and returns it in metres as singles. A
+    // point whose metres a single-precision vertex cannot hold is refused like
+    // a point the projection cannot handle: it takes the values of the last
+    // point whose metres fit.
+    void project_vertex(const CoordinatePair &stored, float &x, float &y);
+
+    Console &console_;
     ProjectionEngine engine_;
     std::int16_t ProjCode = 0;
     std::int16_t LastCode = 0;
     ProjectionParameters ProjParams{};
     // Kept from call to call: a refused point takes the previous point's values.
     MapPair map_{0.0, 0.0};
+    MapPair last_fitting_{0.0, 0.0};
 };
 
 // The program's name, title, first question, record layout and usage.

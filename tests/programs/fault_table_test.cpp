@@ -160,6 +160,19 @@ std::vector<FaultRow> fault_rows() {
          "7, 6378.2064, 6356.5838, 1, 40, 0, 0, N, 0, 0, 0, E, 90, 0, 0, N, 10, 0, 0, E, 90, 0, 0, "
          "S, 20, 0, 0, E\n",
          "PARAMS\n" + all, 0, "", " IMPROPER PARAMETER"},
+        {"axes of 1e36 km: metres beyond single precision", true, good_ventol,
+         "5, 1e36, 1e36, 105, 0, 0, W\n", "PARAMS\n" + all, 0, "", "POINT CANNOT BE PROJECTED"},
+        {"a latitude of -1.25e35 degrees (Polyconic)", true,
+         [](const ScratchDirectory &dir) {
+             DatabaseWriter writer(dir / "DB", DatabaseVariant::ventol);
+             writer.begin_feature(5, 0, 0);
+             writer.add_vertex(39.5, -104.5);
+             writer.add_vertex(-1.25e35, -104.5);
+             writer.end_feature();
+             writer.finish();
+         },
+         "5, 6378.2064, 6356.5838, 105, 0, 0, W\n", "PARAMS\n" + all, 0, "",
+         "POINT CANNOT BE PROJECTED"},
         {"end of input at the keystroke", false, good_kestra, "", "", 1, "no more input", ""},
         {"end of input at the parameter file question", true, good_ventol, "", "", 1,
          "no more input", ""},
