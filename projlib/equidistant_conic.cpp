@@ -21,14 +21,9 @@ Outcome InitialiseEquidistantConic(EngineState &state,
                                    const ProjectionParameters &ProjParams) {
     SetUpEllipsoid(state, ProjParams);
     SetUpMeridianSeries(state, ProjParams);
-    state.phi1 = ProjParams(3) * D;
-    state.phi2 = ProjParams(4) * D;
-    // Parallels equal and opposite (both on the equator included) give n = 0.
-    if (!(std::fabs(state.phi1 + state.phi2) >= coincidence_tolerance)) {
+    if (SetUpStandardParallels(state, ProjParams) != Outcome::done) {
         return Outcome::equal_opposite_parallels;
     }
-    state.lam0 = ProjParams(5) * D;
-    state.phi0 = 0;
     const double e = state.e;
     const double m1 =
         ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));

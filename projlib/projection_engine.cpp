@@ -101,6 +101,20 @@ void SetUpMeridianSeries(EngineState &state,
     }
 }
 
+Outcome SetUpStandardParallels(EngineState &state,
+                               const ProjectionParameters &ProjParams) {
+    state.phi1 = ProjParams(3) * D;
+    state.phi2 = ProjParams(4) * D;
+    // Parallels equal and opposite (both on the equator included) give no
+    // cone: its constant would be 0. NaN fails the test too.
+    if (!(std::fabs(state.phi1 + state.phi2) >= coincidence_tolerance)) {
+        return Outcome::equal_opposite_parallels;
+    }
+    state.lam0 = ProjParams(5) * D;
+    state.phi0 = 0;
+    return Outcome::done;
+}
+
 ProjectionEngine::ProjectionEngine(Console &console)
     : console_(console), forward_(ForwardIllegal) {}
 
