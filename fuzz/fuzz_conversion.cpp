@@ -59,7 +59,8 @@ constexpr ParameterFile parameter_files[8] = {
     {3, "33, 0, 0, N\n45, 0, 0, N\n105, 0, 0, W\n"},
     {4, "105, 0, 0, W\n"},
     {5, "105, 0, 0, W\n"},
-    {7, "0.9996\n39, 30, 0, N\n105, 0, 0, W\n39, 0, 0, N\n105, 30, 0, W\n40, 0, 0, N\n"
+    {7, "0.9996\n39, 30, 0, N\n105, 0, 0, W\n39, 0, 0, N\n105, 30, 0, W\n40, "
+        "0, 0, N\n"
         "103, 30, 0, W\n"},
     {8, "33, 0, 0, N\n45, 0, 0, N\n105, 0, 0, W\n"},
     {9, ""},
@@ -67,7 +68,8 @@ constexpr ParameterFile parameter_files[8] = {
 
 void write_file(const std::string &name, const void *data, std::size_t size) {
     std::FILE *file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) ||
+    if (file == nullptr ||
+        (size > 0 && std::fwrite(data, 1, size, file) != size) ||
         std::fclose(file) != 0) {
         std::perror(name.c_str());
         std::abort();
@@ -114,7 +116,8 @@ Scratch make_scratch() {
             const ParameterFile &p = parameter_files[i];
             const std::string axes =
                 sphere ? "6370.997, 6370.997\n" : "6378.2064, 6356.5838\n";
-            const std::string text = std::to_string(p.code) + "\n" + axes + p.items;
+            const std::string text =
+                std::to_string(p.code) + "\n" + axes + p.items;
             std::string &name = s.parameters[sphere][i];
             name = s.dir + "/P" + std::to_string(sphere) + std::to_string(i);
             write_file(name, text.data(), text.size());
@@ -140,7 +143,8 @@ const Scratch &scratch() {
 // ---------------------------------------------------------------------------
 // The checks of the exchange files.
 
-[[noreturn]] void violation(const std::string &what, const std::string &detail = {}) {
+[[noreturn]] void violation(const std::string &what,
+                            const std::string &detail = {}) {
     std::fprintf(stderr, "invariant violated: %s\n", what.c_str());
     if (!detail.empty()) {
         std::fprintf(stderr, "%s\n", detail.c_str());
@@ -182,11 +186,12 @@ bool is_number_text(std::string_view text, int decimals) {
 // number right-aligned in exactly `width` columns, or "%" and a number wider
 // than the field. Returns false when the text there is neither; on success
 // `pos` is past the field and `number` holds its text.
-bool read_field(std::string_view line, std::size_t &pos, std::size_t width, int decimals,
-                std::string_view &number) {
+bool read_field(std::string_view line, std::size_t &pos, std::size_t width,
+                int decimals, std::string_view &number) {
     if (pos < line.size() && line[pos] == '%') {
         std::size_t end = pos + 1;
-        while (end < line.size() && (is_digit(line[end]) || line[end] == '-' || line[end] == '.')) {
+        while (end < line.size() &&
+               (is_digit(line[end]) || line[end] == '-' || line[end] == '.')) {
             ++end;
         }
         number = line.substr(pos + 1, end - pos - 1);
@@ -204,13 +209,15 @@ bool read_field(std::string_view line, std::size_t &pos, std::size_t width, int 
     number = field.substr(first);
     pos += width;
     // A decimal field below 1 keeps its 0 whenever the field has room for it.
-    if (decimals > 0 && first > 0 && (number[0] == '.' || number.substr(0, 2) == "-.")) {
+    if (decimals > 0 && first > 0 &&
+        (number[0] == '.' || number.substr(0, 2) == "-.")) {
         return false;
     }
     return is_number_text(number, decimals);
 }
 
-bool read_literal(std::string_view line, std::size_t &pos, std::string_view literal) {
+bool read_literal(std::string_view line, std::size_t &pos,
+                  std::string_view literal) {
     if (line.substr(pos, literal.size()) != literal) {
         return false;
     }
@@ -248,7 +255,8 @@ LineKind classify_location_line(std::string_view line, long long &number) {
     }
     pos = 0;
     if (read_literal(line, pos, "     ") && read_field(line, pos, 11, 2, a) &&
-        read_literal(line, pos, "   ") && read_field(line, pos, 11, 2, b) && pos == line.size()) {
+        read_literal(line, pos, "   ") && read_field(line, pos, 11, 2, b) &&
+        pos == line.size()) {
         return LineKind::vertex;
     }
     pos = 0;
@@ -275,13 +283,15 @@ bool parse_attribute_line(std::string_view line, long long &number) {
 }
 
 // The file's lines, each of which must end with CR LF.
-std::vector<std::string_view> lines_of(const std::string &text, const char *file) {
+std::vector<std::string_view> lines_of(const std::string &text,
+                                       const char *file) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find("\r\n", start);
         if (end == std::string::npos) {
-            violation(std::string(file) + ": the last line does not end with CR LF");
+            violation(std::string(file) +
+                      ": the last line does not end with CR LF");
         }
         const std::string_view line(text.data() + start, end - start);
         if (line.find_first_of("\r\n") != std::string_view::npos) {
@@ -304,48 +314,25 @@ void check_no_nan_or_inf(const std::string &text, const char *file) {
         const std::size_t at = lower.find(word);
         if (at != std::string::npos) {
             const std::size_t start = text.rfind('\n', at);
-            const std::size_t begin = start == std::string::npos ? 0 : start + 1;
-            const std::string line = text.substr(begin, text.find('\r', at) - begin);
-            violation(std::string(file) + ": a field holds NaN or infinity", "\"" + line + "\"");
+            const std::size_t begin =
+                start == std::string::npos ? 0 : start + 1;
+            const std::string line =
+                text.substr(begin, text.find('\r', at) - begin);
+            violation(std::string(file) + ": a field holds NaN or infinity",
+                      "\"" + line + "\"");
         }
     }
 }
 
-// FUZZ_KNOWN_FINDINGS lists findings, by tag, that the checks let pass while
-// their fix is pending, so that a long campaign can look past them:
-//   single-overflow  a projected vertex whose metre value does not fit a
-//                    single-precision value is written as "%INF"/"%-INF".
-bool known_finding(std::string_view tag) {
-    static const std::string known = [] {
-        const char *text = std::getenv("FUZZ_KNOWN_FINDINGS");
-        return text == nullptr ? std::string() : "," + std::string(text) + ",";
-    }();
-    return known.find("," + std::string(tag) + ",") != std::string::npos;
-}
-
-std::size_t replace_all(std::string &text, std::string_view from, std::string_view to) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-        ++count;
-    }
-    return count;
-}
-
 // Returns the number of written features.
-std::size_t check_exchange_files(bool projected) {
-    std::string location = read_file(scratch().location);
-    if (projected && known_finding("single-overflow")) {
-        // Same widths, so that the line forms are still checked.
-        replace_all(location, "%-INF", "-1.00");
-        replace_all(location, "%INF", "1.00");
-    }
+std::size_t check_exchange_files() {
+    const std::string location = read_file(scratch().location);
     const std::string attribute = read_file(scratch().attribute);
     check_no_nan_or_inf(location, "location data file");
     check_no_nan_or_inf(attribute, "attribute data file");
 
-    const std::vector<std::string_view> location_lines = lines_of(location, "location data file");
+    const std::vector<std::string_view> location_lines =
+        lines_of(location, "location data file");
     if (location_lines.empty() || location_lines.back() != "END") {
         violation("location data file: does not end with \"END\"");
     }
@@ -359,7 +346,8 @@ std::size_t check_exchange_files(bool projected) {
         switch (classify_location_line(location_lines[i], number)) {
         case LineKind::header:
             if (inside) {
-                violation("location data file: a header inside a feature", line);
+                violation("location data file: a header inside a feature",
+                          line);
             }
             inside = true;
             numbers.push_back(number);
@@ -372,18 +360,21 @@ std::size_t check_exchange_files(bool projected) {
             break;
         case LineKind::vertex:
             if (!inside) {
-                violation("location data file: a vertex outside a feature", line);
+                violation("location data file: a vertex outside a feature",
+                          line);
             }
             break;
         case LineKind::end:
             if (inside) {
                 inside = false;
             } else if (i + 1 != location_lines.size()) {
-                violation("location data file: an \"END\" outside a feature before the last line");
+                violation("location data file: an \"END\" outside a feature "
+                          "before the last line");
             }
             break;
         case LineKind::other:
-            violation("location data file: a line of no known form", "\"" + line + "\"");
+            violation("location data file: a line of no known form",
+                      "\"" + line + "\"");
         }
     }
     if (inside) {
@@ -391,16 +382,17 @@ std::size_t check_exchange_files(bool projected) {
     }
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (numbers[i] != static_cast<long long>(i + 1)) {
-            violation("location data file: feature " + std::to_string(i + 1) + " is numbered " +
-                      std::to_string(numbers[i]));
+            violation("location data file: feature " + std::to_string(i + 1) +
+                      " is numbered " + std::to_string(numbers[i]));
         }
     }
 
     const std::vector<std::string_view> attribute_lines =
         lines_of(attribute, "attribute data file");
     if (attribute_lines.size() != numbers.size()) {
-        violation("attribute data file: " + std::to_string(attribute_lines.size()) +
-                  " lines for " + std::to_string(numbers.size()) + " written features");
+        violation("attribute data file: " +
+                  std::to_string(attribute_lines.size()) + " lines for " +
+                  std::to_string(numbers.size()) + " written features");
     }
     for (std::size_t i = 0; i < attribute_lines.size(); ++i) {
         long long number = -1;
@@ -432,7 +424,8 @@ constexpr std::string_view selection_scripts[4] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
     if (size < 3) {
         return 0;
     }
@@ -443,7 +436,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view selections = selection_scripts[(mode >> 4) & 3];
     const bool sphere = (mode & 0x40) != 0;
 
-    std::size_t index_size = static_cast<std::size_t>(data[1]) | (static_cast<std::size_t>(data[2]) << 8);
+    std::size_t index_size = static_cast<std::size_t>(data[1]) |
+                             (static_cast<std::size_t>(data[2]) << 8);
     const std::uint8_t *rest = data + 3;
     const std::size_t rest_size = size - 3;
     if (index_size > rest_size) {
@@ -482,11 +476,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         return 0;
     } catch (const std::exception &error) {
-        violation("the run ended with an exception that is not FatalError", error.what());
+        violation("the run ended with an exception that is not FatalError",
+                  error.what());
     }
-    const std::size_t written = check_exchange_files(!plane);
+    const std::size_t written = check_exchange_files();
     if (verbose()) {
-        std::fprintf(stderr, "run ended normally: %zu features written\n", written);
+        std::fprintf(stderr, "run ended normally: %zu features written\n",
+                     written);
     }
     return 0;
 }

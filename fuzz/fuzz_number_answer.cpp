@@ -21,7 +21,8 @@ using converter::NumberKind;
 using converter::parse_number_answer;
 
 [[noreturn]] void violation(const char *what, std::string_view answer) {
-    std::fprintf(stderr, "invariant violated: %s\nanswer (%zu bytes): \"", what, answer.size());
+    std::fprintf(stderr, "invariant violated: %s\nanswer (%zu bytes): \"", what,
+                 answer.size());
     for (const char c : answer) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && u < 0x7f && c != '"' && c != '\\') {
@@ -40,7 +41,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // A plain decimal number: sign, digits with at most one point (at least one
 // digit), an optional exponent letter from `exponent_letters` with an optional
 // sign and at least one digit. No blanks, no hexadecimal, no inf or nan.
-bool is_plain_decimal(std::string_view text, std::string_view exponent_letters) {
+bool is_plain_decimal(std::string_view text,
+                      std::string_view exponent_letters) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -96,13 +98,15 @@ void check_kind(std::string_view answer, NumberKind kind) {
         if (!std::isfinite(*parsed)) {
             violation("an accepted answer is not finite", answer);
         }
-        if (kind == NumberKind::single_precision && !(std::fabs(*parsed) <= FLT_MAX)) {
+        if (kind == NumberKind::single_precision &&
+            !(std::fabs(*parsed) <= FLT_MAX)) {
             violation("a single-precision answer lies beyond FLT_MAX", answer);
         }
         // Only the number grammar (with E or D for the exponent), or blanks
         // alone, may be accepted.
         if (!core.empty() && !is_plain_decimal(core, "eEdD")) {
-            violation("an answer outside the number grammar was accepted", answer);
+            violation("an answer outside the number grammar was accepted",
+                      answer);
         }
         if (core.empty() && *parsed != 0.0) {
             violation("an answer of blanks is not 0", answer);
@@ -126,18 +130,21 @@ void check_kind(std::string_view answer, NumberKind kind) {
     if (end != text.c_str() + text.size()) {
         violation("the reference did not read the whole number", answer);
     }
-    const bool in_range = std::isfinite(expected) &&
-                          (kind == NumberKind::double_precision || std::fabs(expected) <= FLT_MAX);
+    const bool in_range =
+        std::isfinite(expected) && (kind == NumberKind::double_precision ||
+                                    std::fabs(expected) <= FLT_MAX);
     if (!in_range) {
         if (parsed) {
-            violation("a number beyond the range of its kind was accepted", answer);
+            violation("a number beyond the range of its kind was accepted",
+                      answer);
         }
         return;
     }
     if (!parsed) {
         violation("a number within range was refused", answer);
     }
-    if (!(*parsed == expected) || std::signbit(*parsed) != std::signbit(expected)) {
+    if (!(*parsed == expected) ||
+        std::signbit(*parsed) != std::signbit(expected)) {
         std::fprintf(stderr, "parsed %.17g, strtod %.17g\n", *parsed, expected);
         violation("the value differs from strtod's", answer);
     }
@@ -145,7 +152,8 @@ void check_kind(std::string_view answer, NumberKind kind) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
     const std::string_view answer(reinterpret_cast<const char *>(data), size);
     check_kind(answer, NumberKind::double_precision);
     check_kind(answer, NumberKind::single_precision);

@@ -5,8 +5,9 @@
 // rounds to zero), no sign for -0.0, a 0 before the point when there is room,
 // "%" and a widened field when the value does not fit. The pictures are those
 // of the exchange files and the corner reports, plus narrow fields where the
-// sign, the 0 and the overflow mark compete for columns. Every line is also
-// written into a buffer of exactly max_length() characters, so that a line
+// sign, the 0 and the overflow mark compete for columns; the vertex line's own
+// fast path is checked on the first two singles of every input. Every line is
+// also written into a buffer of exactly max_length() characters, so that a line
 // longer than the formatter promised is caught by AddressSanitizer.
 
 #include "driver/number_fields.hpp"
@@ -37,7 +38,8 @@ struct ReferenceDecimal {
 ReferenceDecimal reference_round(double magnitude, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15e", magnitude);
-    const std::string mantissa = std::string(1, text[0]) + std::string(text + 2, 15);
+    const std::string mantissa =
+        std::string(1, text[0]) + std::string(text + 2, 15);
     const int exponent = std::atoi(std::strchr(text, 'e') + 1);
     // All digits, with the point after position `point` (which may lie
     // outside them).
@@ -48,11 +50,13 @@ ReferenceDecimal reference_round(double magnitude, int decimals) {
         point = 0;
     }
     if (point > static_cast<int>(digits.size())) {
-        digits += std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+        digits +=
+            std::string(static_cast<std::size_t>(point) - digits.size(), '0');
     }
     const int wanted = point + decimals;
     if (static_cast<int>(digits.size()) < wanted) {
-        digits += std::string(static_cast<std::size_t>(wanted) - digits.size(), '0');
+        digits +=
+            std::string(static_cast<std::size_t>(wanted) - digits.size(), '0');
     }
     // A leading 0 takes the carry of 9.99... -> 10.00.
     std::string kept(1, '0');
@@ -72,24 +76,28 @@ ReferenceDecimal reference_round(double magnitude, int decimals) {
         }
     }
     ReferenceDecimal result;
-    const std::size_t integer_end = kept.size() - static_cast<std::size_t>(decimals);
+    const std::size_t integer_end =
+        kept.size() - static_cast<std::size_t>(decimals);
     result.integer_digits = kept.substr(0, integer_end);
     result.fraction_digits = kept.substr(integer_end);
     const std::size_t first = result.integer_digits.find_first_not_of('0');
-    result.integer_digits = first == std::string::npos ? "" : result.integer_digits.substr(first);
+    result.integer_digits =
+        first == std::string::npos ? "" : result.integer_digits.substr(first);
     return result;
 }
 
 std::string reference_field(double value, int decimals, std::size_t width) {
     auto pad = [width](const std::string &text) {
-        return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+        return std::string(width > text.size() ? width - text.size() : 0, ' ') +
+               text;
     };
     if (!std::isfinite(value)) {
         return pad(std::isnan(value) ? "%NAN" : value > 0 ? "%INF" : "%-INF");
     }
     const ReferenceDecimal d = reference_round(std::fabs(value), decimals);
     const std::string sign = value < 0 ? "-" : "";
-    const std::string integer = d.integer_digits.empty() ? "0" : d.integer_digits;
+    const std::string integer =
+        d.integer_digits.empty() ? "0" : d.integer_digits;
     const std::string fraction = decimals > 0 ? "." + d.fraction_digits : "";
     std::string text = sign + integer + fraction;
     if (text.size() > width && decimals > 0 && d.integer_digits.empty() &&
@@ -109,7 +117,9 @@ struct Piece {
     std::size_t width;
 };
 Piece lit(std::string_view text) { return {Piece::Kind::literal, text, 0, 0}; }
-Piece num(std::size_t width, int decimals) { return {Piece::Kind::number, {}, decimals, width}; }
+Piece num(std::size_t width, int decimals) {
+    return {Piece::Kind::number, {}, decimals, width};
+}
 Piece txt() { return {Piece::Kind::text, {}, 0, 1}; }
 
 struct Picture {
@@ -120,12 +130,13 @@ struct Picture {
 const std::vector<Picture> &pictures() {
     static const std::vector<Picture> all = {
         {converter::header_picture, {num(6, 0)}},
-        {converter::vertex_picture, {lit("     "), num(11, 2), lit("   "), num(11, 2)}},
+        {converter::vertex_picture,
+         {lit("     "), num(11, 2), lit("   "), num(11, 2)}},
         {converter::point_picture,
          {num(5, 0), lit("  "), num(11, 2), lit("  "), num(11, 2)}},
         {converter::attribute_picture,
-         {num(5, 0), txt(), lit(" "), num(4, 0), txt(), lit(" "), num(7, 0), txt(), lit(" "),
-          num(7, 0)}},
+         {num(5, 0), txt(), lit(" "), num(4, 0), txt(), lit(" "), num(7, 0),
+          txt(), lit(" "), num(7, 0)}},
         {converter::projected_corner_picture,
          {lit("CORNERS(METERS) = "), num(11, 2), lit("   "), num(11, 2)}},
         {converter::plane_corner_picture,
@@ -145,7 +156,8 @@ const std::vector<Picture> &pictures() {
     return all;
 }
 
-std::string reference_line(const Picture &picture, const std::vector<double> &numbers,
+std::string reference_line(const Picture &picture,
+                           const std::vector<double> &numbers,
                            const std::vector<std::string_view> &texts) {
     std::string line;
     std::size_t next_number = 0;
@@ -156,7 +168,8 @@ std::string reference_line(const Picture &picture, const std::vector<double> &nu
             line += piece.literal;
             break;
         case Piece::Kind::number:
-            line += reference_field(numbers[next_number++], piece.decimals, piece.width);
+            line += reference_field(numbers[next_number++], piece.decimals,
+                                    piece.width);
             break;
         case Piece::Kind::text:
             line += next_text < texts.size() && !texts[next_text].empty()
@@ -183,7 +196,8 @@ std::size_t number_fields_of(const Picture &picture) {
 // exactly, as the exchange files' values are) from 4; missing bytes are 0.
 class ValueReader {
   public:
-    ValueReader(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    ValueReader(const std::uint8_t *data, std::size_t size)
+        : data_(data), size_(size) {}
     double next(bool single) {
         const std::size_t n = single ? 4 : 8;
         unsigned char bytes[8] = {};
@@ -206,22 +220,47 @@ class ValueReader {
     std::size_t pos_ = 0;
 };
 
-[[noreturn]] void mismatch(const Picture &picture, const std::vector<double> &numbers,
+[[noreturn]] void mismatch(const Picture &picture,
+                           const std::vector<double> &numbers,
                            const std::string &got, const std::string &expected,
                            const char *what) {
-    std::fprintf(stderr, "invariant violated: %s\npicture \"%.*s\", values", what,
-                 static_cast<int>(picture.picture.size()), picture.picture.data());
+    std::fprintf(stderr, "invariant violated: %s\npicture \"%.*s\", values",
+                 what, static_cast<int>(picture.picture.size()),
+                 picture.picture.data());
     for (const double v : numbers) {
-        std::fprintf(stderr, " %.17g (%016llx)", v,
-                     static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
+        std::fprintf(
+            stderr, " %.17g (%016llx)", v,
+            static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
     }
-    std::fprintf(stderr, "\ngot      \"%s\"\nexpected \"%s\"\n", got.c_str(), expected.c_str());
+    std::fprintf(stderr, "\ngot      \"%s\"\nexpected \"%s\"\n", got.c_str(),
+                 expected.c_str());
     std::abort();
+}
+
+// The vertex line's own path, for the first two singles of the bytes: the
+// same line as the reference, into exactly the room of the general
+// formatter's vertex picture.
+void check_vertex_line(const std::uint8_t *data, std::size_t size) {
+    ValueReader values(data, size);
+    const auto x = static_cast<float>(values.next(true));
+    const auto y = static_cast<float>(values.next(true));
+    const std::vector<double> numbers = {x, y};
+    const Picture &vertex = pictures()[1];
+    const std::string expected = reference_line(vertex, numbers, {});
+    const std::size_t room = LineFormat(converter::vertex_picture).max_length();
+    const auto out = std::make_unique<char[]>(room);
+    const std::size_t length = converter::format_vertex_line(out.get(), x, y);
+    const std::string got(out.get(), std::min(length, room));
+    if (length > room || got != expected) {
+        mismatch(vertex, numbers, got, expected,
+                 "format_vertex_line differs from the reference");
+    }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
     if (size == 0) {
         return 0;
     }
@@ -229,7 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // mixes them (single for every odd value), the rest picks the picture.
     const std::uint8_t mode = data[0];
     const std::vector<Picture> &all = pictures();
-    const Picture &picture = all[static_cast<std::size_t>(mode >> 2) % all.size()];
+    const Picture &picture =
+        all[static_cast<std::size_t>(mode >> 2) % all.size()];
     ValueReader values(data + 1, size - 1);
     std::vector<double> numbers(number_fields_of(picture));
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -238,21 +278,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     static const std::vector<std::string_view> commas = {",", ",", ","};
     const std::vector<std::string_view> texts =
-        picture.picture == converter::attribute_picture ? commas
-                                                        : std::vector<std::string_view>{};
+        picture.picture == converter::attribute_picture
+            ? commas
+            : std::vector<std::string_view>{};
+
+    check_vertex_line(data + 1, size - 1);
 
     const LineFormat format(picture.picture);
     const std::string expected = reference_line(picture, numbers, texts);
     const std::string got = format.to_string(numbers, texts);
     if (got != expected) {
-        mismatch(picture, numbers, got, expected, "the line differs from the reference");
+        mismatch(picture, numbers, got, expected,
+                 "the line differs from the reference");
     }
     // The raw interface, into exactly the room it asks for.
     const std::size_t room = format.max_length();
     const auto out = std::make_unique<char[]>(room);
     const std::size_t length = format.format(out.get(), numbers, texts);
     if (length > room || std::string(out.get(), length) != got) {
-        mismatch(picture, numbers, std::string(out.get(), std::min(length, room)), got,
+        mismatch(picture, numbers,
+                 std::string(out.get(), std::min(length, room)), got,
                  "format() differs from to_string() or exceeds max_length()");
     }
     return 0;

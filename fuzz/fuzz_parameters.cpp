@@ -37,8 +37,12 @@ class MessageConsole final : public Console {
     void clear() override {}
     void locate(int, int) override {}
     void write(std::string_view) override {}
-    void write_line(std::string_view text) override { lines.emplace_back(text); }
-    std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+    void write_line(std::string_view text) override {
+        lines.emplace_back(text);
+    }
+    std::optional<std::string> read_line(std::string_view) override {
+        return std::nullopt;
+    }
     bool wait_key() override { return false; }
     void finish() override {}
 };
@@ -71,7 +75,8 @@ std::string scratch_file_name() {
     if (dir == nullptr || *dir == '\0') {
         dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     }
-    return std::string(dir) + "/fuzz_parameters_" + std::to_string(::getpid()) + ".txt";
+    return std::string(dir) + "/fuzz_parameters_" + std::to_string(::getpid()) +
+           ".txt";
 }
 
 const std::string &scratch_file() {
@@ -83,22 +88,27 @@ const std::string &scratch_file() {
     return name;
 }
 
-void write_file(const std::string &name, const std::uint8_t *data, std::size_t size) {
+void write_file(const std::string &name, const std::uint8_t *data,
+                std::size_t size) {
     std::FILE *file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size ||
+        std::fclose(file) != 0) {
         std::perror(name.c_str());
         std::abort();
     }
 }
 
 bool same_bits(const MapPair &a, const MapPair &b) {
-    return std::bit_cast<std::uint64_t>(a[0]) == std::bit_cast<std::uint64_t>(b[0]) &&
-           std::bit_cast<std::uint64_t>(a[1]) == std::bit_cast<std::uint64_t>(b[1]);
+    return std::bit_cast<std::uint64_t>(a[0]) ==
+               std::bit_cast<std::uint64_t>(b[0]) &&
+           std::bit_cast<std::uint64_t>(a[1]) ==
+               std::bit_cast<std::uint64_t>(b[1]);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
+                                      std::size_t size) {
     const std::string &name = scratch_file();
     write_file(name, data, size);
 
@@ -115,9 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         violation("the reader left the parameter file open");
     }
     if (failure) {
-        if (failure->rfind(name + ": line ", 0) != 0 || failure->size() <= name.size() + 8) {
+        if (failure->rfind(name + ": line ", 0) != 0 ||
+            failure->size() <= name.size() + 8) {
             std::fprintf(stderr, "message: \"%s\"\n", failure->c_str());
-            violation("a failure's message does not name the file and the line");
+            violation(
+                "a failure's message does not name the file and the line");
         }
     } else {
         if (ProjCode != 7 && ProjParams(9) != 0) {
@@ -126,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ProjCode < 1 || ProjCode > 8) {
             for (int i = 3; i <= 8; ++i) {
                 if (ProjParams(i) != 0) {
-                    violation("an invalid code left elements 3 to 8 other than 0");
+                    violation(
+                        "an invalid code left elements 3 to 8 other than 0");
                 }
             }
         }
@@ -136,9 +149,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     console.lines.clear();
 
     std::vector<GeoPair> points = {
-        {0, 0},       {-105, 40},  {105.5, -33.25}, {180, 0},   {-180, 0},    {90, 0},
-        {-90, 0},     {0, 90},     {0, -90},        {179.9, 89.9}, {1e-9, 89.99999999},
-        {-0.0, -0.0}, {360, 45},   {-725, 12},      {45, 60},   {12.5, -60.5},
+        {0, 0},
+        {-105, 40},
+        {105.5, -33.25},
+        {180, 0},
+        {-180, 0},
+        {90, 0},
+        {-90, 0},
+        {0, 90},
+        {0, -90},
+        {179.9, 89.9},
+        {1e-9, 89.99999999},
+        {-0.0, -0.0},
+        {360, 45},
+        {-725, 12},
+        {45, 60},
+        {12.5, -60.5},
     };
     // Points at the parameters' own angles: on the central meridian, 90
     // degrees from it, at the standard parallels and the defining points.
@@ -160,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         console.lines.clear();
         engine.ProjectPoint(geo, map, LastCode, ProjCode, ProjParams);
         if (!std::isfinite(map[0]) || !std::isfinite(map[1])) {
-            std::fprintf(stderr, "code %d, point (%.17g, %.17g) -> (%.17g, %.17g)\n", ProjCode,
-                         geo[0], geo[1], map[0], map[1]);
+            std::fprintf(stderr,
+                         "code %d, point (%.17g, %.17g) -> (%.17g, %.17g)\n",
+                         ProjCode, geo[0], geo[1], map[0], map[1]);
             violation("MapPair is not finite");
         }
         if (LastCode != ProjCode) {
@@ -170,12 +197,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const std::string &line : console.lines) {
             if (!is_engine_message(line)) {
                 std::fprintf(stderr, "line: \"%s\"\n", line.c_str());
-                violation("the engine wrote a line that is none of its messages");
+                violation(
+                    "the engine wrote a line that is none of its messages");
             }
         }
         if (!console.lines.empty() && !same_bits(map, before)) {
-            std::fprintf(stderr, "code %d, point (%.17g, %.17g): \"%s\"\n", ProjCode, geo[0],
-                         geo[1], console.lines.front().c_str());
+            std::fprintf(stderr, "code %d, point (%.17g, %.17g): \"%s\"\n",
+                         ProjCode, geo[0], geo[1],
+                         console.lines.front().c_str());
             violation("a refused point changed MapPair");
         }
     }

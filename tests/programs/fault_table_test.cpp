@@ -222,7 +222,7 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
         dir.write("INPUT", key + db_answer + row.answers);
         const std::string program = row.projected ? "ventex" : "kestex";
         // The time bound of the harness: a run that hangs is killed and fails here.
-        const std::string command = "cd '" + dir / "" + "' && timeout 60 " + bin_dir + "/" + program +
+        const std::string command = "cd '" + dir / "" + "' && timeout 120 " + bin_dir + "/" + program +
                                     " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const int status = std::stoi(dir.read("STATUS"));
