@@ -73,6 +73,21 @@ class JoinPiecesTest(unittest.TestCase):
         self.assertEqual(joined, [[a, b, c, a], [d, e]])
 
 
+class SmoothedChoiceTest(unittest.TestCase):
+    def test_a_river_across_the_antimeridian_is_not_smoothed(self):
+        across = vertices((179.5, 60.0), (179.9, 60.1), (-179.8, 60.2)) * 4
+        along = vertices(*[(170.0 + 0.1 * i, 60.0) for i in range(12)])
+        self.assertFalse(world_db.is_smoothed(1, 3, len(across), across))
+        self.assertTrue(world_db.is_smoothed(1, 3, len(along), along))
+
+
+class AntimeridianTest(unittest.TestCase):
+    def test_lines_are_cut_where_they_step_across(self):
+        line = vertices((179.0, 60.0), (179.9, 60.1), (-179.8, 60.2), (-179.0, 60.3))
+        self.assertEqual(world_db.split_at_antimeridian(line), [line[:2], line[2:]])
+        self.assertEqual(world_db.split_at_antimeridian(line[:3]), [line[:2]])
+
+
 class CuttingTest(unittest.TestCase):
     def test_line_pieces_at_the_limit(self):
         limit = world_db.MAX_FEATURE_VERTICES
@@ -88,7 +103,7 @@ class CuttingTest(unittest.TestCase):
                 self.assertEqual(rejoined, line)
 
     def test_polygon_pieces_close_every_stretch_and_cover_the_ring(self):
-        limit = world_db.MAX_FEATURE_VERTICES
+        limit = world_db.MAX_RING_VERTICES
         for outline_length in (3, limit - 1, limit, 3 * limit):
             with self.subTest(outline_length=outline_length):
                 outline = list(range(outline_length))

@@ -33,9 +33,13 @@ import tempfile
 import time
 from collections import defaultdict
 
-# The run's vertex buffers hold 8000 entries: longer rings and lines are cut
-# into consecutive pieces that share their end vertices.
+# Lines are cut into pieces of at most 8000 vertices (the run's buffers at
+# their smallest) that share their end vertices.
 MAX_FEATURE_VERTICES = 8000
+# Rings are kept whole up to this size, so that a preview fills them as the
+# coast they are (a ring cut into stretches closed on themselves draws chords
+# across the land); the buffers grow to the largest ring, a few megabytes.
+MAX_RING_VERTICES = 250000
 # The smoother writes five points per vertex into the same 8000 entries.
 MAX_SMOOTHED_VERTICES = 1600
 # Few enough vertices that repeat removal in single precision cannot take a
@@ -152,7 +156,7 @@ def join_pieces(pieces, directed):
 
 
 def polygon_pieces(ring):
-    """Cuts a ring into polygons of at most MAX_FEATURE_VERTICES vertices.
+    """Cuts a ring into polygons of at most MAX_RING_VERTICES vertices.
 
     The ring is closed first if it does not return to its first vertex. A
     longer ring becomes consecutive stretches that share their end vertices,
@@ -160,9 +164,9 @@ def polygon_pieces(ring):
     """
     if ring[0] != ring[-1]:
         ring = ring + [ring[0]]
-    if len(ring) <= MAX_FEATURE_VERTICES:
+    if len(ring) <= MAX_RING_VERTICES:
         return [ring]
-    return [stretch + [stretch[0]] for stretch in line_pieces(ring, MAX_FEATURE_VERTICES - 1)]
+    return [stretch + [stretch[0]] for stretch in line_pieces(ring, MAX_RING_VERTICES - 1)]
 
 
 def line_pieces(line, limit=MAX_FEATURE_VERTICES):
@@ -178,20 +182,43 @@ def line_pieces(line, limit=MAX_FEATURE_VERTICES):
     return pieces
 
 
-def is_smoothed(river_level, river_number, vertex_count):
+def crosses_antimeridian(line):
+    """True when two neighbouring vertices lie on opposite sides of the 180
+    degree meridian: projected, the line jumps across the whole map there."""
+    longitudes = [float(vertex.split("\t", 1)[0]) for vertex in line]
+    return any(abs(a - b) > 180 for a, b in zip(longitudes, longitudes[1:]))
+
+
+def split_at_antimeridian(line):
+    """Cuts a line where it steps across the 180 degree meridian, so that no
+    projected line jumps across the whole map; pieces of one vertex go."""
+    longitudes = [float(vertex.split("\t", 1)[0]) for vertex in line]
+    pieces = []
+    start = 0
+    for i in range(1, len(line)):
+        if abs(longitudes[i] - longitudes[i - 1]) > 180:
+            pieces.append(line[start:i])
+            start = i
+    pieces.append(line[start:])
+    return [piece for piece in pieces if len(piece) > 1]
+
+
+def is_smoothed(river_level, river_number, vertex_count, line=None):
     """Every third river of the permanent levels 1 to 4 whose vertices fit
-    the smoother's output becomes a smoothed line."""
+    the smoother's output becomes a smoothed line, unless it crosses the 180
+    degree meridian (the spline through the jump would loop over the map)."""
     return (
         1 <= river_level <= 4
         and MIN_SMOOTHED_VERTICES <= vertex_count <= MAX_SMOOTHED_VERTICES
         and river_number % 3 == 0
+        and not (line is not None and crosses_antimeridian(line))
     )
 
 
 def build_features(shorelines, rivers, borders):
     """Turns joined lines into features: (code, attribute1, attribute2,
-    vertices, kind) with kind "polygon", "line" or "points"; none has more
-    than MAX_FEATURE_VERTICES vertices."""
+    vertices, kind) with kind "polygon", "line" or "points"; no line has more
+    than MAX_FEATURE_VERTICES vertices, no ring more than MAX_RING_VERTICES."""
     features = []
     big_land_ring_starts = []
     for level in sorted(shorelines):
@@ -201,16 +228,18 @@ def build_features(shorelines, rivers, borders):
             for piece in polygon_pieces(ring):
                 features.append((SHORELINE_CODE_BASE + level, level, number, piece, "polygon"))
     for level in sorted(borders):
-        for number, line in enumerate(borders[level], start=1):
-            for piece in line_pieces(line):
-                features.append((BORDER_CODE, level, number, piece, "line"))
+        for number, whole in enumerate(borders[level], start=1):
+            for line in split_at_antimeridian(whole):
+                for piece in line_pieces(line):
+                    features.append((BORDER_CODE, level, number, piece, "line"))
     for level in sorted(rivers):
         for number, line in enumerate(rivers[level], start=1):
-            if is_smoothed(level, number, len(line)):
+            if is_smoothed(level, number, len(line), line):
                 features.append((SMOOTHED_RIVER_CODE_BASE + level, level, number, line, "line"))
             else:
-                for piece in line_pieces(line):
-                    features.append((RIVER_CODE_BASE + level, level, number, piece, "line"))
+                for part in split_at_antimeridian(line):
+                    for piece in line_pieces(part):
+                        features.append((RIVER_CODE_BASE + level, level, number, piece, "line"))
     for start in range(0, len(big_land_ring_starts), MAX_FEATURE_VERTICES):
         piece = big_land_ring_starts[start : start + MAX_FEATURE_VERTICES]
         features.append((POINT_CODE, 1, 0, piece, "points"))
