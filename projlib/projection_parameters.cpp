@@ -119,30 +119,30 @@ class ItemReader {
 // What the items of one code are, in file order.
 enum class ItemKind { number, latitude, longitude };
 
-struct ItemSpec {
+struct ItemRule {
     ItemKind kind;
     int element;      // of ProjParams
     const char *name; // for the messages, e.g. "the central meridian"
 };
 
 struct CodeItems {
-    const ItemSpec *items;
+    const ItemRule *items;
     int count;
 };
 
-constexpr ItemSpec transverse_mercator_items[] = {
+constexpr ItemRule transverse_mercator_items[] = {
     {ItemKind::longitude, 3, "the central meridian"},
     {ItemKind::number, 4, "the scale factor on the central meridian"},
 };
-constexpr ItemSpec conic_items[] = {
+constexpr ItemRule conic_items[] = {
     {ItemKind::latitude, 3, "the first standard parallel"},
     {ItemKind::latitude, 4, "the second standard parallel"},
     {ItemKind::longitude, 5, "the central meridian"},
 };
-constexpr ItemSpec central_meridian_items[] = {
+constexpr ItemRule central_meridian_items[] = {
     {ItemKind::longitude, 3, "the central meridian"},
 };
-constexpr ItemSpec oblique_mercator_items[] = {
+constexpr ItemRule oblique_mercator_items[] = {
     {ItemKind::number, 3, "the scale factor at the centre"},
     {ItemKind::latitude, 4, "the latitude of the centre"},
     {ItemKind::longitude, 5, "the longitude of the centre"},
@@ -214,17 +214,17 @@ class ParameterFileReader {
     }
 
     // Degrees, minutes, seconds and the hemisphere letter, stored as one angle.
-    std::optional<std::string> angle(const ItemSpec &spec,
+    std::optional<std::string> angle(const ItemRule &rule,
                                      double &angle_value) {
-        const bool latitude = spec.kind == ItemKind::latitude;
+        const bool latitude = rule.kind == ItemKind::latitude;
         const std::string of_kind =
             latitude ? " of a latitude" : " of a longitude";
-        const std::string of_group = std::string(" of ") + spec.name;
+        const std::string of_group = std::string(" of ") + rule.name;
         double degrees = 0;
         double minutes = 0;
         double seconds = 0;
         if (auto failure =
-                number(degrees, "the degrees" + of_kind, spec.name)) {
+                number(degrees, "the degrees" + of_kind, rule.name)) {
             return failure;
         }
         if (auto failure = number(minutes, "the minutes" + of_kind,
@@ -290,13 +290,13 @@ std::optional<std::string> read_items(std::istream &in,
         return std::nullopt;
     }
     for (int i = 0; i < items.count; ++i) {
-        const ItemSpec &spec = items.items[i];
+        const ItemRule &rule = items.items[i];
         std::optional<std::string> failure;
-        if (spec.kind == ItemKind::number) {
+        if (rule.kind == ItemKind::number) {
             failure =
-                reader.number(ProjParams(spec.element), spec.name, spec.name);
+                reader.number(ProjParams(rule.element), rule.name, rule.name);
         } else {
-            failure = reader.angle(spec, ProjParams(spec.element));
+            failure = reader.angle(rule, ProjParams(rule.element));
         }
         if (failure) {
             return failure;

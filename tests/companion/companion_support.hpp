@@ -4,6 +4,7 @@
 // shell.
 
 #include "companion/exchange_tool.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <array>
 #include <cstdio>
@@ -18,39 +19,7 @@
 
 namespace converter::testing {
 
-class Scratch {
-  public:
-    Scratch() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("companion_test_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    std::string operator/(const std::string &name) const {
-        return (path_ / name).string();
-    }
-    std::string write(const std::string &name, const std::string &text) const {
-        std::ofstream out(*this / name, std::ios::binary);
-        out << text;
-        return *this / name;
-    }
-    std::string read(const std::string &name) const {
-        std::ifstream in(*this / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+using Scratch = ScratchDirectory;
 
 struct ToolResult {
     int status;

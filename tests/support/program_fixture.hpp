@@ -6,6 +6,7 @@
 #include "driver/projected_coordinates.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/screen_model.hpp"
+#include "support/scratch_directory.hpp"
 #include "tools/database_writer.hpp"
 #include "unprojected/plane_coordinates.hpp"
 
@@ -19,34 +20,6 @@
 #include <vector>
 
 namespace converter::testing {
-
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("converter_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string &name) const { return (path_ / name).string(); }
-    void write(const std::string &name, const std::string &text) const {
-        std::ofstream out(*this / name, std::ios::binary);
-        out << text;
-    }
-    std::string read(const std::string &name) const {
-        std::ifstream in(*this / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct RunResult {
     std::unique_ptr<ScreenModel> screen;
