@@ -115,19 +115,22 @@ namespace {
 
 // The vertex line's own path, as the feature output writes every vertex.
 void BM_VertexLineFastPath(benchmark::State &state) {
-    const auto pairs = single_pairs(166000.0f, 834000.0f, 3500000.0f, 5500000.0f);
+    const auto pairs =
+        single_pairs(166000.0f, 834000.0f, 3500000.0f, 5500000.0f);
     std::vector<char> out(LineFormat(converter::vertex_picture).max_length());
     std::size_t i = 0;
     std::size_t characters = 0;
     for (auto _ : state) {
-        characters += converter::format_vertex_line(out.data(), static_cast<float>(pairs[i][0]),
-                                                    static_cast<float>(pairs[i][1]));
+        characters += converter::format_vertex_line(
+            out.data(), static_cast<float>(pairs[i][0]),
+            static_cast<float>(pairs[i][1]));
         benchmark::DoNotOptimize(out.data());
         i = (i + 1) & (sample_count - 1);
     }
     benchmark::DoNotOptimize(characters);
-    state.counters["ns_per_field"] = benchmark::Counter(
-        2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_field"] =
+        benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VertexLineFastPath);
 

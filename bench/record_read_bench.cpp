@@ -14,10 +14,11 @@ namespace {
 constexpr int vertices = 1 << 20;
 
 std::string make_database(converter::DatabaseVariant variant) {
-    const std::string name = (std::filesystem::temp_directory_path() /
-                              ("record_read_bench_" + std::to_string(::getpid()) +
-                               (variant == converter::DatabaseVariant::ventol ? "_v" : "_k")))
-                                 .string();
+    const std::string name =
+        (std::filesystem::temp_directory_path() /
+         ("record_read_bench_" + std::to_string(::getpid()) +
+          (variant == converter::DatabaseVariant::ventol ? "_v" : "_k")))
+            .string();
     converter::DatabaseWriter writer(name, variant);
     writer.begin_feature(5, 0, 0);
     for (int i = 0; i < vertices; ++i) {
@@ -57,7 +58,8 @@ void BM_ReadLatitudeLongitudeRecord(benchmark::State &state) {
 BENCHMARK(BM_ReadLatitudeLongitudeRecord)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPlaneRecord(benchmark::State &state) {
-    read_all(state, converter::DatabaseVariant::kestra, converter::CoordinateLayout::plane_x_y);
+    read_all(state, converter::DatabaseVariant::kestra,
+             converter::CoordinateLayout::plane_x_y);
 }
 BENCHMARK(BM_ReadPlaneRecord)->Unit(benchmark::kMillisecond);
 

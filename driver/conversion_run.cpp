@@ -15,9 +15,12 @@ namespace converter {
 
 namespace {
 
-constexpr std::string_view location_question = "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: ";
-constexpr std::string_view attribute_question = "ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE: ";
-constexpr std::string_view selection_question = "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ";
+constexpr std::string_view location_question =
+    "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: ";
+constexpr std::string_view attribute_question =
+    "ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE: ";
+constexpr std::string_view selection_question =
+    "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ";
 
 void show_title_screen(const ProgramIdentity &program, Console &console) {
     struct TitleLine {
@@ -32,9 +35,14 @@ void show_title_screen(const ProgramIdentity &program, Console &console) {
         {10, 23, "Written for the holders of old map data bases", true},
         {11, 29, "Open exchange file tools", true},
         {14, 29, "     DISCLAIMER          ", true},
-        {16, 10, "Although program tests have been made, no guarantee (expressed", false},
-        {17, 10, "or implied) is made by the author regarding program correctness,", false},
-        {18, 10, "accuracy, or proper execution on all computer systems.", false},
+        {16, 10,
+         "Although program tests have been made, no guarantee (expressed",
+         false},
+        {17, 10,
+         "or implied) is made by the author regarding program correctness,",
+         false},
+        {18, 10, "accuracy, or proper execution on all computer systems.",
+         false},
         {24, 1, "Hit any key to continue", true},
     };
     for (const TitleLine &line : lines) {
@@ -68,23 +76,27 @@ std::string ask_question(Console &console, std::string_view question) {
     return *answer;
 }
 
-void run_conversion(const ProgramIdentity &program, VertexSource &source, Console &console) {
+void run_conversion(const ProgramIdentity &program, VertexSource &source,
+                    Console &console) {
     console.key_legend_off();
     VertexBuffers buffers;
     console.set_colours(colour_bright_white, colour_blue);
     console.clear();
     show_title_screen(program, console);
 
-    const std::string data_base_name = ask_question(console, program.data_base_question);
+    const std::string data_base_name =
+        ask_question(console, program.data_base_question);
     source.ask_own_questions(console);
     const std::string location_name = ask_question(console, location_question);
-    const std::string attribute_name = ask_question(console, attribute_question);
+    const std::string attribute_name =
+        ask_question(console, attribute_question);
 
     TextOutput location(location_name);
     TextOutput attribute(attribute_name);
     source.start();
 
-    const DataBase data_base(data_base_name + ".NDX", data_base_name + ".LSF", program.layout);
+    const DataBase data_base(data_base_name + ".NDX", data_base_name + ".LSF",
+                             program.layout);
     const DataBaseHeader header = data_base.ReadDataBaseHeader();
 
     const LineFormat corner_format(source.corner_picture());
@@ -100,8 +112,8 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source, Consol
     const double feature_count = header.feature_count;
     char counter_buffer[32];
     for (;;) {
-        const std::optional<double> answer =
-            console.read_number(selection_question, NumberKind::single_precision);
+        const std::optional<double> answer = console.read_number(
+            selection_question, NumberKind::single_precision);
         // The end of input ends the run as an answer of 0 does.
         const float selection = answer ? static_cast<float>(*answer) : 0.0f;
         if (selection == 0.0f) {
@@ -111,14 +123,16 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source, Consol
         // value: a single-precision counter would stop growing at 2^24.
         for (std::int64_t r = 1; static_cast<double>(r) <= feature_count; ++r) {
             const IndexRecord record = data_base.ReadIndexRecord(r);
-            const bool selected = selection == -1.0f || selection == record.code;
-            if (selected && record.first_record > 0.0f && record.last_record > 0.0f) {
+            const bool selected =
+                selection == -1.0f || selection == record.code;
+            if (selected && record.first_record > 0.0f &&
+                record.last_record > 0.0f) {
                 const std::int64_t count = record.vertex_count;
                 if (count > 0) {
                     data_base.check_vertex_range(record);
                     buffers.ensure_capacity(static_cast<std::size_t>(count));
-                    source.load_vertices(data_base, record, count, buffers.x.data(),
-                                         buffers.y.data());
+                    source.load_vertices(data_base, record, count,
+                                         buffers.x.data(), buffers.y.data());
                 }
                 output.write_feature(record, count, buffers);
             }
@@ -134,7 +148,8 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source, Consol
 }
 
 int program_main(int argc, char **argv, const ProgramIdentity &program,
-                 const std::function<std::unique_ptr<VertexSource>(Console &)> &make_source) {
+                 const std::function<std::unique_ptr<VertexSource>(Console &)>
+                     &make_source) {
     if (argc > 1) {
         const std::string_view argument = argv[1];
         if (argc == 2 && (argument == "--help" || argument == "-h")) {
@@ -145,7 +160,8 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
             std::cout << program.name << " 1.00\n";
             return 0;
         }
-        std::cerr << program.name << ": unknown argument '" << argument << "'\n\n"
+        std::cerr << program.name << ": unknown argument '" << argument
+                  << "'\n\n"
                   << program.usage;
         return 2;
     }

@@ -28,18 +28,20 @@ class VertexSource {
     // The picture of one corner line of the corner report.
     virtual std::string_view corner_picture() const = 0;
     // The two values that the corner report shows for a corner as stored.
-    virtual std::array<double, 2> corner_values(const CoordinatePair &corner) = 0;
+    virtual std::array<double, 2>
+    corner_values(const CoordinatePair &corner) = 0;
     // Loads `count` (> 0) vertices of `record` into x and y.
-    virtual void load_vertices(const DataBase &data_base, const IndexRecord &record,
-                               std::int64_t count, float *x, float *y) = 0;
+    virtual void load_vertices(const DataBase &data_base,
+                               const IndexRecord &record, std::int64_t count,
+                               float *x, float *y) = 0;
 };
 
 struct ProgramIdentity {
-    std::string_view name;          // "ventex": for usage and version texts
-    std::string_view title;         // row 4 of the title screen
+    std::string_view name;  // "ventex": for usage and version texts
+    std::string_view title; // row 4 of the title screen
     std::string_view data_base_question;
     CoordinateLayout layout;
-    std::string_view usage;         // the text of --help
+    std::string_view usage; // the text of --help
 };
 
 // Asks a question and returns the answer; the end of input ends the run with
@@ -49,11 +51,13 @@ std::string ask_question(Console &console, std::string_view question);
 // Runs the whole dialogue on `console`. Returns normally after the answer 0
 // (or the end of input at the selection question); throws FatalError on every
 // failure.
-void run_conversion(const ProgramIdentity &program, VertexSource &source, Console &console);
+void run_conversion(const ProgramIdentity &program, VertexSource &source,
+                    Console &console);
 
 // A program's main: arguments, the standard console, the run, and the error
 // exit (terminal restored, message on standard error, status 1).
-int program_main(int argc, char **argv, const ProgramIdentity &program,
-                 const std::function<std::unique_ptr<VertexSource>(Console &)> &make_source);
+int program_main(
+    int argc, char **argv, const ProgramIdentity &program,
+    const std::function<std::unique_ptr<VertexSource>(Console &)> &make_source);
 
 } // namespace converter

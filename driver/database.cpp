@@ -12,7 +12,8 @@ std::size_t coordinate_record_length(CoordinateLayout layout) {
 }
 
 std::int64_t round_record_number(double number) {
-    // 2^62 lies far beyond any file; clamping there keeps the conversion defined.
+    // 2^62 lies far beyond any file; clamping there keeps the conversion
+    // defined.
     constexpr double limit = 4611686018427387904.0;
     if (!(number < limit)) {
         return INT64_C(4611686018427387904);
@@ -23,10 +24,11 @@ std::int64_t round_record_number(double number) {
     return static_cast<std::int64_t>(std::nearbyint(number));
 }
 
-DataBase::DataBase(const std::string &index_name, const std::string &coordinate_name,
-                   CoordinateLayout layout)
+DataBase::DataBase(const std::string &index_name,
+                   const std::string &coordinate_name, CoordinateLayout layout)
     : index_(index_name, index_record_length),
-      coordinates_(coordinate_name, coordinate_record_length(layout)), layout_(layout) {}
+      coordinates_(coordinate_name, coordinate_record_length(layout)),
+      layout_(layout) {}
 
 CoordinatePair DataBase::decode_coordinates(const unsigned char *bytes) const {
     if (layout_ == CoordinateLayout::latitude_longitude) {
@@ -58,9 +60,10 @@ IndexRecord DataBase::ReadIndexRecord(std::int64_t n) const {
     const float count = (record.last_record - record.first_record) + 1.0f;
     const double rounded = std::nearbyint(static_cast<double>(count));
     constexpr auto limit = static_cast<double>(max_vertex_count);
-    record.vertex_count = rounded > limit    ? max_vertex_count
-                          : rounded < -limit ? -max_vertex_count
-                                             : static_cast<std::int64_t>(rounded);
+    record.vertex_count = rounded > limit ? max_vertex_count
+                          : rounded < -limit
+                              ? -max_vertex_count
+                              : static_cast<std::int64_t>(rounded);
     return record;
 }
 

@@ -28,8 +28,8 @@ struct IndexRecord {
     float code;
     float attribute1;
     float attribute2;
-    // last - first + 1 in single precision, rounded half to even. Wider than the
-    // record itself so that no stored value can overflow it; clamped to
+    // last - first + 1 in single precision, rounded half to even. Wider than
+    // the record itself so that no stored value can overflow it; clamped to
     // +-max_vertex_count, never wrapped.
     std::int64_t vertex_count;
 };

@@ -74,12 +74,13 @@ void FeatureOutput::write_end() { write_end_line(); }
 
 void FeatureOutput::write_attribute(const IndexRecord &record) {
     static constexpr std::string_view commas[] = {",", ",", ","};
-    const double values[] = {static_cast<double>(feature_number_), record.code, record.attribute1,
-                             record.attribute2};
+    const double values[] = {static_cast<double>(feature_number_), record.code,
+                             record.attribute1, record.attribute2};
     write_formatted(attribute_, attribute_format_, values, commas);
 }
 
-void FeatureOutput::write_feature(const IndexRecord &record, std::int64_t vertex_count,
+void FeatureOutput::write_feature(const IndexRecord &record,
+                                  std::int64_t vertex_count,
                                   VertexBuffers &buffers) {
     switch (classify_feature(record.code)) {
     case FeatureClass::line:
@@ -102,15 +103,18 @@ void FeatureOutput::write_feature(const IndexRecord &record, std::int64_t vertex
     }
 }
 
-void FeatureOutput::write_line_feature(const IndexRecord &record, std::int64_t count,
+void FeatureOutput::write_line_feature(const IndexRecord &record,
+                                       std::int64_t count,
                                        VertexBuffers &buffers, bool smoothed) {
     write_header();
     if (smoothed && count > 5) {
-        count = smoother_.SmoothLine(buffers.x.data(), buffers.y.data(), buffers.chords.data(),
-                                     buffers.resample.data(), static_cast<int>(count));
+        count = smoother_.SmoothLine(
+            buffers.x.data(), buffers.y.data(), buffers.chords.data(),
+            buffers.resample.data(), static_cast<int>(count));
     }
     for (std::int64_t j = 0; j < count; ++j) {
-        write_vertex(buffers.x[static_cast<std::size_t>(j)], buffers.y[static_cast<std::size_t>(j)]);
+        write_vertex(buffers.x[static_cast<std::size_t>(j)],
+                     buffers.y[static_cast<std::size_t>(j)]);
     }
     write_end_line();
     write_attribute(record);
@@ -120,13 +124,15 @@ void FeatureOutput::write_line_feature(const IndexRecord &record, std::int64_t c
 void FeatureOutput::write_points(const IndexRecord &record, std::int64_t count,
                                  const VertexBuffers &buffers) {
     for (std::int64_t j = 0; j < count; ++j) {
-        write_point(buffers.x[static_cast<std::size_t>(j)], buffers.y[static_cast<std::size_t>(j)]);
+        write_point(buffers.x[static_cast<std::size_t>(j)],
+                    buffers.y[static_cast<std::size_t>(j)]);
         write_attribute(record);
         ++feature_number_;
     }
 }
 
-void FeatureOutput::write_polygons(const IndexRecord &record, std::int64_t count,
+void FeatureOutput::write_polygons(const IndexRecord &record,
+                                   std::int64_t count,
                                    const VertexBuffers &buffers) {
     if (count <= 0) {
         write_header();
@@ -161,7 +167,8 @@ void FeatureOutput::write_polygons(const IndexRecord &record, std::int64_t count
     }
 }
 
-void FeatureOutput::write_alternate_points(const IndexRecord &record, std::int64_t count,
+void FeatureOutput::write_alternate_points(const IndexRecord &record,
+                                           std::int64_t count,
                                            const VertexBuffers &buffers) {
     const float *x = buffers.x.data();
     const float *y = buffers.y.data();

@@ -14,7 +14,14 @@
 
 namespace converter {
 
-enum class FeatureClass { line, smoothed_line, point, polygon, alternate_point, none };
+enum class FeatureClass {
+    line,
+    smoothed_line,
+    point,
+    polygon,
+    alternate_point,
+    none
+};
 
 // The class of a feature code; bounds inclusive, tested in this order.
 FeatureClass classify_feature(float code);
@@ -54,9 +61,10 @@ class FeatureOutput {
                          std::span<const double> numbers,
                          std::span<const std::string_view> texts = {});
 
-    void write_line_feature(const IndexRecord &record, std::int64_t count, VertexBuffers &buffers,
-                            bool smoothed);
-    void write_points(const IndexRecord &record, std::int64_t count, const VertexBuffers &buffers);
+    void write_line_feature(const IndexRecord &record, std::int64_t count,
+                            VertexBuffers &buffers, bool smoothed);
+    void write_points(const IndexRecord &record, std::int64_t count,
+                      const VertexBuffers &buffers);
     void write_polygons(const IndexRecord &record, std::int64_t count,
                         const VertexBuffers &buffers);
     void write_alternate_points(const IndexRecord &record, std::int64_t count,

@@ -478,7 +478,9 @@ char *write_vertex_field(char *out, float value) {
     }
     const bool negative = widened < 0;
     std::uint64_t scaled =
-        round_single_exactly(std::bit_cast<std::uint64_t>(std::fabs(widened)), 2).scaled;
+        round_single_exactly(std::bit_cast<std::uint64_t>(std::fabs(widened)),
+                             2)
+            .scaled;
     // Written backwards into a run of blanks: sign, at least one integer
     // digit, the point, two decimals; a fitting field is then one fixed-size
     // copy of the run's last 11 characters.

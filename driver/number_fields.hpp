@@ -63,11 +63,15 @@ std::size_t format_vertex_line(char *out, float x, float y);
 
 // The pictures of the system.
 inline constexpr std::string_view header_picture = "######";
-inline constexpr std::string_view vertex_picture = "     ########.##   ########.##";
-inline constexpr std::string_view point_picture = "#####  ########.##  ########.##";
-inline constexpr std::string_view attribute_picture = "#####! ####! #######! #######";
+inline constexpr std::string_view vertex_picture =
+    "     ########.##   ########.##";
+inline constexpr std::string_view point_picture =
+    "#####  ########.##  ########.##";
+inline constexpr std::string_view attribute_picture =
+    "#####! ####! #######! #######";
 inline constexpr std::string_view projected_corner_picture =
     "CORNERS(METERS) = ########.##   ########.##";
-inline constexpr std::string_view plane_corner_picture = "CORNERS = ########.##   ########.##";
+inline constexpr std::string_view plane_corner_picture =
+    "CORNERS = ########.##   ########.##";
 
 } // namespace converter

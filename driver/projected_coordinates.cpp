@@ -3,8 +3,8 @@
 #include "driver/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -15,28 +15,33 @@ ProjectedCoordinates::ProjectedCoordinates(Console &console)
 
 void ProjectedCoordinates::ask_own_questions(Console &console) {
     for (;;) {
-        const std::string name = ask_question(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ");
+        const std::string name =
+            ask_question(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ");
         std::error_code ignored;
         std::ifstream file;
         if (!std::filesystem::is_directory(name, ignored)) {
             file.open(name);
         }
         if (!file.is_open()) {
-            console.write_line("AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE");
+            console.write_line(
+                "AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE");
             console.write_line("RETURNING TO ALLOW RE-ENTRY.");
             continue;
         }
-        if (std::optional<std::string> failure =
-                ReadProjectionParameters(file, name, ProjCode, ProjParams, console)) {
+        if (std::optional<std::string> failure = ReadProjectionParameters(
+                file, name, ProjCode, ProjParams, console)) {
             throw FatalError(*failure);
         }
         return;
     }
 }
 
-std::string_view ProjectedCoordinates::corner_picture() const { return projected_corner_picture; }
+std::string_view ProjectedCoordinates::corner_picture() const {
+    return projected_corner_picture;
+}
 
-std::array<double, 2> ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
+std::array<double, 2>
+ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
     const GeoPair geo{corner.second, corner.first}; // longitude, latitude
     engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
     constexpr double single_limit = std::numeric_limits<float>::max();
@@ -47,21 +52,27 @@ std::array<double, 2> ProjectedCoordinates::corner_values(const CoordinatePair &
     return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
 }
 
-void ProjectedCoordinates::load_vertices(const DataBase &data_base, const IndexRecord &record,
-                                         std::int64_t count, float *x, float *y) {
+void ProjectedCoordinates::load_vertices(const DataBase &data_base,
+                                         const IndexRecord &record,
+                                         std::int64_t count, float *x,
+                                         float *y) {
     const double first = record.first_record;
     for (std::int64_t j = 0; j < count; ++j) {
-        project_vertex(data_base.ReadCoordinateRecord(first + static_cast<double>(j)), x[j], y[j]);
+        project_vertex(
+            data_base.ReadCoordinateRecord(first + static_cast<double>(j)),
+            x[j], y[j]);
     }
 }
 
-void ProjectedCoordinates::project_vertex(const CoordinatePair &stored, float &x, float &y) {
+void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
+                                          float &x, float &y) {
     const GeoPair geo{stored.second, stored.first}; // longitude, latitude
     engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
     double x_metres = map_[0] * metres_per_unit;
     double y_metres = map_[1] * metres_per_unit;
     constexpr double single_limit = std::numeric_limits<float>::max();
-    if (!(std::fabs(x_metres) <= single_limit && std::fabs(y_metres) <= single_limit)) {
+    if (!(std::fabs(x_metres) <= single_limit &&
+          std::fabs(y_metres) <= single_limit)) {
         console_.write_line("POINT CANNOT BE PROJECTED");
         map_ = last_fitting_;
         x_metres = map_[0] * metres_per_unit;
@@ -75,23 +86,32 @@ void ProjectedCoordinates::project_vertex(const CoordinatePair &stored, float &x
 
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
-    "Usage: ventex            (no arguments: the questions are asked on the console)\n"
-    "       ventex --help | --version\n"
-    "\n"
-    "Converts a VENTOL data base (NAME.NDX and NAME.LSF, latitude and longitude)\n"
-    "into a location data file and an attribute data file, projecting every vertex\n"
-    "with the projection chosen by a projection parameter file (axes in km).\n"
-    "\n"
-    "The answers may be piped: one keystroke for the title screen, then the data\n"
-    "base name, the parameter file, the two output files and the feature codes:\n"
-    "  printf '\\nDB\\nPARAMS\\nLOC\\nATT\\n-1\\n0\\n' | ventex\n"
-    "\n"
-    "Exit status: 0 after the answer 0 (or the end of input at the code question),\n"
-    "1 after any failure (the message names the file and what failed), 2 for a bad\n"
-    "argument.\n";
+        "Usage: ventex            (no arguments: the questions are asked on "
+        "the console)\n"
+        "       ventex --help | --version\n"
+        "\n"
+        "Converts a VENTOL data base (NAME.NDX and NAME.LSF, latitude and "
+        "longitude)\n"
+        "into a location data file and an attribute data file, projecting "
+        "every vertex\n"
+        "with the projection chosen by a projection parameter file (axes in "
+        "km).\n"
+        "\n"
+        "The answers may be piped: one keystroke for the title screen, then "
+        "the data\n"
+        "base name, the parameter file, the two output files and the feature "
+        "codes:\n"
+        "  printf '\\nDB\\nPARAMS\\nLOC\\nATT\\n-1\\n0\\n' | ventex\n"
+        "\n"
+        "Exit status: 0 after the answer 0 (or the end of input at the code "
+        "question),\n"
+        "1 after any failure (the message names the file and what failed), 2 "
+        "for a bad\n"
+        "argument.\n";
     static const ProgramIdentity program{
-        "ventex", "    V E N T E X ", "ENTER VENTOL DATA BASE NAME: ",
-        CoordinateLayout::latitude_longitude, usage};
+        "ventex", "    V E N T E X ",
+        "ENTER VENTOL DATA BASE NAME: ", CoordinateLayout::latitude_longitude,
+        usage};
     return program;
 }
 

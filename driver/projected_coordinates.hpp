@@ -17,8 +17,8 @@ class ProjectedCoordinates final : public VertexSource {
     void start() override { LastCode = 0; }
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;
-    void load_vertices(const DataBase &data_base, const IndexRecord &record, std::int64_t count,
-                       float *x, float *y) override;
+    void load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y) override;
 
   private:
     // The parameter file gives the axes in kilometres.
@@ -35,7 +35,8 @@ class ProjectedCoordinates final : public VertexSource {
     std::int16_t ProjCode = 0;
     std::int16_t LastCode = 0;
     ProjectionParameters ProjParams{};
-    // Kept from call to call: a refused point takes the previous point's values.
+    // Kept from call to call: a refused point takes the previous point's
+    // values.
     MapPair map_{0.0, 0.0};
     MapPair last_fitting_{0.0, 0.0};
 };

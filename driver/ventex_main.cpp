@@ -5,7 +5,9 @@
 #include "driver/projected_coordinates.hpp"
 
 int main(int argc, char **argv) {
-    return converter::program_main(argc, argv, converter::ventex_program(), [](converter::Console &console) {
-        return std::make_unique<converter::ProjectedCoordinates>(console);
-    });
+    return converter::program_main(
+        argc, argv, converter::ventex_program(),
+        [](converter::Console &console) {
+            return std::make_unique<converter::ProjectedCoordinates>(console);
+        });
 }

@@ -14,7 +14,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-std::optional<double> parse_number_answer(std::string_view answer, NumberKind kind) {
+std::optional<double> parse_number_answer(std::string_view answer,
+                                          NumberKind kind) {
     std::size_t i = 0;
     const std::size_t n = answer.size();
     while (i < n && is_blank(answer[i])) {
@@ -46,7 +47,8 @@ std::optional<double> parse_number_answer(std::string_view answer, NumberKind ki
     if (digits == 0) {
         return std::nullopt;
     }
-    if (i < n && (answer[i] == 'e' || answer[i] == 'E' || answer[i] == 'd' || answer[i] == 'D')) {
+    if (i < n && (answer[i] == 'e' || answer[i] == 'E' || answer[i] == 'd' ||
+                  answer[i] == 'D')) {
         text += 'e';
         ++i;
         if (i < n && (answer[i] == '+' || answer[i] == '-')) {
@@ -68,24 +70,28 @@ std::optional<double> parse_number_answer(std::string_view answer, NumberKind ki
         return std::nullopt;
     }
     double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        // from_chars reports underflow and overflow alike; strtod tells them apart
-        // (the program never changes the C locale, so its point is ".").
+        // from_chars reports underflow and overflow alike; strtod tells them
+        // apart (the program never changes the C locale, so its point is ".").
         value = std::strtod(text.c_str(), nullptr);
-    } else if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    } else if (result.ec != std::errc() ||
+               result.ptr != text.data() + text.size()) {
         return std::nullopt;
     }
     if (!std::isfinite(value)) {
         return std::nullopt;
     }
-    if (kind == NumberKind::single_precision && !(std::fabs(value) <= FLT_MAX)) {
+    if (kind == NumberKind::single_precision &&
+        !(std::fabs(value) <= FLT_MAX)) {
         return std::nullopt;
     }
     return value;
 }
 
-std::optional<double> Console::read_number(std::string_view prompt, NumberKind kind) {
+std::optional<double> Console::read_number(std::string_view prompt,
+                                           NumberKind kind) {
     for (;;) {
         std::optional<std::string> answer = read_line(prompt);
         if (!answer) {

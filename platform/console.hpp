@@ -47,15 +47,17 @@ class Console {
     // Asks until the answer is a number: a non-number gives the line
     // "Redo from start" and the question again; an empty answer reads as 0.
     // Empty optional: the input has ended.
-    std::optional<double> read_number(std::string_view prompt,
-                                      NumberKind kind = NumberKind::double_precision);
+    std::optional<double>
+    read_number(std::string_view prompt,
+                NumberKind kind = NumberKind::double_precision);
 };
 
 // Parses a numeric answer: optional blanks, an optional sign, digits with an
 // optional decimal point, an optional exponent (E or D), optional blanks. An
 // answer of blanks only is 0. Empty optional: not a number, or a value beyond
 // the range of the kind.
-std::optional<double> parse_number_answer(std::string_view answer,
-                                          NumberKind kind = NumberKind::double_precision);
+std::optional<double>
+parse_number_answer(std::string_view answer,
+                    NumberKind kind = NumberKind::double_precision);
 
 } // namespace converter

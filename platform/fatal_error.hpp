@@ -10,7 +10,8 @@ namespace converter {
 
 class FatalError : public std::runtime_error {
   public:
-    explicit FatalError(const std::string &message) : std::runtime_error(message) {}
+    explicit FatalError(const std::string &message)
+        : std::runtime_error(message) {}
 };
 
 } // namespace converter

@@ -42,7 +42,8 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
     if (S_ISREG(info.st_mode)) {
         size_ = static_cast<std::size_t>(info.st_size);
         window_records_ = window_bytes / record_length_;
-        window_ = static_cast<unsigned char *>(std::malloc(window_records_ * record_length_));
+        window_ = static_cast<unsigned char *>(
+            std::malloc(window_records_ * record_length_));
         if (window_ == nullptr) {
             ::close(fd_);
             throw FatalError(path_ + ": cannot read: out of memory");
@@ -60,7 +61,8 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
             }
             if (used == capacity) {
                 capacity *= 2;
-                auto *grown = static_cast<unsigned char *>(std::realloc(buffer, capacity));
+                auto *grown = static_cast<unsigned char *>(
+                    std::realloc(buffer, capacity));
                 if (grown == nullptr) {
                     std::free(buffer);
                 }
@@ -72,7 +74,8 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
                 continue;
             }
             if (got < 0) {
-                const std::string message = system_error_text(path_, "cannot read");
+                const std::string message =
+                    system_error_text(path_, "cannot read");
                 std::free(buffer);
                 ::close(fd_);
                 throw FatalError(message);
@@ -112,7 +115,8 @@ void RecordFile::fill_window(std::int64_t number) const {
         count = record_count_ - first + 1;
     }
     const std::size_t bytes = static_cast<std::size_t>(count) * record_length_;
-    const auto offset = static_cast<off_t>(static_cast<std::size_t>(first - 1) * record_length_);
+    const auto offset = static_cast<off_t>(static_cast<std::size_t>(first - 1) *
+                                           record_length_);
     std::size_t done = 0;
     while (done < bytes) {
         const ssize_t got = ::pread(fd_, window_ + done, bytes - done,
@@ -126,7 +130,9 @@ void RecordFile::fill_window(std::int64_t number) const {
         }
         if (got == 0) {
             window_count_ = 0;
-            throw FatalError(path_ + ": cannot read: the file became shorter while it was read");
+            throw FatalError(
+                path_ +
+                ": cannot read: the file became shorter while it was read");
         }
         done += static_cast<std::size_t>(got);
     }
@@ -134,16 +140,18 @@ void RecordFile::fill_window(std::int64_t number) const {
     window_count_ = count;
 }
 
-void RecordFile::throw_beyond_end(std::int64_t number, const std::string &shown) const {
+void RecordFile::throw_beyond_end(std::int64_t number,
+                                  const std::string &shown) const {
     if (number < 1) {
-        throw FatalError("Bad record number " + std::to_string(number) + " in " + path_);
+        throw FatalError("Bad record number " + std::to_string(number) +
+                         " in " + path_);
     }
     const std::size_t rest = size_ % record_length_;
-    std::string message = path_ + ": record " + (shown.empty() ? std::to_string(number) : shown) +
-                          " lies " +
-                          (number == record_count_ + 1 && rest > 0 ? "partly " : "") +
-                          "beyond the end of the file (" + std::to_string(record_count_) +
-                          " whole records of " + std::to_string(record_length_) + " bytes";
+    std::string message =
+        path_ + ": record " + (shown.empty() ? std::to_string(number) : shown) +
+        " lies " + (number == record_count_ + 1 && rest > 0 ? "partly " : "") +
+        "beyond the end of the file (" + std::to_string(record_count_) +
+        " whole records of " + std::to_string(record_length_) + " bytes";
     if (rest > 0) {
         message += " and " + std::to_string(rest) + " more bytes";
     }

@@ -23,9 +23,9 @@ class RecordFile {
 
     // The bytes of record `number` exactly as they stand in the file, valid
     // until the next read.
-    // A number below 1 throws FatalError("Bad record number"); a record that lies
-    // wholly or partly beyond the end of the file throws FatalError naming the
-    // file and the record number.
+    // A number below 1 throws FatalError("Bad record number"); a record that
+    // lies wholly or partly beyond the end of the file throws FatalError naming
+    // the file and the record number.
     const unsigned char *read(std::int64_t number) const;
 
     // Whole records in the file.
@@ -35,7 +35,8 @@ class RecordFile {
 
     // The error for record `number`; `shown` replaces the number in the
     // message where the record number was too large to hold.
-    [[noreturn]] void throw_beyond_end(std::int64_t number, const std::string &shown = {}) const;
+    [[noreturn]] void throw_beyond_end(std::int64_t number,
+                                       const std::string &shown = {}) const;
 
   private:
     std::string path_;
@@ -43,10 +44,11 @@ class RecordFile {
     std::size_t size_ = 0;
     std::int64_t record_count_ = 0;
     int fd_ = -1;
-    bool whole_ = false;          // the file is held whole in window_
+    bool whole_ = false; // the file is held whole in window_
     unsigned char *window_ = nullptr;
     std::size_t window_records_ = 0;
-    mutable std::int64_t window_first_ = 0; // record number of the window's first record
+    mutable std::int64_t window_first_ =
+        0; // record number of the window's first record
     mutable std::int64_t window_count_ = 0; // records the window holds
 
     void fill_window(std::int64_t number) const;
@@ -59,7 +61,8 @@ inline const unsigned char *RecordFile::read(std::int64_t number) const {
     if (number < window_first_ || number >= window_first_ + window_count_) {
         fill_window(number);
     }
-    return window_ + static_cast<std::size_t>(number - window_first_) * record_length_;
+    return window_ +
+           static_cast<std::size_t>(number - window_first_) * record_length_;
 }
 
 } // namespace converter

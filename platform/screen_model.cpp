@@ -2,9 +2,11 @@
 
 namespace converter {
 
-ScreenModel::ScreenModel(std::string input) : ScreenModel(make_text_input(std::move(input))) {}
+ScreenModel::ScreenModel(std::string input)
+    : ScreenModel(make_text_input(std::move(input))) {}
 
-ScreenModel::ScreenModel(std::unique_ptr<InputSource> input) : input_(std::move(input)) {
+ScreenModel::ScreenModel(std::unique_ptr<InputSource> input)
+    : input_(std::move(input)) {
     for (auto &line : grid_) {
         line.fill(' ');
     }
@@ -27,7 +29,8 @@ void ScreenModel::clear() {
 
 void ScreenModel::locate(int row, int column) {
     row = row < 1 ? 1 : (row > console_rows ? console_rows : row);
-    column = column < 1 ? 1 : (column > console_columns ? console_columns : column);
+    column =
+        column < 1 ? 1 : (column > console_columns ? console_columns : column);
     if (row == console_rows && row_ != console_rows) {
         text_row_ = row_;
         text_column_ = column_;
@@ -59,7 +62,8 @@ void ScreenModel::apply_pending_scroll() {
 void ScreenModel::scroll_text_area() {
     scrolled_off_.emplace_back(row(1));
     for (int r = 0; r + 1 < console_rows - 1; ++r) {
-        grid_[static_cast<std::size_t>(r)] = grid_[static_cast<std::size_t>(r + 1)];
+        grid_[static_cast<std::size_t>(r)] =
+            grid_[static_cast<std::size_t>(r + 1)];
     }
     grid_[console_rows - 2].fill(' ');
 }
@@ -89,7 +93,8 @@ void ScreenModel::put_text(std::string_view text) {
             line_break();
             apply_pending_scroll();
         }
-        grid_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = c;
+        grid_[static_cast<std::size_t>(row_ - 1)]
+             [static_cast<std::size_t>(column_ - 1)] = c;
         ++column_;
     }
 }
@@ -137,7 +142,8 @@ std::string ScreenModel::row(int r) const {
 std::string ScreenModel::text_at(int r, int column, std::size_t length) const {
     const auto &line = grid_[static_cast<std::size_t>(r - 1)];
     const auto start = static_cast<std::size_t>(column - 1);
-    std::string text(line.begin() + static_cast<std::ptrdiff_t>(start), line.end());
+    std::string text(line.begin() + static_cast<std::ptrdiff_t>(start),
+                     line.end());
     return text.substr(0, length);
 }
 

@@ -6,9 +6,9 @@
 // column 80, scrolls them up by one. Row 25 never scrolls; text there is cut at
 // column 80. A line break that the program writes on row 24 scrolls only when
 // the next text arrives, so a screen that ends with a line break on row 24
-// (the title screen) keeps its rows. Text written without positioning while the cursor is on row 25
-// (a message, the empty line after a pass) goes back to the text area, to where
-// its cursor stood when row 25 was entered.
+// (the title screen) keeps its rows. Text written without positioning while the
+// cursor is on row 25 (a message, the empty line after a pass) goes back to the
+// text area, to where its cursor stood when row 25 was entered.
 
 #include "platform/console.hpp"
 #include "platform/input_source.hpp"
@@ -46,7 +46,9 @@ class ScreenModel : public Console {
     int background() const { return background_; }
     int keys_waited() const { return keys_waited_; }
     // Rows that scrolled off the top of the text area, oldest first.
-    const std::vector<std::string> &scrolled_off() const { return scrolled_off_; }
+    const std::vector<std::string> &scrolled_off() const {
+        return scrolled_off_;
+    }
     // Every line the text area has shown, scrolled off or still on screen, in
     // order: the whole dialogue as a reader would have seen it.
     std::vector<std::string> dialogue() const;
@@ -69,7 +71,7 @@ class ScreenModel : public Console {
     std::unique_ptr<InputSource> input_;
     int row_ = 1;
     int column_ = 1;
-    int text_row_ = 1;    // the text area's cursor while row 25 is being written
+    int text_row_ = 1; // the text area's cursor while row 25 is being written
     int text_column_ = 1;
     bool row25_positioned_ = false; // a locate to row 25 came last
     bool pending_scroll_ = false;   // a line break on row 24 waits for text

@@ -4,7 +4,8 @@
 // Terminal (standard output is a terminal): ANSI escapes, bright white on blue,
 // rows 1 to 24 as the scroll region so that row 25 stays free for the progress
 // counter, keystrokes read raw without echo. The terminal's modes, colours and
-// scroll region are put back by finish(), at exit and on SIGINT, SIGTERM, SIGHUP.
+// scroll region are put back by finish(), at exit and on SIGINT, SIGTERM,
+// SIGHUP.
 //
 // Transcript (standard output is not a terminal): plain text. A positioned
 // write starts on a fresh line; clearing writes nothing; writes to row 25 are
@@ -24,12 +25,13 @@ namespace converter {
 // Where a rendering's bytes go: standard output, or a string in tests.
 using OutputSink = std::function<void(std::string_view)>;
 
-std::unique_ptr<Console> make_transcript_console(std::unique_ptr<InputSource> input,
-                                                 OutputSink sink);
+std::unique_ptr<Console>
+make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink);
 // `input_is_terminal`: keystrokes and answers are typed (raw keystroke mode,
 // the terminal echoes answers); otherwise answers are echoed by the console.
-std::unique_ptr<Console> make_terminal_console(std::unique_ptr<InputSource> input,
-                                               OutputSink sink, bool input_is_terminal);
+std::unique_ptr<Console>
+make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
+                      bool input_is_terminal);
 
 // The console for this process: terminal or transcript by what standard output
 // is, reading standard input. Installs the restore-on-exit handlers.

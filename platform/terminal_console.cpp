@@ -40,13 +40,15 @@ void restore_terminal() {
 extern "C" void restore_on_signal(int signal_number) {
     restore_terminal();
     constexpr char message[] = "interrupted\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+    [[maybe_unused]] const ssize_t ignored =
+        ::write(STDERR_FILENO, message, sizeof message - 1);
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
 
 void install_restore_handlers(bool have_terminal_input) {
-    if (have_terminal_input && ::tcgetattr(STDIN_FILENO, &saved_terminal.modes) == 0) {
+    if (have_terminal_input &&
+        ::tcgetattr(STDIN_FILENO, &saved_terminal.modes) == 0) {
         saved_terminal.have_modes = true;
     }
     saved_terminal.active = true;
@@ -77,9 +79,11 @@ std::string colour_code(int colour, bool background) {
 // repaint of row 25 a few dozen times a second.
 class TerminalConsole final : public Console {
   public:
-    TerminalConsole(std::unique_ptr<InputSource> input, OutputSink sink, bool input_is_terminal)
-        : mirror_(std::make_unique<ScreenModelInput>()), input_(std::move(input)),
-          sink_(std::move(sink)), typed_(input_is_terminal) {
+    TerminalConsole(std::unique_ptr<InputSource> input, OutputSink sink,
+                    bool input_is_terminal)
+        : mirror_(std::make_unique<ScreenModelInput>()),
+          input_(std::move(input)), sink_(std::move(sink)),
+          typed_(input_is_terminal) {
         for (auto &line : painted_) {
             line.fill(' ');
         }
@@ -87,13 +91,14 @@ class TerminalConsole final : public Console {
     ~TerminalConsole() override { finish(); }
 
     void key_legend_off() override {
-        // Keeps row 25 out of the scroll region, so typed answers never move it.
+        // Keeps row 25 out of the scroll region, so typed answers never move
+        // it.
         pending_ += "\x1b[1;24r";
         started_ = true;
     }
     void set_colours(int foreground, int background) override {
-        pending_ +=
-            "\x1b[" + colour_code(foreground, false) + ";" + colour_code(background, true) + "m";
+        pending_ += "\x1b[" + colour_code(foreground, false) + ";" +
+                    colour_code(background, true) + "m";
         mirror_.set_colours(foreground, background);
     }
     void clear() override {
@@ -181,9 +186,10 @@ class TerminalConsole final : public Console {
                 painted_[r] = grid[r];
             }
         }
-        pending_ += cursor_to(mirror_.cursor_row(), mirror_.cursor_column() > console_columns
-                                                        ? console_columns
-                                                        : mirror_.cursor_column());
+        pending_ += cursor_to(mirror_.cursor_row(),
+                              mirror_.cursor_column() > console_columns
+                                  ? console_columns
+                                  : mirror_.cursor_column());
         send();
         last_flush_ = std::chrono::steady_clock::now();
     }
@@ -194,7 +200,8 @@ class TerminalConsole final : public Console {
         }
     }
     void flush_now_and_then() {
-        if (std::chrono::steady_clock::now() - last_flush_ > std::chrono::milliseconds(40)) {
+        if (std::chrono::steady_clock::now() - last_flush_ >
+            std::chrono::milliseconds(40)) {
             flush();
         }
     }
@@ -206,7 +213,8 @@ class TerminalConsole final : public Console {
     bool typed_;
     bool started_ = false;
     std::string pending_;
-    std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_flush_ =
+        std::chrono::steady_clock::now();
 };
 
 void write_all(int fd, std::string_view text) {
@@ -216,7 +224,8 @@ void write_all(int fd, std::string_view text) {
             continue;
         }
         if (wrote <= 0) {
-            return; // the console is gone; the files and the exit status still tell
+            return; // the console is gone; the files and the exit status still
+                    // tell
         }
         text.remove_prefix(static_cast<std::size_t>(wrote));
     }
@@ -224,20 +233,25 @@ void write_all(int fd, std::string_view text) {
 
 } // namespace
 
-std::unique_ptr<Console> make_terminal_console(std::unique_ptr<InputSource> input,
-                                               OutputSink sink, bool input_is_terminal) {
-    return std::make_unique<TerminalConsole>(std::move(input), std::move(sink), input_is_terminal);
+std::unique_ptr<Console>
+make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
+                      bool input_is_terminal) {
+    return std::make_unique<TerminalConsole>(std::move(input), std::move(sink),
+                                             input_is_terminal);
 }
 
 std::unique_ptr<Console> make_standard_console() {
-    OutputSink to_stdout = [](std::string_view text) { write_all(STDOUT_FILENO, text); };
+    OutputSink to_stdout = [](std::string_view text) {
+        write_all(STDOUT_FILENO, text);
+    };
     if (::isatty(STDOUT_FILENO)) {
         const bool typed = ::isatty(STDIN_FILENO) != 0;
         install_restore_handlers(typed);
-        return make_terminal_console(make_descriptor_input(STDIN_FILENO), std::move(to_stdout),
-                                     typed);
+        return make_terminal_console(make_descriptor_input(STDIN_FILENO),
+                                     std::move(to_stdout), typed);
     }
-    return make_transcript_console(make_descriptor_input(STDIN_FILENO), std::move(to_stdout));
+    return make_transcript_console(make_descriptor_input(STDIN_FILENO),
+                                   std::move(to_stdout));
 }
 
 } // namespace converter

@@ -9,7 +9,8 @@
 
 namespace converter {
 
-TextOutput::TextOutput(std::string path) : path_(std::move(path)), buffer_(new char[block_size]) {
+TextOutput::TextOutput(std::string path)
+    : path_(std::move(path)), buffer_(new char[block_size]) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         throw FatalError(path_ + ": cannot create: " + std::strerror(errno));

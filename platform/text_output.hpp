@@ -17,9 +17,9 @@ class TextOutput {
     TextOutput(const TextOutput &) = delete;
     TextOutput &operator=(const TextOutput &) = delete;
 
-    // Room for at least `bytes` more bytes in the buffer; returns where to write
-    // them. Call commit() with the number actually written. `bytes` must not
-    // exceed block_size.
+    // Room for at least `bytes` more bytes in the buffer; returns where to
+    // write them. Call commit() with the number actually written. `bytes` must
+    // not exceed block_size.
     char *reserve(std::size_t bytes) {
         if (block_size - used_ < bytes) {
             flush_block();

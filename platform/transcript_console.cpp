@@ -17,7 +17,10 @@ class TranscriptConsole final : public Console {
     void locate(int row, int column) override {
         if (row >= console_rows) {
             holding_ = true;
-            held_column_ = column < 1 ? 1 : (column > console_columns ? console_columns : column);
+            held_column_ =
+                column < 1
+                    ? 1
+                    : (column > console_columns ? console_columns : column);
             return;
         }
         holding_ = false;
@@ -85,7 +88,8 @@ class TranscriptConsole final : public Console {
             held_.resize(console_columns, ' ');
         }
         const auto start = static_cast<std::size_t>(held_column_ - 1);
-        for (std::size_t i = 0; i < text.size() && start + i < console_columns; ++i) {
+        for (std::size_t i = 0; i < text.size() && start + i < console_columns;
+             ++i) {
             held_[start + i] = text[i];
         }
     }
@@ -118,9 +122,10 @@ class TranscriptConsole final : public Console {
 
 } // namespace
 
-std::unique_ptr<Console> make_transcript_console(std::unique_ptr<InputSource> input,
-                                                 OutputSink sink) {
-    return std::make_unique<TranscriptConsole>(std::move(input), std::move(sink));
+std::unique_ptr<Console>
+make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink) {
+    return std::make_unique<TranscriptConsole>(std::move(input),
+                                               std::move(sink));
 }
 
 } // namespace converter

@@ -91,11 +91,13 @@ using ForwardFunction = Outcome (*)(const EngineState &state, double lam,
 void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams);
 // The three-term meridian series coefficients e0, e1, e2 of the figure set up
 // by SetUpEllipsoid (1, 0, 0 on the sphere).
-void SetUpMeridianSeries(EngineState &state, const ProjectionParameters &ProjParams);
+void SetUpMeridianSeries(EngineState &state,
+                         const ProjectionParameters &ProjParams);
 // The two standard parallels (elements 3 and 4), refused when equal and
 // opposite, then the central meridian (element 5) and the origin on the
 // equator: the start of the three conic projections.
-Outcome SetUpStandardParallels(EngineState &state, const ProjectionParameters &ProjParams);
+Outcome SetUpStandardParallels(EngineState &state,
+                               const ProjectionParameters &ProjParams);
 
 // The projections, one source each.
 Outcome InitialiseTransverseMercator(EngineState &state,

@@ -5,7 +5,8 @@
 #include "unprojected/plane_coordinates.hpp"
 
 int main(int argc, char **argv) {
-    return converter::program_main(argc, argv, converter::kestex_program(), [](converter::Console &) {
-        return std::make_unique<converter::PlaneCoordinates>();
-    });
+    return converter::program_main(
+        argc, argv, converter::kestex_program(), [](converter::Console &) {
+            return std::make_unique<converter::PlaneCoordinates>();
+        });
 }

@@ -4,13 +4,17 @@
 
 namespace converter {
 
-std::string_view PlaneCoordinates::corner_picture() const { return plane_corner_picture; }
+std::string_view PlaneCoordinates::corner_picture() const {
+    return plane_corner_picture;
+}
 
-void PlaneCoordinates::load_vertices(const DataBase &data_base, const IndexRecord &record,
+void PlaneCoordinates::load_vertices(const DataBase &data_base,
+                                     const IndexRecord &record,
                                      std::int64_t count, float *x, float *y) {
     const double first = record.first_record;
     for (std::int64_t j = 0; j < count; ++j) {
-        const CoordinatePair stored = data_base.ReadCoordinateRecord(first + static_cast<double>(j));
+        const CoordinatePair stored =
+            data_base.ReadCoordinateRecord(first + static_cast<double>(j));
         // Single values widened on reading: narrowing them back is exact.
         x[j] = static_cast<float>(stored.first);
         y[j] = static_cast<float>(stored.second);
@@ -19,23 +23,29 @@ void PlaneCoordinates::load_vertices(const DataBase &data_base, const IndexRecor
 
 const ProgramIdentity &kestex_program() {
     static constexpr std::string_view usage =
-    "Usage: kestex            (no arguments: the questions are asked on the console)\n"
-    "       kestex --help | --version\n"
-    "\n"
-    "Converts a KESTRA data base (NAME.NDX and NAME.LSF, plane x and y) into a\n"
-    "location data file and an attribute data file, copying the coordinates as\n"
-    "they are stored.\n"
-    "\n"
-    "The answers may be piped: one keystroke for the title screen, then the data\n"
-    "base name, the two output files and the feature codes:\n"
-    "  printf '\\nDB\\nLOC\\nATT\\n-1\\n0\\n' | kestex\n"
-    "\n"
-    "Exit status: 0 after the answer 0 (or the end of input at the code question),\n"
-    "1 after any failure (the message names the file and what failed), 2 for a bad\n"
-    "argument.\n";
+        "Usage: kestex            (no arguments: the questions are asked on "
+        "the console)\n"
+        "       kestex --help | --version\n"
+        "\n"
+        "Converts a KESTRA data base (NAME.NDX and NAME.LSF, plane x and y) "
+        "into a\n"
+        "location data file and an attribute data file, copying the "
+        "coordinates as\n"
+        "they are stored.\n"
+        "\n"
+        "The answers may be piped: one keystroke for the title screen, then "
+        "the data\n"
+        "base name, the two output files and the feature codes:\n"
+        "  printf '\\nDB\\nLOC\\nATT\\n-1\\n0\\n' | kestex\n"
+        "\n"
+        "Exit status: 0 after the answer 0 (or the end of input at the code "
+        "question),\n"
+        "1 after any failure (the message names the file and what failed), 2 "
+        "for a bad\n"
+        "argument.\n";
     static const ProgramIdentity program{
-        "kestex", "    K E S T E X ", "ENTER KESTRA DATA BASE NAME: ",
-        CoordinateLayout::plane_x_y, usage};
+        "kestex", "    K E S T E X ",
+        "ENTER KESTRA DATA BASE NAME: ", CoordinateLayout::plane_x_y, usage};
     return program;
 }
 

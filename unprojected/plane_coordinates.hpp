@@ -12,8 +12,8 @@ class PlaneCoordinates final : public VertexSource {
     std::array<double, 2> corner_values(const CoordinatePair &corner) override {
         return {corner.first, corner.second};
     }
-    void load_vertices(const DataBase &data_base, const IndexRecord &record, std::int64_t count,
-                       float *x, float *y) override;
+    void load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y) override;
 };
 
 // The program's name, title, first question, record layout and usage.

@@ -17,12 +17,12 @@ struct AnswerCase {
 
 TEST(NumberAnswer, AcceptsBasicNumbersAndRefusesTheRest) {
     const AnswerCase cases[] = {
-        {"", 0.0},          {"   ", 0.0},       {"-1", -1.0},      {"+7", 7.0},
-        {" 42 ", 42.0},     {"1.5", 1.5},       {".5", 0.5},       {"5.", 5.0},
-        {"1E3", 1000.0},    {"1e-2", 0.01},     {"2.5D+1", 25.0},  {"-0", -0.0},
-        {"abc", {}},        {"1 2", {}},        {"-", {}},         {".", {}},
-        {"1e", {}},         {"1e+", {}},        {"--1", {}},       {"0x10", {}},
-        {"1,5", {}},        {"nan", {}},        {"inf", {}},       {"1e999", {}},
+        {"", 0.0},       {"   ", 0.0},   {"-1", -1.0},     {"+7", 7.0},
+        {" 42 ", 42.0},  {"1.5", 1.5},   {".5", 0.5},      {"5.", 5.0},
+        {"1E3", 1000.0}, {"1e-2", 0.01}, {"2.5D+1", 25.0}, {"-0", -0.0},
+        {"abc", {}},     {"1 2", {}},    {"-", {}},        {".", {}},
+        {"1e", {}},      {"1e+", {}},    {"--1", {}},      {"0x10", {}},
+        {"1,5", {}},     {"nan", {}},    {"inf", {}},      {"1e999", {}},
         {"1e-999", 0.0},
     };
     for (const AnswerCase &c : cases) {
@@ -33,7 +33,8 @@ TEST(NumberAnswer, AcceptsBasicNumbersAndRefusesTheRest) {
 
 TEST(NumberAnswer, SinglePrecisionRefusesValuesBeyondItsRange) {
     EXPECT_EQ(parse_number_answer("3e38", NumberKind::single_precision), 3e38);
-    EXPECT_EQ(parse_number_answer("4e38", NumberKind::single_precision), std::nullopt);
+    EXPECT_EQ(parse_number_answer("4e38", NumberKind::single_precision),
+              std::nullopt);
     EXPECT_EQ(parse_number_answer("4e38", NumberKind::double_precision), 4e38);
 }
 
@@ -43,9 +44,9 @@ TEST(ReadNumber, RedoFromStartUntilANumberAndEmptyReadsZero) {
     EXPECT_EQ(screen.read_number("CODE? "), 17.0);
     EXPECT_EQ(screen.read_number("CODE? "), 0.0);
     EXPECT_EQ(screen.read_number("CODE? "), std::nullopt); // end of input
-    const std::vector<std::string> expected = {"CODE? x1",  "Redo from start", "CODE? 12abc",
-                                               "Redo from start", "CODE? 17", "CODE?",
-                                               "CODE?"};
+    const std::vector<std::string> expected = {
+        "CODE? x1", "Redo from start", "CODE? 12abc", "Redo from start",
+        "CODE? 17", "CODE?",           "CODE?"};
     EXPECT_EQ(screen.dialogue(), expected);
 }
 
@@ -67,7 +68,8 @@ TEST(ScreenModel, LineBreakOnRow24ScrollsOnlyWhenTextFollows) {
     screen.locate(24, 1);
     screen.write_line("Hit any key to continue");
     EXPECT_TRUE(screen.wait_key());
-    EXPECT_EQ(screen.row(4), std::string(28, ' ') + "TITLE"); // nothing scrolled yet
+    EXPECT_EQ(screen.row(4),
+              std::string(28, ' ') + "TITLE"); // nothing scrolled yet
     screen.write("NEXT");
     EXPECT_EQ(screen.row(3), std::string(28, ' ') + "TITLE");
     EXPECT_EQ(screen.row(23), "Hit any key to continue");
@@ -110,8 +112,8 @@ TEST(ScreenModel, LongTextWrapsAndScrollsTheTextAreaOnly) {
 
 TEST(Transcript, HoldsBackRow25AndEchoesAnswers) {
     std::string out;
-    auto console = make_transcript_console(make_text_input("xDB\n"),
-                                           [&out](std::string_view t) { out += t; });
+    auto console = make_transcript_console(
+        make_text_input("xDB\n"), [&out](std::string_view t) { out += t; });
     console->set_colours(colour_bright_white, colour_blue);
     console->clear();
     console->locate(4, 29);
@@ -136,22 +138,26 @@ TEST(Transcript, HoldsBackRow25AndEchoesAnswers) {
     console->locate(25, 1);
     console->write(" 9 ");
     console->finish();
-    EXPECT_EQ(out, "    V E N T E X \nfirst\nsecond\nNAME: DB\n 3\n\nINVALID\nAGAIN: \n 9\n");
+    EXPECT_EQ(out, "    V E N T E X \nfirst\nsecond\nNAME: DB\n "
+                   "3\n\nINVALID\nAGAIN: \n 9\n");
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
 TEST(Terminal, PaintsTheScreenInColourAndRestoresTheTerminal) {
     std::string out;
-    auto console = make_terminal_console(make_text_input("\nDB\n"),
-                                         [&out](std::string_view t) { out += t; }, false);
+    auto console = make_terminal_console(
+        make_text_input("\nDB\n"), [&out](std::string_view t) { out += t; },
+        false);
     console->key_legend_off();
     console->set_colours(colour_bright_white, colour_blue);
     console->clear();
     console->locate(4, 29);
     console->write_line("    V E N T E X ");
     EXPECT_TRUE(console->wait_key());
-    EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos); // row 25 out of the scroll region
-    EXPECT_NE(out.find("\x1b[97;44m"), std::string::npos); // bright white on blue
+    EXPECT_NE(out.find("\x1b[1;24r"),
+              std::string::npos); // row 25 out of the scroll region
+    EXPECT_NE(out.find("\x1b[97;44m"),
+              std::string::npos); // bright white on blue
     EXPECT_NE(out.find("\x1b[4;1H" + std::string(28, ' ') + "    V E N T E X "),
               std::string::npos);
     EXPECT_EQ(console->read_line("NAME: "), "DB");

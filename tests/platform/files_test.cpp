@@ -42,13 +42,17 @@ TEST(RecordFile, ReadsRecordsByNumberFromOne) {
     EXPECT_EQ(file.record_count(), 3);
     EXPECT_EQ(file.read(1)[0], 0);
     EXPECT_EQ(file.read(3)[7], 23);
-    EXPECT_EQ(error_of([&] { file.read(0); }), "Bad record number 0 in " + path);
-    EXPECT_EQ(error_of([&] { file.read(-2); }), "Bad record number -2 in " + path);
+    EXPECT_EQ(error_of([&] { file.read(0); }),
+              "Bad record number 0 in " + path);
+    EXPECT_EQ(error_of([&] { file.read(-2); }),
+              "Bad record number -2 in " + path);
     EXPECT_EQ(error_of([&] { file.read(4); }),
-              path + ": record 4 lies partly beyond the end of the file (3 whole records of 8 "
+              path + ": record 4 lies partly beyond the end of the file (3 "
+                     "whole records of 8 "
                      "bytes and 5 more bytes)");
     EXPECT_EQ(error_of([&] { file.read(9); }),
-              path + ": record 9 lies beyond the end of the file (3 whole records of 8 bytes "
+              path + ": record 9 lies beyond the end of the file (3 whole "
+                     "records of 8 bytes "
                      "and 5 more bytes)");
     std::filesystem::remove(path);
 }
@@ -59,7 +63,8 @@ TEST(RecordFile, EmptyAndMissingFiles) {
     const RecordFile empty(path, 20);
     EXPECT_EQ(empty.record_count(), 0);
     EXPECT_EQ(error_of([&] { empty.read(1); }),
-              path + ": record 1 lies beyond the end of the file (0 whole records of 20 bytes)");
+              path + ": record 1 lies beyond the end of the file (0 whole "
+                     "records of 20 bytes)");
     std::filesystem::remove(path);
     EXPECT_EQ(error_of([&] { RecordFile missing(path, 20); }),
               path + ": cannot open: No such file or directory");
@@ -77,7 +82,8 @@ TEST(TextOutput, WritesLinesWithCrLfAndReportsAFullDisk) {
         out.close();
     }
     std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(in)),
+                           std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "END\r\nab");
     std::filesystem::remove(path);
 
@@ -87,8 +93,9 @@ TEST(TextOutput, WritesLinesWithCrLfAndReportsAFullDisk) {
                   full.close();
               }),
               "/dev/full: cannot write: No space left on device");
-    EXPECT_EQ(error_of([] { TextOutput nowhere("/nonexistent-dir/out.txt"); }),
-              "/nonexistent-dir/out.txt: cannot create: No such file or directory");
+    EXPECT_EQ(
+        error_of([] { TextOutput nowhere("/nonexistent-dir/out.txt"); }),
+        "/nonexistent-dir/out.txt: cannot create: No such file or directory");
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace converter::testing {
 namespace {
 
 // A KESTRA data base with `features` features of `vertices` vertices each.
-void write_plane_db(const std::string &name, int features, int vertices, double code = 5) {
+void write_plane_db(const std::string &name, int features, int vertices,
+                    double code = 5) {
     DatabaseWriter writer(name, DatabaseVariant::kestra);
     writer.set_corner(1, 12.5, -20);
     writer.set_corner(2, 0.125, 1);
@@ -28,8 +29,10 @@ void write_plane_db(const std::string &name, int features, int vertices, double 
     writer.finish();
 }
 
-std::string answers(const ScratchDirectory &dir, const std::string &selections) {
-    return "\n" + dir / "DB" + "\n" + dir / "LOC" + "\n" + dir / "ATT" + "\n" + selections;
+std::string answers(const ScratchDirectory &dir,
+                    const std::string &selections) {
+    return "\n" + dir / "DB" + "\n" + dir / "LOC" + "\n" + dir / "ATT" + "\n" +
+           selections;
 }
 
 TEST(ConversionRun, TitleScreenStandsAtItsRowsAndColumns) {
@@ -62,10 +65,13 @@ TEST(ConversionRun, TitleScreenRows) {
     EXPECT_EQ(screen.rows[3], std::string(28, ' ') + "    V E N T E X");
     EXPECT_EQ(screen.rows[5], std::string(28, ' ') + "    Version 1.00");
     EXPECT_EQ(screen.rows[13], std::string(28, ' ') + "     DISCLAIMER");
-    EXPECT_EQ(screen.rows[15], std::string(9, ' ') +
-                                   "Although program tests have been made, no guarantee (expressed");
+    EXPECT_EQ(
+        screen.rows[15],
+        std::string(9, ' ') +
+            "Although program tests have been made, no guarantee (expressed");
     EXPECT_EQ(screen.rows[17],
-              std::string(9, ' ') + "accuracy, or proper execution on all computer systems.");
+              std::string(9, ' ') +
+                  "accuracy, or proper execution on all computer systems.");
     EXPECT_EQ(screen.rows[23], "Hit any key to continue");
     EXPECT_EQ(screen.rows[6].substr(0, 28), std::string(28, ' '));
     EXPECT_FALSE(screen.rows[6].empty());
@@ -101,15 +107,19 @@ TEST(ConversionRun, ParameterFileIsAskedAgainUntilItOpens) {
     writer.set_corner(4, 0, 3);
     writer.finish();
     dir.write("MERC", "4, 6370.997, 6370.997, 1, 0, 0, E\n");
-    const RunResult run =
-        run_program(true, "\n" + dir / "DB" + "\n" + dir / "none1\n" + dir / "none2\n" + dir /
-                              "none3\n" + dir / "MERC\n" + dir / "LOC\n" + dir / "ATT\n0\n");
+    const RunResult run = run_program(
+        true, "\n" + dir / "DB" + "\n" + dir / "none1\n" + dir / "none2\n" +
+                  dir / "none3\n" + dir / "MERC\n" + dir / "LOC\n" +
+                  dir / "ATT\n0\n");
     ASSERT_EQ(run.error, "");
     const std::vector<std::string> lines = run.screen->dialogue();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE"),
-              3);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "RETURNING TO ALLOW RE-ENTRY."), 3);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(),
+                   "AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE"),
+        3);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "RETURNING TO ALLOW RE-ENTRY."),
+        3);
     // Corner 1 lies 1 degree west of the central meridian on the equator.
     const std::string first = "CORNERS(METERS) =  -111194.87          0.00";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), first), 2);
@@ -127,11 +137,13 @@ TEST(ConversionRun, RefusedFirstCornerShowsZeros) {
     writer.set_corner(1, -90, 0);
     writer.finish();
     dir.write("MERC", "4, 6370.997, 6370.997, 0, 0, 0, E\n");
-    const RunResult run = run_program(
-        true, "\n" + dir / "DB" + "\n" + dir / "MERC\n" + dir / "LOC\n" + dir / "ATT\n0\n");
+    const RunResult run =
+        run_program(true, "\n" + dir / "DB" + "\n" + dir / "MERC\n" +
+                              dir / "LOC\n" + dir / "ATT\n0\n");
     ASSERT_EQ(run.error, "");
     const std::vector<std::string> lines = run.screen->dialogue();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "CORNERS(METERS) =        0.00          0.00"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "CORNERS(METERS) =        0.00          0.00"),
               lines.end());
 }
 
@@ -152,8 +164,10 @@ TEST(ConversionRun, FeatureNumbersCountOnBeyond32767) {
     ASSERT_EQ(run.error, "");
     const std::string att = dir.read("ATT");
     EXPECT_EQ(std::count(att.begin(), att.end(), '\n'), 40000);
-    EXPECT_NE(att.find(attribute_line(32768, 150, 32767, 0)), std::string::npos);
-    EXPECT_NE(att.find(attribute_line(40000, 150, 39999, 0)), std::string::npos);
+    EXPECT_NE(att.find(attribute_line(32768, 150, 32767, 0)),
+              std::string::npos);
+    EXPECT_NE(att.find(attribute_line(40000, 150, 39999, 0)),
+              std::string::npos);
     EXPECT_EQ(run.screen->row(25), " 40000");
 }
 
@@ -165,13 +179,15 @@ TEST(ConversionRun, IndexRangesRoundHalfToEvenAndEmptyRangesWriteNoVertices) {
     }
     writer.add_index_record(10.5, 12.5, 5, 0, 0); // records 10, 12, 12
     writer.add_index_record(8, 7, 5, 0, 0);       // count 0: header and END
-    writer.add_index_record(0, 3, 5, 0, 0);       // first record 0: not processed
-    writer.add_index_record(7, -1, 5, 0, 0);      // last record negative: not processed
+    writer.add_index_record(0, 3, 5, 0, 0); // first record 0: not processed
+    writer.add_index_record(7, -1, 5, 0,
+                            0); // last record negative: not processed
     writer.finish();
     const RunResult run = run_program(false, answers(dir, "-1\n0\n"));
     ASSERT_EQ(run.error, "");
-    EXPECT_EQ(dir.read("LOC"), header_line(1) + vertex_line(5, -5) + vertex_line(7, -7) +
-                                   vertex_line(7, -7) + end_line + header_line(2) + end_line +
+    EXPECT_EQ(dir.read("LOC"), header_line(1) + vertex_line(5, -5) +
+                                   vertex_line(7, -7) + vertex_line(7, -7) +
+                                   end_line + header_line(2) + end_line +
                                    end_line);
     EXPECT_EQ(run.screen->row(25), " 4");
 }
@@ -179,8 +195,8 @@ TEST(ConversionRun, IndexRangesRoundHalfToEvenAndEmptyRangesWriteNoVertices) {
 struct FailureCase {
     const char *what;
     std::function<void(const ScratchDirectory &)> prepare;
-    std::string input;        // after the key; DIR/ stands for the scratch directory
-    std::string error;        // expected message; DIR/ likewise
+    std::string input; // after the key; DIR/ stands for the scratch directory
+    std::string error; // expected message; DIR/ likewise
 };
 
 std::string in_dir(const ScratchDirectory &dir, std::string text) {
@@ -191,21 +207,27 @@ std::string in_dir(const ScratchDirectory &dir, std::string text) {
 }
 
 TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
-    auto good = [](const ScratchDirectory &dir) { write_plane_db(dir / "DB", 2, 3); };
+    auto good = [](const ScratchDirectory &dir) {
+        write_plane_db(dir / "DB", 2, 3);
+    };
     const FailureCase cases[] = {
-        {"missing index file", [](const ScratchDirectory &) {}, "DIR/DB\nDIR/L\nDIR/A\n",
+        {"missing index file", [](const ScratchDirectory &) {},
+         "DIR/DB\nDIR/L\nDIR/A\n",
          "DIR/DB.NDX: cannot open: No such file or directory"},
         {"missing coordinate file",
          [good](const ScratchDirectory &dir) {
              good(dir);
              std::filesystem::remove(dir / "DB.LSF");
          },
-         "DIR/DB\nDIR/L\nDIR/A\n", "DIR/DB.LSF: cannot open: No such file or directory"},
+         "DIR/DB\nDIR/L\nDIR/A\n",
+         "DIR/DB.LSF: cannot open: No such file or directory"},
         {"output in a missing directory", good, "DIR/DB\nDIR/no/L\nDIR/A\n",
          "DIR/no/L: cannot create: No such file or directory"},
-        {"location file on a full disk", good, "DIR/DB\n/dev/full\nDIR/A\n-1\n0\n",
+        {"location file on a full disk", good,
+         "DIR/DB\n/dev/full\nDIR/A\n-1\n0\n",
          "/dev/full: cannot write: No space left on device"},
-        {"attribute file on a full disk", good, "DIR/DB\nDIR/L\n/dev/full\n-1\n0\n",
+        {"attribute file on a full disk", good,
+         "DIR/DB\nDIR/L\n/dev/full\n-1\n0\n",
          "/dev/full: cannot write: No space left on device"},
         {"coordinate file ending inside a feature",
          [good](const ScratchDirectory &dir) {
@@ -213,7 +235,8 @@ TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
              std::filesystem::resize_file(dir / "DB.LSF", 8 * 9 + 3);
          },
          "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
-         "DIR/DB.LSF: record 10 lies partly beyond the end of the file (9 whole records of 8 "
+         "DIR/DB.LSF: record 10 lies partly beyond the end of the file (9 "
+         "whole records of 8 "
          "bytes and 3 more bytes)"},
         {"coordinate file ending before the corners",
          [good](const ScratchDirectory &dir) {
@@ -221,14 +244,16 @@ TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
              std::filesystem::resize_file(dir / "DB.LSF", 8 * 3);
          },
          "DIR/DB\nDIR/L\nDIR/A\n",
-         "DIR/DB.LSF: record 4 lies beyond the end of the file (3 whole records of 8 bytes)"},
+         "DIR/DB.LSF: record 4 lies beyond the end of the file (3 whole "
+         "records of 8 bytes)"},
         {"feature count beyond the index records",
          [](const ScratchDirectory &dir) {
              DatabaseWriter writer(dir / "DB", DatabaseVariant::kestra);
              writer.finish(3);
          },
          "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
-         "DIR/DB.NDX: record 2 lies beyond the end of the file (1 whole records of 20 bytes)"},
+         "DIR/DB.NDX: record 2 lies beyond the end of the file (1 whole "
+         "records of 20 bytes)"},
         {"first record 0.4 rounds to 0",
          [](const ScratchDirectory &dir) {
              DatabaseWriter writer(dir / "DB", DatabaseVariant::kestra);
@@ -243,10 +268,13 @@ TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
              writer.finish();
          },
          "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
-         "DIR/DB.LSF: record 6 lies beyond the end of the file (5 whole records of 8 bytes)"},
+         "DIR/DB.LSF: record 6 lies beyond the end of the file (5 whole "
+         "records of 8 bytes)"},
         {"end of input at the data base question", good, "", "no more input"},
-        {"end of input at the location question", good, "DIR/DB\n", "no more input"},
-        {"end of input at the attribute question", good, "DIR/DB\nDIR/L\n", "no more input"},
+        {"end of input at the location question", good, "DIR/DB\n",
+         "no more input"},
+        {"end of input at the attribute question", good, "DIR/DB\nDIR/L\n",
+         "no more input"},
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.what);

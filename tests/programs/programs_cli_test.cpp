@@ -29,17 +29,20 @@ struct Outcome {
 };
 
 // Runs `command` in `dir` with `input` on standard input.
-Outcome run_in(const ScratchDirectory &dir, const std::string &command, const std::string &input) {
+Outcome run_in(const ScratchDirectory &dir, const std::string &command,
+               const std::string &input) {
     dir.write("INPUT", input);
     const std::string line = "cd '" + dir / "" + "' && " + command +
                              " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
     EXPECT_EQ(std::system(line.c_str()), 0);
-    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"), dir.read("STDERR")};
+    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"),
+            dir.read("STDERR")};
 }
 
 void make_samples(const ScratchDirectory &dir) {
     for (const auto &[description, name] :
-         {std::pair{"sample_ventol.txt", "SAMPLE"}, std::pair{"sample_kestra.txt", "PLANE"}}) {
+         {std::pair{"sample_ventol.txt", "SAMPLE"},
+          std::pair{"sample_kestra.txt", "PLANE"}}) {
         std::ifstream in(samples_dir + "/" + description);
         write_database_from_description(in, description, dir / name);
     }
@@ -50,21 +53,25 @@ TEST(Programs, VentexConvertsTheSampleWithEveryCode) {
     make_samples(dir);
     for (int code = 1; code <= 8; ++code) {
         SCOPED_TRACE(code);
-        const std::string prefix = samples_dir + "/params/code" + std::to_string(code) + "_";
+        const std::string prefix =
+            samples_dir + "/params/code" + std::to_string(code) + "_";
         std::string params;
-        for (const auto &entry : std::filesystem::directory_iterator(samples_dir + "/params")) {
+        for (const auto &entry :
+             std::filesystem::directory_iterator(samples_dir + "/params")) {
             if (entry.path().string().rfind(prefix, 0) == 0) {
                 params = entry.path().string();
             }
         }
         ASSERT_FALSE(params.empty());
-        std::filesystem::copy_file(params, dir / "PARAMS",
-                                   std::filesystem::copy_options::overwrite_existing);
-        const Outcome run =
-            run_in(dir, bin_dir + "/ventex", "\nSAMPLE\nPARAMS\nLOC\nATT\n-1\n0\n");
+        std::filesystem::copy_file(
+            params, dir / "PARAMS",
+            std::filesystem::copy_options::overwrite_existing);
+        const Outcome run = run_in(dir, bin_dir + "/ventex",
+                                   "\nSAMPLE\nPARAMS\nLOC\nATT\n-1\n0\n");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        const std::string stem = expected_dir + "/sample_code" + std::to_string(code);
+        const std::string stem =
+            expected_dir + "/sample_code" + std::to_string(code);
         EXPECT_EQ(dir.read("LOC"), read_file(stem + ".loc"));
         EXPECT_EQ(dir.read("ATT"), read_file(stem + ".att"));
         EXPECT_EQ(run.out, read_file(stem + ".transcript"));
@@ -74,7 +81,8 @@ TEST(Programs, VentexConvertsTheSampleWithEveryCode) {
 TEST(Programs, KestexConvertsThePlaneSample) {
     ScratchDirectory dir;
     make_samples(dir);
-    const Outcome run = run_in(dir, bin_dir + "/kestex", "\nPLANE\nLOC\nATT\n-1\n0\n");
+    const Outcome run =
+        run_in(dir, bin_dir + "/kestex", "\nPLANE\nLOC\nATT\n-1\n0\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("LOC"), read_file(expected_dir + "/plane.loc"));
     EXPECT_EQ(dir.read("ATT"), read_file(expected_dir + "/plane.att"));
@@ -99,16 +107,18 @@ TEST(Programs, ExitStatusAndMessages) {
     const ExitCase cases[] = {
         {"normal end", kestex, "\nPLANE\nL\nA\n0\n", 0, ""},
         {"end of input at the code question", kestex, "\nPLANE\nL\nA\n", 0, ""},
-        {"end of input at the first question", ventex, "\n", 1, "ventex: no more input\n"},
-        {"end of input at the parameter question", ventex, "\nSAMPLE\nnone\n", 1,
+        {"end of input at the first question", ventex, "\n", 1,
          "ventex: no more input\n"},
+        {"end of input at the parameter question", ventex, "\nSAMPLE\nnone\n",
+         1, "ventex: no more input\n"},
         {"end of input at an output question", kestex, "\nPLANE\nL\n", 1,
          "kestex: no more input\n"},
         {"a full disk", kestex, "\nPLANE\n/dev/full\nA\n-1\n0\n", 1,
          "kestex: /dev/full: cannot write: No space left on device\n"},
         {"a missing data base", kestex, "\nNONE\nL\nA\n", 1,
          "kestex: NONE.NDX: cannot open: No such file or directory\n"},
-        {"a parameter file that ends early", ventex, "\nSAMPLE\nSHORT\n", 1, ""},
+        {"a parameter file that ends early", ventex, "\nSAMPLE\nSHORT\n", 1,
+         ""},
         {"a word where a number belongs", ventex, "\nSAMPLE\nWORD\n", 1, ""},
         {"an unknown argument", kestex + " --frobnicate", "", 2, ""},
         {"help", ventex + " --help", "", 0, ""},
@@ -123,12 +133,15 @@ TEST(Programs, ExitStatusAndMessages) {
         } else if (c.status == 1) {
             // The reader's message names the file and the line.
             EXPECT_NE(run.err.find("line "), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find(c.input.substr(8, c.input.size() - 9)), std::string::npos)
+            EXPECT_NE(run.err.find(c.input.substr(8, c.input.size() - 9)),
+                      std::string::npos)
                 << run.err;
         }
     }
-    EXPECT_NE(run_in(dir, ventex + " --version", "").out.find("ventex 1.00"), std::string::npos);
-    EXPECT_NE(run_in(dir, kestex + " -x", "").err.find("Usage: kestex"), std::string::npos);
+    EXPECT_NE(run_in(dir, ventex + " --version", "").out.find("ventex 1.00"),
+              std::string::npos);
+    EXPECT_NE(run_in(dir, kestex + " -x", "").err.find("Usage: kestex"),
+              std::string::npos);
 }
 
 } // namespace

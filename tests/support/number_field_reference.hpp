@@ -73,7 +73,8 @@ inline ReferenceDecimal reference_round(double magnitude, int decimals) {
     return result;
 }
 
-inline std::string reference_field(double value, int decimals, std::size_t width) {
+inline std::string reference_field(double value, int decimals,
+                                   std::size_t width) {
     auto pad = [width](const std::string &text) {
         return std::string(width > text.size() ? width - text.size() : 0, ' ') +
                text;

@@ -63,7 +63,8 @@ inline std::string point_line(long n, double x, double y) {
 }
 inline std::string attribute_line(long n, long code, long a1, long a2) {
     char text[96];
-    std::snprintf(text, sizeof text, "%5ld, %4ld, %7ld, %7ld\r\n", n, code, a1, a2);
+    std::snprintf(text, sizeof text, "%5ld, %4ld, %7ld, %7ld\r\n", n, code, a1,
+                  a2);
     return text;
 }
 inline const std::string end_line = "END\r\n";

@@ -15,7 +15,8 @@ class ScratchDirectory {
     ScratchDirectory() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
-                ("converter_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+                ("converter_test_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
     ~ScratchDirectory() {
@@ -25,7 +26,9 @@ class ScratchDirectory {
     ScratchDirectory(const ScratchDirectory &) = delete;
     ScratchDirectory &operator=(const ScratchDirectory &) = delete;
 
-    std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string &name) const {
+        return (path_ / name).string();
+    }
     // Writes a file of the directory; returns its path.
     std::string write(const std::string &name, const std::string &text) const {
         std::ofstream out(*this / name, std::ios::binary);
