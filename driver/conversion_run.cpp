@@ -147,13 +147,22 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     attribute.close();
 }
 
+// The end of every usage text: both programs end alike.
+constexpr std::string_view exit_status_usage =
+    "\n"
+    "Exit status: 0 after the answer 0 (or the end of input at the code "
+    "question),\n"
+    "1 after any failure (the message names the file and what failed), 2 for a "
+    "bad\n"
+    "argument.\n";
+
 int program_main(int argc, char **argv, const ProgramIdentity &program,
                  const std::function<std::unique_ptr<VertexSource>(Console &)>
                      &make_source) {
     if (argc > 1) {
         const std::string_view argument = argv[1];
         if (argc == 2 && (argument == "--help" || argument == "-h")) {
-            std::cout << program.usage;
+            std::cout << program.usage << exit_status_usage;
             return 0;
         }
         if (argc == 2 && argument == "--version") {
@@ -162,7 +171,7 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
         }
         std::cerr << program.name << ": unknown argument '" << argument
                   << "'\n\n"
-                  << program.usage;
+                  << program.usage << exit_status_usage;
         return 2;
     }
     std::unique_ptr<Console> console = make_standard_console();

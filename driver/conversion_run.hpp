@@ -41,7 +41,7 @@ struct ProgramIdentity {
     std::string_view title; // row 4 of the title screen
     std::string_view data_base_question;
     CoordinateLayout layout;
-    std::string_view usage; // the text of --help
+    std::string_view usage; // the text of --help, before the exit status
 };
 
 // Asks a question and returns the answer; the end of input ends the run with

@@ -40,13 +40,22 @@ std::string_view ProjectedCoordinates::corner_picture() const {
     return projected_corner_picture;
 }
 
+namespace {
+
+// True when both values of a result, in metres, fit a single-precision vertex.
+bool fits_single_metres(const MapPair &map, double metres_per_unit) {
+    constexpr double single_limit = std::numeric_limits<float>::max();
+    return std::fabs(map[0] * metres_per_unit) <= single_limit &&
+           std::fabs(map[1] * metres_per_unit) <= single_limit;
+}
+
+} // namespace
+
 std::array<double, 2>
 ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
     const GeoPair geo{corner.second, corner.first}; // longitude, latitude
     engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
-    constexpr double single_limit = std::numeric_limits<float>::max();
-    if (std::fabs(map_[0] * metres_per_unit) <= single_limit &&
-        std::fabs(map_[1] * metres_per_unit) <= single_limit) {
+    if (fits_single_metres(map_, metres_per_unit)) {
         last_fitting_ = map_;
     }
     return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
@@ -68,20 +77,14 @@ void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
                                           float &x, float &y) {
     const GeoPair geo{stored.second, stored.first}; // longitude, latitude
     engine_.ProjectPoint(geo, map_, LastCode, ProjCode, ProjParams);
-    double x_metres = map_[0] * metres_per_unit;
-    double y_metres = map_[1] * metres_per_unit;
-    constexpr double single_limit = std::numeric_limits<float>::max();
-    if (!(std::fabs(x_metres) <= single_limit &&
-          std::fabs(y_metres) <= single_limit)) {
+    if (fits_single_metres(map_, metres_per_unit)) {
+        last_fitting_ = map_;
+    } else {
         console_.write_line("POINT CANNOT BE PROJECTED");
         map_ = last_fitting_;
-        x_metres = map_[0] * metres_per_unit;
-        y_metres = map_[1] * metres_per_unit;
-    } else {
-        last_fitting_ = map_;
     }
-    x = static_cast<float>(x_metres);
-    y = static_cast<float>(y_metres);
+    x = static_cast<float>(map_[0] * metres_per_unit);
+    y = static_cast<float>(map_[1] * metres_per_unit);
 }
 
 const ProgramIdentity &ventex_program() {
@@ -101,13 +104,7 @@ const ProgramIdentity &ventex_program() {
         "the data\n"
         "base name, the parameter file, the two output files and the feature "
         "codes:\n"
-        "  printf '\\nDB\\nPARAMS\\nLOC\\nATT\\n-1\\n0\\n' | ventex\n"
-        "\n"
-        "Exit status: 0 after the answer 0 (or the end of input at the code "
-        "question),\n"
-        "1 after any failure (the message names the file and what failed), 2 "
-        "for a bad\n"
-        "argument.\n";
+        "  printf '\\nDB\\nPARAMS\\nLOC\\nATT\\n-1\\n0\\n' | ventex\n";
     static const ProgramIdentity program{
         "ventex", "    V E N T E X ",
         "ENTER VENTOL DATA BASE NAME: ", CoordinateLayout::latitude_longitude,

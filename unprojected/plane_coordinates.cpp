@@ -36,13 +36,7 @@ const ProgramIdentity &kestex_program() {
         "The answers may be piped: one keystroke for the title screen, then "
         "the data\n"
         "base name, the two output files and the feature codes:\n"
-        "  printf '\\nDB\\nLOC\\nATT\\n-1\\n0\\n' | kestex\n"
-        "\n"
-        "Exit status: 0 after the answer 0 (or the end of input at the code "
-        "question),\n"
-        "1 after any failure (the message names the file and what failed), 2 "
-        "for a bad\n"
-        "argument.\n";
+        "  printf '\\nDB\\nLOC\\nATT\\n-1\\n0\\n' | kestex\n";
     static const ProgramIdentity program{
         "kestex", "    K E S T E X ",
         "ENTER KESTRA DATA BASE NAME: ", CoordinateLayout::plane_x_y, usage};

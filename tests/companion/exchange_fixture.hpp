@@ -4,16 +4,16 @@
 // rings of 2 and 1 distinct vertices, a line without vertices, coordinates and
 // numbers widened behind "%".
 
+#include "support/exchange_lines.hpp"
+
 #include <cstdio>
 #include <string>
 
 namespace converter::testing {
 
-inline std::string header(long n) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%6ld\r\n", n);
-    return text;
-}
+// The number lines are those of the converters' tests; coordinates come as
+// text here, so that widened and malformed fields can be written too.
+inline constexpr auto &header = header_line;
 inline std::string vertex(const char *x, const char *y) {
     char text[96];
     std::snprintf(text, sizeof text, "     %11s   %11s\r\n", x, y);
@@ -24,13 +24,8 @@ inline std::string point(long n, const char *x, const char *y) {
     std::snprintf(text, sizeof text, "%5ld  %11s  %11s\r\n", n, x, y);
     return text;
 }
-inline std::string attribute(long n, long code, long a1, long a2) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%5ld, %4ld, %7ld, %7ld\r\n", n, code, a1,
-                  a2);
-    return text;
-}
-inline const std::string end = "END\r\n";
+inline constexpr auto &attribute = attribute_line;
+inline const std::string &end = end_line;
 
 struct ExchangeFixture {
     std::string location;

@@ -6,6 +6,7 @@
 #include "driver/projected_coordinates.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/screen_model.hpp"
+#include "support/exchange_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "tools/database_writer.hpp"
 #include "unprojected/plane_coordinates.hpp"
@@ -43,30 +44,5 @@ inline RunResult run_program(bool projected, const std::string &input) {
     }
     return result;
 }
-
-// The expected lines of the exchange files, for values whose two-decimal form
-// has no tie to decide.
-inline std::string header_line(long n) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%6ld\r\n", n);
-    return text;
-}
-inline std::string vertex_line(double x, double y) {
-    char text[96];
-    std::snprintf(text, sizeof text, "     %11.2f   %11.2f\r\n", x, y);
-    return text;
-}
-inline std::string point_line(long n, double x, double y) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%5ld  %11.2f  %11.2f\r\n", n, x, y);
-    return text;
-}
-inline std::string attribute_line(long n, long code, long a1, long a2) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%5ld, %4ld, %7ld, %7ld\r\n", n, code, a1,
-                  a2);
-    return text;
-}
-inline const std::string end_line = "END\r\n";
 
 } // namespace converter::testing
