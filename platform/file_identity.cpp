@@ -1,0 +1,94 @@
+#include "platform/file_identity.hpp"
+
+#include "platform/shown_text.hpp"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace converter {
+
+namespace {
+
+FileIdentity of_stat(const struct stat &info) {
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+}
+
+// The path a name creates: symlinks along it followed (a chain of them too),
+// then made absolute and normal.
+std::string resolved_path_of(const std::string &name) {
+    namespace fs = std::filesystem;
+    fs::path path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            break;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error) {
+        resolved = fs::absolute(path, error).lexically_normal();
+    }
+    return resolved.string();
+}
+
+} // namespace
+
+FileIdentity identify_path(const std::string &name) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0) {
+        FileIdentity identity = of_stat(info);
+        identity.resolved_path = resolved_path_of(name);
+        return identity;
+    }
+    FileIdentity identity;
+    identity.resolved_path = resolved_path_of(name);
+    return identity;
+}
+
+FileIdentity identify_descriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return {};
+    }
+    return of_stat(info);
+}
+
+bool same_file(const FileIdentity &a, const FileIdentity &b) {
+    if (a.exists && b.exists) {
+        return a.device == b.device && a.inode == b.inode;
+    }
+    if (a.exists || b.exists) {
+        return false;
+    }
+    return !a.resolved_path.empty() && a.resolved_path == b.resolved_path;
+}
+
+std::optional<std::string>
+output_name_problem(std::string_view name, std::string_view role,
+                    const std::vector<GuardedFile> &guarded) {
+    const std::string refused =
+        escape_controls(name) + ": refused as " + std::string(role) + ": ";
+    if (name.find('\0') != std::string_view::npos) {
+        return refused + "a file name cannot hold a NUL byte";
+    }
+    const FileIdentity identity = identify_path(std::string(name));
+    for (const GuardedFile &file : guarded) {
+        if (same_file(identity, file.identity)) {
+            return refused + "it is " + file.role;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace converter

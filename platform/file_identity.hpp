@@ -1,0 +1,47 @@
+#pragma once
+// Which file a name stands for, so that a file about to be written can be
+// compared with the files a run reads and with its other outputs. A file that
+// exists is known by its device and inode (so symlinks and hard links are
+// seen through); a name that does not exist yet by its resolved path.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace converter {
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string resolved_path; // where the file would be created
+};
+
+// The identity of what `name` names, following symlinks (a dangling symlink
+// resolves to the file it would create).
+FileIdentity identify_path(const std::string &name);
+// The identity of an open file.
+FileIdentity identify_descriptor(int fd);
+
+bool same_file(const FileIdentity &a, const FileIdentity &b);
+
+// A file of the run that an output must not overwrite: its role, e.g. "the
+// data base's index file", and what it is.
+struct GuardedFile {
+    std::string role;
+    FileIdentity identity;
+};
+
+// Why `name` cannot be written as `role` ("the location data file"): it holds
+// a NUL byte, or it is one of `guarded`. The message names the file (shown
+// escaped) and both roles, e.g.
+//   DB.NDX: refused as the location data file: it is the data base's index
+//   file
+// Empty when the name may be written.
+std::optional<std::string>
+output_name_problem(std::string_view name, std::string_view role,
+                    const std::vector<GuardedFile> &guarded);
+
+} // namespace converter
