@@ -2,6 +2,7 @@
 
 #include "driver/feature_output.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
 #include "platform/text_output.hpp"
 
@@ -76,8 +77,27 @@ std::string ask_question(Console &console, std::string_view question) {
     return *answer;
 }
 
+std::string ask_file_name(
+    Console &console, std::string_view question,
+    const std::function<std::optional<std::string>(const std::string &)>
+        &problem) {
+    for (;;) {
+        std::string answer = ask_question(console, question);
+        const std::optional<std::string> refused = problem(answer);
+        if (!refused) {
+            return answer;
+        }
+        if (!console.answers_are_typed()) {
+            throw FatalError(*refused);
+        }
+        console.write_line(*refused);
+    }
+}
+
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console) {
+    set_interrupt_message(std::string(program.name) +
+                          ": interrupted: no file was created");
     console.key_legend_off();
     VertexBuffers buffers;
     console.set_colours(colour_bright_white, colour_blue);
@@ -85,19 +105,49 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     show_title_screen(program, console);
 
     const std::string data_base_name =
-        ask_question(console, program.data_base_question);
-    source.ask_own_questions(console);
-    const std::string location_name = ask_question(console, location_question);
-    const std::string attribute_name =
-        ask_question(console, attribute_question);
-
-    TextOutput location(location_name);
-    TextOutput attribute(attribute_name);
-    source.start();
-
-    const DataBase data_base(data_base_name + ".NDX", data_base_name + ".LSF",
-                             program.layout);
+        ask_file_name(console, program.data_base_question,
+                      [](const std::string &name) {
+                          return output_name_problem(name, "the data base name",
+                                                     {});
+                      });
+    // Opened and read before any output exists: a name that does not open
+    // must not cost the files of an earlier run. Nothing is shown, so the
+    // console of a good run is as it always was.
+    DataBase data_base(data_base_name + ".NDX", data_base_name + ".LSF",
+                       program.layout);
     const DataBaseHeader header = data_base.ReadDataBaseHeader();
+    source.ask_own_questions(console);
+
+    std::vector<GuardedFile> guarded = {
+        {"the data base's index file", data_base.index_file().identity()},
+        {"the data base's coordinate file",
+         data_base.coordinate_file().identity()},
+    };
+    for (GuardedFile &file : source.guarded_inputs()) {
+        guarded.push_back(std::move(file));
+    }
+    const std::string location_name = ask_file_name(
+        console, location_question, [&guarded](const std::string &name) {
+            return output_name_problem(name, "the location data file",
+                                       guarded);
+        });
+    guarded.push_back(
+        {"the location data file", identify_path(location_name)});
+    const std::string attribute_name = ask_file_name(
+        console, attribute_question, [&guarded](const std::string &name) {
+            return output_name_problem(name, "the attribute data file",
+                                       guarded);
+        });
+
+    const std::string interrupted = std::string(program.name) + ": interrupted: ";
+    TextOutput location(location_name);
+    set_interrupt_message(interrupted + escape_controls(location_name) +
+                          " is incomplete (no END)");
+    TextOutput attribute(attribute_name);
+    set_interrupt_message(interrupted + escape_controls(location_name) +
+                          " and " + escape_controls(attribute_name) +
+                          " are incomplete (no END)");
+    source.start();
 
     const LineFormat corner_format(source.corner_picture());
     for (const CoordinatePair &corner : header.corners) {
@@ -119,6 +169,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         if (selection == 0.0f) {
             break;
         }
+        data_base.start_pass();
         // An integer counter, compared with the count as a floating-point
         // value: a single-precision counter would stop growing at 2^24.
         for (std::int64_t r = 1; static_cast<double>(r) <= feature_count; ++r) {
@@ -145,16 +196,19 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     output.write_end();
     location.close();
     attribute.close();
+    set_interrupt_message(std::string(program.name) + ": interrupted");
 }
 
 // The end of every usage text: both programs end alike.
 constexpr std::string_view exit_status_usage =
     "\n"
     "Exit status: 0 after the answer 0 (or the end of input at the code "
-    "question),\n"
-    "1 after any failure (the message names the file and what failed), 2 for a "
-    "bad\n"
-    "argument.\n";
+    "question)\n"
+    "with every point taken as it came; 3 when the run ended so but points "
+    "were\n"
+    "refused (a summary per message on standard error); 1 after any failure "
+    "(the\n"
+    "message names the file and what failed); 2 for a bad argument.\n";
 
 int program_main(int argc, char **argv, const ProgramIdentity &program,
                  const std::function<std::unique_ptr<VertexSource>(Console &)>
@@ -175,19 +229,36 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
         return 2;
     }
     std::unique_ptr<Console> console = make_standard_console();
+    std::unique_ptr<VertexSource> source = make_source(*console);
+    std::string failure;
     try {
-        std::unique_ptr<VertexSource> source = make_source(*console);
         run_conversion(program, *source, *console);
-        console->finish();
-        return 0;
     } catch (const FatalError &error) {
-        console->finish();
-        std::cerr << program.name << ": " << error.what() << '\n';
+        failure = error.what();
     } catch (const std::bad_alloc &) {
-        console->finish();
-        std::cerr << program.name << ": out of memory\n";
+        failure = "out of memory";
     }
-    return 1;
+    // Everything for standard error waits until the terminal is put back, so
+    // that none of it lands on the dialogue's screen.
+    console->finish();
+    const auto tell = [&program](std::string_view line) {
+        std::cerr << program.name << ": " << escape_controls(line) << '\n';
+    };
+    for (const std::string &line : source->warnings()) {
+        tell(line);
+    }
+    if (const std::optional<std::string> gone = standard_output_problem()) {
+        tell(*gone);
+    }
+    if (!failure.empty()) {
+        tell(failure);
+        return 1;
+    }
+    const std::vector<std::string> refused = source->refused_points();
+    for (const std::string &line : refused) {
+        tell(line);
+    }
+    return refused.empty() ? 0 : 3;
 }
 
 } // namespace converter

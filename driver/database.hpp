@@ -67,6 +67,13 @@ class DataBase {
         return decode_coordinates(coordinates_.read(round_record_number(r)));
     }
 
+    // Called at the start of every pass: the record windows are emptied and
+    // the file sizes taken afresh, so each pass reads the files as they are.
+    void start_pass() {
+        index_.refresh();
+        coordinates_.refresh();
+    }
+
     CoordinateLayout layout() const { return layout_; }
     const RecordFile &coordinate_file() const { return coordinates_; }
     const RecordFile &index_file() const { return index_; }

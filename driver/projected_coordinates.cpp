@@ -15,8 +15,12 @@ ProjectedCoordinates::ProjectedCoordinates(Console &console)
 
 void ProjectedCoordinates::ask_own_questions(Console &console) {
     for (;;) {
-        const std::string name =
-            ask_question(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ");
+        const std::string name = ask_file_name(
+            console, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
+            [](const std::string &answer) {
+                return output_name_problem(
+                    answer, "the projection parameter file", {});
+            });
         std::error_code ignored;
         std::ifstream file;
         if (!std::filesystem::is_directory(name, ignored)) {
@@ -28,12 +32,56 @@ void ProjectedCoordinates::ask_own_questions(Console &console) {
             console.write_line("RETURNING TO ALLOW RE-ENTRY.");
             continue;
         }
+        parameter_file_ = identify_path(name);
         if (std::optional<std::string> failure = ReadProjectionParameters(
-                file, name, ProjCode, ProjParams, console)) {
+                file, name, ProjCode, ProjParams, console, &warnings_)) {
             throw FatalError(*failure);
         }
         return;
     }
+}
+
+std::vector<GuardedFile> ProjectedCoordinates::guarded_inputs() const {
+    if (!parameter_file_) {
+        return {};
+    }
+    return {{"the projection parameter file", *parameter_file_}};
+}
+
+std::vector<std::string> ProjectedCoordinates::refused_points() const {
+    std::vector<std::string> lines;
+    for (const ProjectionEngine::RefusalCount &count : engine_.refusals()) {
+        const OutcomeMessage message = MessageOf(count.outcome);
+        // The message as one line, without the blanks that frame it on the
+        // console.
+        std::string text(message.first_line);
+        if (!message.second_line.empty()) {
+            text.append(message.second_line);
+        }
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::string::size_type doubled;
+        while ((doubled = text.find("  ")) != std::string::npos) {
+            text.erase(doubled, 1);
+        }
+        // Whether a refused point holds the previous point's values or 0.00:
+        // a code that is illegal or failed its set-up never gives a value.
+        const bool set_up_failed =
+            count.outcome == Outcome::illegal_projection ||
+            count.outcome == Outcome::equal_opposite_parallels ||
+            count.outcome == Outcome::improper_parameter;
+        std::string line;
+        if (count.outcome == Outcome::illegal_projection) {
+            line = "invalid projection code " + std::to_string(ProjCode) + ": ";
+        }
+        line += std::to_string(count.points) +
+                (count.points == 1 ? " point: " : " points: ") + text +
+                (set_up_failed ? " (written as 0.00)"
+                               : " (each holds the values of the point "
+                                 "before)");
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::string_view ProjectedCoordinates::corner_picture() const {
@@ -80,7 +128,7 @@ void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
     if (fits_single_metres(map_, metres_per_unit)) {
         last_fitting_ = map_;
     } else {
-        console_.write_line("POINT CANNOT BE PROJECTED");
+        engine_.report(Outcome::cannot_be_projected);
         map_ = last_fitting_;
     }
     x = static_cast<float>(map_[0] * metres_per_unit);

@@ -20,6 +20,13 @@ class ProjectedCoordinates final : public VertexSource {
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t count, float *x, float *y) override;
 
+    // The parameter file, once it has been opened.
+    std::vector<GuardedFile> guarded_inputs() const override;
+    std::vector<std::string> warnings() const override { return warnings_; }
+    // E.g. "57 points: POINT CANNOT BE PROJECTED (each holds the values of
+    // the point before)".
+    std::vector<std::string> refused_points() const override;
+
   private:
     // The parameter file gives the axes in kilometres.
     static constexpr double metres_per_unit = 1000;
@@ -32,6 +39,8 @@ class ProjectedCoordinates final : public VertexSource {
 
     Console &console_;
     ProjectionEngine engine_;
+    std::optional<FileIdentity> parameter_file_;
+    std::vector<std::string> warnings_;
     std::int16_t ProjCode = 0;
     std::int16_t LastCode = 0;
     ProjectionParameters ProjParams{};

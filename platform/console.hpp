@@ -43,6 +43,11 @@ class Console {
     // Puts the terminal back as it was found (modes, colours, scroll region)
     // and writes whatever is held back. Safe to call more than once.
     virtual void finish() = 0;
+    // True when a person types the answers at a terminal: a refused answer can
+    // then be asked for again. Piped answers cannot be asked for again, since
+    // the next line would be taken as the answer and shift every answer after
+    // it.
+    virtual bool answers_are_typed() const { return false; }
 
     // Asks until the answer is a number: a non-number gives the line
     // "Redo from start" and the question again; an empty answer reads as 0.

@@ -35,6 +35,7 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
         ::close(fd_);
         throw FatalError(message);
     }
+    identity_ = identify_descriptor(fd_);
     if (S_ISDIR(info.st_mode)) {
         ::close(fd_);
         throw FatalError(path_ + ": cannot open: it is a directory");
@@ -96,6 +97,20 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
         window_first_ = 1;
         window_count_ = record_count_;
     }
+}
+
+void RecordFile::refresh() {
+    if (whole_) {
+        return;
+    }
+    window_first_ = 0;
+    window_count_ = 0;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        throw FatalError(system_error_text(path_, "cannot read"));
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+    record_count_ = static_cast<std::int64_t>(size_ / record_length_);
 }
 
 RecordFile::~RecordFile() {

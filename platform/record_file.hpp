@@ -6,6 +6,8 @@
 // large the file is. A file that cannot be read at an offset (a pipe) is read
 // whole instead.
 
+#include "platform/file_identity.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,14 @@ class RecordFile {
     // the file and the record number.
     const unsigned char *read(std::int64_t number) const;
 
+    // Forgets the window and takes the file's size afresh, so that what is
+    // read next comes from the file as it is now. A file read whole (a pipe)
+    // cannot be read again and keeps what it held.
+    void refresh();
+    // The file's identity (device and inode) as opened, for telling whether
+    // an output would overwrite it.
+    const FileIdentity &identity() const { return identity_; }
+
     // Whole records in the file.
     std::int64_t record_count() const { return record_count_; }
     std::size_t record_length() const { return record_length_; }
@@ -40,6 +50,7 @@ class RecordFile {
 
   private:
     std::string path_;
+    FileIdentity identity_;
     std::size_t record_length_;
     std::size_t size_ = 0;
     std::int64_t record_count_ = 0;

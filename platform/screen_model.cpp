@@ -60,7 +60,9 @@ void ScreenModel::apply_pending_scroll() {
 }
 
 void ScreenModel::scroll_text_area() {
-    scrolled_off_.emplace_back(row(1));
+    if (keep_scrolled_off_) {
+        scrolled_off_.emplace_back(row(1));
+    }
     for (int r = 0; r + 1 < console_rows - 1; ++r) {
         grid_[static_cast<std::size_t>(r)] =
             grid_[static_cast<std::size_t>(r + 1)];

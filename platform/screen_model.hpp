@@ -35,6 +35,13 @@ class ScreenModel : public Console {
     std::optional<std::string> read_line(std::string_view prompt) override;
     bool wait_key() override;
     void finish() override {}
+    bool answers_are_typed() const override { return answers_typed_; }
+    // Tests play a person at a terminal with this.
+    void set_answers_typed(bool typed) { answers_typed_ = typed; }
+    // Off: rows that scroll off the top are dropped, so memory stays that of
+    // one screen however long the run (the terminal keeps a model only to
+    // know what it shows).
+    void keep_scrolled_off(bool keep) { keep_scrolled_off_ = keep; }
 
     // What stands on a row (1 to 25), without trailing blanks.
     std::string row(int row) const;
@@ -79,6 +86,8 @@ class ScreenModel : public Console {
     int foreground_ = 7;
     int background_ = 0;
     int keys_waited_ = 0;
+    bool answers_typed_ = false;
+    bool keep_scrolled_off_ = true;
 };
 
 } // namespace converter

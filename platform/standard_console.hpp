@@ -18,15 +18,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace converter {
 
 // Where a rendering's bytes go: standard output, or a string in tests.
 using OutputSink = std::function<void(std::string_view)>;
 
+// `answers_typed`: standard input is a terminal, so a refused answer can be
+// asked for again.
 std::unique_ptr<Console>
-make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink);
+make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink,
+                        bool answers_typed = false);
 // `input_is_terminal`: keystrokes and answers are typed (raw keystroke mode,
 // the terminal echoes answers); otherwise answers are echoed by the console.
 std::unique_ptr<Console>
@@ -34,7 +39,18 @@ make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
                       bool input_is_terminal);
 
 // The console for this process: terminal or transcript by what standard output
-// is, reading standard input. Installs the restore-on-exit handlers.
+// is, reading standard input. Installs the restore-on-exit handlers, the
+// interrupt handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT: terminal restored, the
+// interrupt line written, the program ended by the signal itself), and ignores
+// SIGPIPE.
 std::unique_ptr<Console> make_standard_console();
+
+// How standard output failed, when a write to it failed: "standard output
+// closed" when its reader went away. Empty when every write went through.
+std::optional<std::string> standard_output_problem();
+
+// The line (without its line end) that an interrupt writes on standard error,
+// e.g. "ventex: interrupted: L and A are incomplete (no END)".
+void set_interrupt_message(std::string_view text);
 
 } // namespace converter

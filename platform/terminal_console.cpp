@@ -1,4 +1,5 @@
 #include "platform/screen_model.hpp"
+#include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
 
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,13 +39,38 @@ void restore_terminal() {
         ::write(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
 }
 
+// The line that an interrupt writes on standard error. The run rewrites it as
+// it creates its files; the signal handler may read it at any moment, so a
+// new text goes into the buffer not in use and is then published whole.
+struct InterruptLine {
+    char text[2][1024] = {"interrupted\n", "interrupted\n"};
+    std::size_t length[2] = {12, 12};
+    std::atomic<int> current{0};
+};
+InterruptLine interrupt_line;
+
 extern "C" void restore_on_signal(int signal_number) {
     restore_terminal();
-    constexpr char message[] = "interrupted\n";
+    const int current = interrupt_line.current.load();
     [[maybe_unused]] const ssize_t ignored =
-        ::write(STDERR_FILENO, message, sizeof message - 1);
+        ::write(STDERR_FILENO, interrupt_line.text[current],
+                interrupt_line.length[current]);
+    // Ended by the signal itself, so that a shell loop around the program
+    // stops as it should.
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
+}
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = restore_on_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        ::sigaction(signal_number, &action, nullptr);
+    }
+    // A console that has gone away (the reader of a pipe ended) must not end
+    // the conversion: the write fails instead, and the run goes on.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 void install_restore_handlers(bool have_terminal_input) {
@@ -53,12 +80,6 @@ void install_restore_handlers(bool have_terminal_input) {
     }
     saved_terminal.active = true;
     std::atexit(restore_terminal);
-    struct sigaction action {};
-    action.sa_handler = restore_on_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        ::sigaction(signal_number, &action, nullptr);
-    }
 }
 
 std::string cursor_to(int row, int column) {
@@ -84,6 +105,7 @@ class TerminalConsole final : public Console {
         : mirror_(std::make_unique<ScreenModelInput>()),
           input_(std::move(input)), sink_(std::move(sink)),
           typed_(input_is_terminal) {
+        mirror_.keep_scrolled_off(false);
         for (auto &line : painted_) {
             line.fill(' ');
         }
@@ -122,7 +144,9 @@ class TerminalConsole final : public Console {
         flush();
         std::optional<std::string> answer = input_->read_line();
         if (answer) {
-            mirror_.echo_answer(*answer);
+            // The screen is repainted from the model: an answer's control
+            // characters must not reach the terminal raw.
+            mirror_.echo_answer(escape_controls(*answer));
             if (typed_) {
                 // The terminal has echoed the answer and scrolled for Enter.
                 painted_ = mirror_.grid();
@@ -169,6 +193,7 @@ class TerminalConsole final : public Console {
         }
         send();
     }
+    bool answers_are_typed() const override { return typed_; }
 
   private:
     // The model needs no input of its own: the console reads and echoes.
@@ -217,15 +242,25 @@ class TerminalConsole final : public Console {
         std::chrono::steady_clock::now();
 };
 
+// Standard output as the console's sink. Once a write fails (the reader of a
+// pipe went away, a full disk) nothing more is written: the conversion goes
+// on, and the failure is told on standard error at the end.
+struct StandardOutputState {
+    bool failed = false;
+    int error = 0;
+};
+StandardOutputState standard_output;
+
 void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
+    while (!text.empty() && !standard_output.failed) {
         const ssize_t wrote = ::write(fd, text.data(), text.size());
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
         if (wrote <= 0) {
-            return; // the console is gone; the files and the exit status still
-                    // tell
+            standard_output.failed = true;
+            standard_output.error = wrote < 0 ? errno : EIO;
+            return;
         }
         text.remove_prefix(static_cast<std::size_t>(wrote));
     }
@@ -240,7 +275,30 @@ make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
                                              input_is_terminal);
 }
 
+std::optional<std::string> standard_output_problem() {
+    if (!standard_output.failed) {
+        return std::nullopt;
+    }
+    if (standard_output.error == EPIPE) {
+        return std::string("standard output closed");
+    }
+    return std::string("standard output: cannot write: ") +
+           std::strerror(standard_output.error);
+}
+
+void set_interrupt_message(std::string_view text) {
+    const int next = 1 - interrupt_line.current.load();
+    char *buffer = interrupt_line.text[next];
+    const std::size_t room = sizeof interrupt_line.text[next] - 1;
+    const std::size_t length = text.size() < room ? text.size() : room;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\n';
+    interrupt_line.length[next] = length + 1;
+    interrupt_line.current.store(next);
+}
+
 std::unique_ptr<Console> make_standard_console() {
+    install_signal_handlers();
     OutputSink to_stdout = [](std::string_view text) {
         write_all(STDOUT_FILENO, text);
     };
@@ -251,7 +309,8 @@ std::unique_ptr<Console> make_standard_console() {
                                      std::move(to_stdout), typed);
     }
     return make_transcript_console(make_descriptor_input(STDIN_FILENO),
-                                   std::move(to_stdout));
+                                   std::move(to_stdout),
+                                   ::isatty(STDIN_FILENO) != 0);
 }
 
 } // namespace converter

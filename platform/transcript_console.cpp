@@ -6,8 +6,10 @@ namespace {
 
 class TranscriptConsole final : public Console {
   public:
-    TranscriptConsole(std::unique_ptr<InputSource> input, OutputSink sink)
-        : input_(std::move(input)), sink_(std::move(sink)) {}
+    TranscriptConsole(std::unique_ptr<InputSource> input, OutputSink sink,
+                      bool answers_typed)
+        : input_(std::move(input)), sink_(std::move(sink)),
+          answers_typed_(answers_typed) {}
     ~TranscriptConsole() override { finish(); }
 
     void key_legend_off() override {}
@@ -66,6 +68,7 @@ class TranscriptConsole final : public Console {
         release_held();
         flush();
     }
+    bool answers_are_typed() const override { return answers_typed_; }
 
   private:
     void emit(std::string_view text) {
@@ -118,14 +121,16 @@ class TranscriptConsole final : public Console {
     int held_column_ = 1;
     bool holding_ = false;
     bool at_line_start_ = true;
+    bool answers_typed_;
 };
 
 } // namespace
 
 std::unique_ptr<Console>
-make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink) {
+make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink,
+                        bool answers_typed) {
     return std::make_unique<TranscriptConsole>(std::move(input),
-                                               std::move(sink));
+                                               std::move(sink), answers_typed);
 }
 
 } // namespace converter

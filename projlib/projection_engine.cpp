@@ -167,6 +167,16 @@ void ProjectionEngine::initialise(std::int16_t ProjCode,
 }
 
 void ProjectionEngine::report(Outcome outcome) {
+    // A handful of kinds at most: a linear search costs less than a map.
+    auto counted = refusals_.begin();
+    while (counted != refusals_.end() && counted->outcome != outcome) {
+        ++counted;
+    }
+    if (counted == refusals_.end()) {
+        refusals_.push_back({outcome, 1});
+    } else {
+        ++counted->points;
+    }
     const OutcomeMessage message = MessageOf(outcome);
     console_.write_line(message.first_line);
     if (!message.second_line.empty()) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace converter {
 
@@ -36,12 +37,25 @@ class ProjectionEngine { // the engine state: one per run
     // The constants as the last initialisation left them.
     const EngineState &constants() const { return state_; }
 
+    // Prints the message of a refused point and counts it. The engine does so
+    // for every point it refuses; a caller that refuses a point the engine
+    // computed (its values do not fit the caller's storage) does so too.
+    void report(Outcome outcome);
+
+    // How many points were refused with each message, in the order the
+    // messages first appeared.
+    struct RefusalCount {
+        Outcome outcome;
+        std::int64_t points;
+    };
+    const std::vector<RefusalCount> &refusals() const { return refusals_; }
+
   private:
     void initialise(std::int16_t ProjCode,
                     const ProjectionParameters &ProjParams);
-    void report(Outcome outcome);
 
     Console &console_;
+    std::vector<RefusalCount> refusals_;
     EngineState state_{};
     // The code whose initialisation succeeded, 0 for none, and its forward
     // transformation (one that refuses every point while there is none).
