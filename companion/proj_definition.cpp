@@ -1,6 +1,7 @@
 #include "companion/proj_definition.hpp"
 
 #include "platform/fatal_error.hpp"
+#include "platform/shown_text.hpp"
 #include "projlib/engine_state.hpp"
 #include "projlib/geodetic.hpp"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace converter {
 
@@ -225,18 +227,27 @@ std::string proj_definition(std::int16_t ProjCode,
 
 std::string proj_definition_of_file(const std::string &path,
                                     std::ostream &messages) {
+    const std::string shown_path = escape_controls(path);
     std::ifstream file(path);
     if (!file) {
-        throw FatalError("cannot open " + path + ": " + std::strerror(errno));
+        throw FatalError("cannot open " + shown_path + ": " +
+                         std::strerror(errno));
     }
     StreamConsole console(messages);
     std::int16_t code = 0;
     ProjectionParameters parameters;
-    if (const auto failure =
-            ReadProjectionParameters(file, path, code, parameters, console)) {
+    std::vector<std::string> warnings;
+    const auto failure = ReadProjectionParameters(file, path, code, parameters,
+                                                  console, &warnings);
+    for (const std::string &warning : warnings) {
+        // Shown as exchange-tool shows its failures, and as the converters
+        // show the same warning.
+        messages << "exchange-tool: " << warning << '\n';
+    }
+    if (failure) {
         throw FatalError(*failure);
     }
-    return proj_definition(code, parameters, path);
+    return proj_definition(code, parameters, shown_path);
 }
 
 } // namespace converter

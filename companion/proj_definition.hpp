@@ -21,7 +21,10 @@ std::string proj_definition(std::int16_t ProjCode,
                             const std::string &source);
 
 // Reads the parameter file and returns its string; throws FatalError naming
-// the file on every failure.
+// the file on every failure, the parameter reader's refusals included. The
+// reader's warnings (a semi-major axis that looks like metres) go to
+// `messages`, one a line after "exchange-tool: ", before the string or the
+// failure.
 std::string proj_definition_of_file(const std::string &path,
                                     std::ostream &messages);
 

@@ -1,6 +1,7 @@
 // A projection parameter file of arbitrary bytes, read and then used: the
-// reader either succeeds or returns a message naming the file and the line;
-// it closes the file and stores only the elements of the code it read. Then a
+// reader either succeeds or returns a message naming the file and the line
+// (as messages show it, escaped), and so does each warning it hands back; it
+// closes the file and stores only the elements of the code it read. Then a
 // few fixed points (and a few placed relative to the parameters' own angles)
 // are projected with whatever code and parameters the file gave, so that the
 // fuzzed values reach every projection's initialisation and forward
@@ -8,6 +9,7 @@
 // failure leaves it exactly as it was.
 
 #include "platform/console.hpp"
+#include "platform/shown_text.hpp"
 #include "projlib/projection_engine.hpp"
 #include "projlib/projection_parameters.hpp"
 
@@ -98,6 +100,13 @@ void write_file(const std::string &name, const std::uint8_t *data,
     }
 }
 
+// A message that names the file and a line, with text after them.
+bool names_file_and_line(const std::string &message,
+                         const std::string &shown_name) {
+    return message.rfind(shown_name + ": line ", 0) == 0 &&
+           message.size() > shown_name.size() + 8;
+}
+
 bool same_bits(const MapPair &a, const MapPair &b) {
     return std::bit_cast<std::uint64_t>(a[0]) ==
                std::bit_cast<std::uint64_t>(b[0]) &&
@@ -119,14 +128,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     if (!file.is_open()) {
         violation("the scratch parameter file does not open");
     }
-    const std::optional<std::string> failure =
-        ReadProjectionParameters(file, name, ProjCode, ProjParams, console);
+    std::vector<std::string> warnings;
+    const std::optional<std::string> failure = ReadProjectionParameters(
+        file, name, ProjCode, ProjParams, console, &warnings);
     if (file.is_open()) {
         violation("the reader left the parameter file open");
     }
+    const std::string shown_name = escape_controls(name);
+    for (const std::string &warning : warnings) {
+        if (!names_file_and_line(warning, shown_name)) {
+            std::fprintf(stderr, "warning: \"%s\"\n", warning.c_str());
+            violation("a warning does not name the file and the line");
+        }
+    }
     if (failure) {
-        if (failure->rfind(name + ": line ", 0) != 0 ||
-            failure->size() <= name.size() + 8) {
+        if (!names_file_and_line(*failure, shown_name)) {
             std::fprintf(stderr, "message: \"%s\"\n", failure->c_str());
             violation(
                 "a failure's message does not name the file and the line");

@@ -1,5 +1,7 @@
 #include "projlib/projection_parameters.hpp"
 
+#include "platform/shown_text.hpp"
+
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -21,6 +23,10 @@ constexpr std::string_view invalid_projection_text =
 constexpr int message_row = 25;
 constexpr int message_column = 1;
 constexpr int key_wait_column = 78;
+// The axes are kilometres: a semi-major axis above this was most likely
+// written in metres.
+constexpr double largest_kilometre_axis = 100000;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -89,6 +95,9 @@ class ItemReader {
         if (!line_.empty() && line_.back() == '\r') {
             line_.pop_back(); // a CR LF line end
         }
+        if (line_number_ == 0 && line_.starts_with(byte_order_mark)) {
+            line_.erase(0, byte_order_mark.size());
+        }
         ++line_number_;
         pos_ = 0;
         in_line_ = true;
@@ -121,8 +130,9 @@ enum class ItemKind { number, latitude, longitude };
 
 struct ItemRule {
     ItemKind kind;
-    int element;      // of ProjParams
-    const char *name; // for the messages, e.g. "the central meridian"
+    int element;           // of ProjParams
+    const char *name;      // for the messages, e.g. "the central meridian"
+    bool positive = false; // a scale factor: 0 or less gives no map
 };
 
 struct CodeItems {
@@ -132,7 +142,7 @@ struct CodeItems {
 
 constexpr ItemRule transverse_mercator_items[] = {
     {ItemKind::longitude, 3, "the central meridian"},
-    {ItemKind::number, 4, "the scale factor on the central meridian"},
+    {ItemKind::number, 4, "the scale factor on the central meridian", true},
 };
 constexpr ItemRule conic_items[] = {
     {ItemKind::latitude, 3, "the first standard parallel"},
@@ -143,7 +153,7 @@ constexpr ItemRule central_meridian_items[] = {
     {ItemKind::longitude, 3, "the central meridian"},
 };
 constexpr ItemRule oblique_mercator_items[] = {
-    {ItemKind::number, 3, "the scale factor at the centre"},
+    {ItemKind::number, 3, "the scale factor at the centre", true},
     {ItemKind::latitude, 4, "the latitude of the centre"},
     {ItemKind::longitude, 5, "the longitude of the centre"},
     {ItemKind::latitude, 6, "the latitude of the first point"},
@@ -173,7 +183,7 @@ CodeItems items_of_code(std::int16_t code) {
 class ParameterFileReader {
   public:
     ParameterFileReader(std::istream &in, const std::string &file_name)
-        : items_(in), file_name_(file_name) {}
+        : items_(in), file_name_(escape_controls(file_name)) {}
 
     // One numeric item. `what` names it in the message ("the semi-major axis",
     // "the minutes of a latitude"); `missing` names what the file ends before.
@@ -188,7 +198,7 @@ class ParameterFileReader {
                 ? std::nullopt
                 : parse_number_answer(item, NumberKind::double_precision);
         if (!parsed) {
-            return at_line("expected " + what + ", found \"" + item + "\"");
+            return at_line("expected " + what + ", found " + shown());
         }
         value = *parsed;
         return std::nullopt;
@@ -206,8 +216,8 @@ class ParameterFileReader {
         if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
               rounded <= std::numeric_limits<std::int16_t>::max())) {
             return at_line("expected the projection code (an integer from "
-                           "-32768 to 32767), found \"" +
-                           item_ + "\"");
+                           "-32768 to 32767), found " +
+                           shown());
         }
         ProjCode = static_cast<std::int16_t>(rounded);
         return std::nullopt;
@@ -250,21 +260,72 @@ class ParameterFileReader {
         return std::nullopt;
     }
 
+    // The two axes, each checked as soon as it is read; a semi-major axis
+    // that looks like metres is read but warned about.
+    std::optional<std::string> axes(double &semi_major, double &semi_minor,
+                                    std::vector<std::string> *warnings) {
+        const std::string major_name = "the semi-major axis";
+        const std::string minor_name = "the semi-minor axis";
+        if (auto failure = number(semi_major, major_name, major_name)) {
+            return failure;
+        }
+        if (auto failure = stored(semi_major, major_name, true)) {
+            return failure;
+        }
+        const std::string major_item = shown_item(item_);
+        if (semi_major > largest_kilometre_axis && warnings != nullptr) {
+            warnings->push_back(
+                located(major_name + " " + major_item +
+                        " is above 100000: the axes are read in kilometres"));
+        }
+        if (auto failure = number(semi_minor, minor_name, minor_name)) {
+            return failure;
+        }
+        if (auto failure = stored(semi_minor, minor_name, true)) {
+            return failure;
+        }
+        if (semi_minor > semi_major) {
+            return at_line(minor_name + " (" + shown_item(item_) +
+                           ") must not be greater than " + major_name + " (" +
+                           major_item + ")");
+        }
+        return std::nullopt;
+    }
+
+    // A value as stored: it must be finite, and a `positive` one (an axis, a
+    // scale factor) greater than 0; NaN fails both. For a positive value the
+    // message quotes the last numeric item, which is the value as written.
+    std::optional<std::string> stored(double value, const std::string &name,
+                                      bool positive) const {
+        if (!std::isfinite(value)) {
+            return at_line(name + " is not a finite number");
+        }
+        if (positive && !(value > 0)) {
+            return at_line(name + " must be greater than 0, found " + shown());
+        }
+        return std::nullopt;
+    }
+
   private:
-    std::optional<std::string> at_line(const std::string &text) const {
+    std::string located(const std::string &text) const {
         return file_name_ + ": line " + std::to_string(items_.line_number()) +
                ": " + text;
     }
+    std::optional<std::string> at_line(const std::string &text) const {
+        return located(text);
+    }
+    // The last numeric item, quoted as a message shows it.
+    std::string shown() const { return "\"" + shown_item(item_) + "\""; }
+
     ItemReader items_;
-    std::string item_; // the last numeric item, as written
-    const std::string &file_name_;
+    std::string item_;            // the last numeric item, as written
+    const std::string file_name_; // as a message shows it
 };
 
-std::optional<std::string> read_items(std::istream &in,
-                                      const std::string &file_name,
-                                      std::int16_t &ProjCode,
-                                      ProjectionParameters &ProjParams,
-                                      Console &console) {
+std::optional<std::string>
+read_items(std::istream &in, const std::string &file_name,
+           std::int16_t &ProjCode, ProjectionParameters &ProjParams,
+           Console &console, std::vector<std::string> *warnings) {
     for (int i = 1; i <= 8; ++i) {
         ProjParams(i) = 0; // element 9 is written by code 7 only
     }
@@ -272,12 +333,7 @@ std::optional<std::string> read_items(std::istream &in,
     if (auto failure = reader.code(ProjCode)) {
         return failure;
     }
-    if (auto failure = reader.number(ProjParams(1), "the semi-major axis",
-                                     "the semi-major axis")) {
-        return failure;
-    }
-    if (auto failure = reader.number(ProjParams(2), "the semi-minor axis",
-                                     "the semi-minor axis")) {
+    if (auto failure = reader.axes(ProjParams(1), ProjParams(2), warnings)) {
         return failure;
     }
     const CodeItems items = items_of_code(ProjCode);
@@ -298,6 +354,10 @@ std::optional<std::string> read_items(std::istream &in,
         } else {
             failure = reader.angle(rule, ProjParams(rule.element));
         }
+        if (!failure) {
+            failure = reader.stored(ProjParams(rule.element), rule.name,
+                                    rule.positive);
+        }
         if (failure) {
             return failure;
         }
@@ -310,9 +370,10 @@ std::optional<std::string> read_items(std::istream &in,
 std::optional<std::string>
 ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
                          std::int16_t &ProjCode,
-                         ProjectionParameters &ProjParams, Console &console) {
+                         ProjectionParameters &ProjParams, Console &console,
+                         std::vector<std::string> *warnings) {
     std::optional<std::string> failure =
-        read_items(file, file_name, ProjCode, ProjParams, console);
+        read_items(file, file_name, ProjCode, ProjParams, console, warnings);
     file.close();
     return failure;
 }

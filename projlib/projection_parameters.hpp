@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -29,13 +30,21 @@ double DmsToAngle(double sign, double degrees, double minutes, double seconds);
 
 // Reads the open projection parameter file, fills ProjCode and ProjParams
 // (elements 1 to 8 are cleared first; element 9 only code 7 writes) and
-// closes `file`. Returns an empty optional on success; an invalid code counts
-// as success: it shows the row-25 message and waits for a key. Returns a
-// message naming the file, the line and what was expected when the file ends
-// before all items of its code are read or a numeric item is not a number.
+// closes `file`. A UTF-8 byte order mark at the start of the file is skipped.
+// Returns an empty optional on success; an invalid code counts as success: it
+// shows the row-25 message and waits for a key. Returns a message naming the
+// file, the line and what was expected when the file ends before all items of
+// its code are read, a numeric item is not a number, or a value gives no map:
+// an axis not greater than 0, a semi-minor axis greater than the semi-major, a
+// scale factor not greater than 0, or a stored value that is not finite (the
+// axes are checked for every code, an invalid one included). A semi-major axis
+// above 100000 is read but appended to `warnings` (when given) as a message
+// for the caller to show; the reader writes nothing of it to the console.
+// Text of the file in a message is shown escaped (platform/shown_text.hpp).
 std::optional<std::string>
 ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
                          std::int16_t &ProjCode,
-                         ProjectionParameters &ProjParams, Console &console);
+                         ProjectionParameters &ProjParams, Console &console,
+                         std::vector<std::string> *warnings = nullptr);
 
 } // namespace converter

@@ -279,9 +279,14 @@ TEST(ProjDefinition, RefusesWhatItCannotGiveExactly) {
          "0, 0, E, 11, 0, 0, N, "
          "20, 0, 0, E\n",
          "no PROJ form gives this Oblique Mercator exactly"},
+        // The parameter reader's refusals, in its words.
         {"semi-minor axis above the semi-major",
          "4, 6356.5838, 6378.2064, 105, 0, 0, W\n",
-         "do not describe an ellipsoid"},
+         "params.txt: line 1: the semi-minor axis (6378.2064) must not be "
+         "greater than the semi-major axis (6356.5838)\n"},
+        {"scale factor 0", "1, 6378.2064, 6356.5838, 105, 0, 0, W, 0\n",
+         "params.txt: line 1: the scale factor on the central meridian must "
+         "be greater than 0, found \"0\"\n"},
         {"file ends early", "1, 6378.2064, 6356.5838, 105, 0\n", "params.txt"},
     };
     for (const Case &c : cases) {

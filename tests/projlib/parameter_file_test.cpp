@@ -1,5 +1,6 @@
 // The projection parameter file: item splitting, angle groups and hemisphere
-// letters, the invalid-code message, and the failures returned to the caller.
+// letters, the invalid-code message, the failures returned to the caller and
+// the values refused because they give no map.
 
 #include "projlib/projection_parameters.hpp"
 #include "recording_console.hpp"
@@ -22,6 +23,7 @@ using testing::RecordingConsole;
 // checks that the reader closed it.
 struct ReadResult {
     std::optional<std::string> failure;
+    std::vector<std::string> warnings;
     std::int16_t code = -99;
     ProjectionParameters params;
 };
@@ -51,8 +53,9 @@ class ParameterFile : public ::testing::Test {
             11, 12, 13, 14, 15, 16, 17, 18, element9_before};
         std::ifstream file(path_);
         EXPECT_TRUE(file.is_open());
-        result.failure = ReadProjectionParameters(file, "p.txt", result.code,
-                                                  result.params, console);
+        result.failure =
+            ReadProjectionParameters(file, file_name_, result.code,
+                                     result.params, console, &result.warnings);
         EXPECT_FALSE(file.is_open()) << "the reader closes the file";
         return result;
     }
@@ -63,6 +66,8 @@ class ParameterFile : public ::testing::Test {
             << "only an invalid code writes to the console";
         return result;
     }
+
+    std::string file_name_ = "p.txt"; // as the user typed it
 
   private:
     std::filesystem::path path_;
@@ -212,7 +217,7 @@ TEST_F(ParameterFile, CodeIsRoundedHalfToEven) {
 
 TEST_F(ParameterFile, InvalidCodeReadsOnlyTheAxesAndWaitsForAKeyOnRow25) {
     for (const char *text :
-         {"9,100,99,garbage,that,is,never,read", "0\n100\n99\n", "-3,1,2"}) {
+         {"9,100,99,garbage,that,is,never,read", "0\n100\n99\n", "-3,2,1"}) {
         for (int keys : {1, 0}) { // with a key, and at the end of input
             RecordingConsole console(keys);
             const ReadResult r = read(text, console, 5);
@@ -291,6 +296,114 @@ TEST_F(ParameterFile, FailuresNameTheFileTheLineAndTheItem) {
         ASSERT_TRUE(r.failure) << c.text;
         EXPECT_EQ(*r.failure, c.message) << c.text;
     }
+}
+
+// Values that give no map: each is refused at the line of its item, the axes
+// for every code, an invalid one included (no row-25 message then).
+TEST_F(ParameterFile, RefusesValuesThatGiveNoMap) {
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"4,0,99,105,0,0,W",
+         "p.txt: line 1: the semi-major axis must be greater than 0, found "
+         "\"0\""},
+        {"4,-6378.2064,-6356.5838,105,0,0,W",
+         "p.txt: line 1: the semi-major axis must be greater than 0, found "
+         "\"-6378.2064\""},
+        {"2\n100\n\n0\n29,30,0,N\n",
+         "p.txt: line 4: the semi-minor axis must be greater than 0, found "
+         "\"0\""},
+        {"4,100,-0.5E2,105,0,0,W",
+         "p.txt: line 1: the semi-minor axis must be greater than 0, found "
+         "\"-0.5E2\""},
+        {"4,6356.5838\n6378.2064,105,0,0,W",
+         "p.txt: line 2: the semi-minor axis (6378.2064) must not be greater "
+         "than the semi-major axis (6356.5838)"},
+        {"9,100,0", "p.txt: line 1: the semi-minor axis must be greater than "
+                    "0, found \"0\""},
+        {"1,100,99,105,0,0,W,0",
+         "p.txt: line 1: the scale factor on the central meridian must be "
+         "greater than 0, found \"0\""},
+        {"6,100,99\n105,0,0,W\n-0.9996\n",
+         "p.txt: line 3: the scale factor on the central meridian must be "
+         "greater than 0, found \"-0.9996\""},
+        {"7,100,99,0,40,0,0,N",
+         "p.txt: line 1: the scale factor at the centre must be greater than "
+         "0, found \"0\""},
+        // 1.79E308 + 1.79E308 / 60 is above the largest double.
+        {"4,100,99,1.79E308,1.79E308,0,E",
+         "p.txt: line 1: the central meridian is not a finite number"},
+        {"7,100,99,1\n\n1.79E308,1.79E308,0,N\n80,0,0,W\n",
+         "p.txt: line 3: the latitude of the centre is not a finite number"},
+        // A byte order mark is skipped only at the very start of the file.
+        {"2\n\xEF\xBB\xBF"
+         "100,99",
+         "p.txt: line 2: expected the semi-major axis, found "
+         "\"\xEF\xBB\xBF"
+         "100\""},
+    };
+    for (const Case &c : cases) {
+        const ReadResult r = read(c.text);
+        ASSERT_TRUE(r.failure) << c.text;
+        EXPECT_EQ(*r.failure, c.message) << c.text;
+    }
+}
+
+TEST_F(ParameterFile, SemiMajorAxisAboveOneHundredThousandIsReadButWarned) {
+    struct Case {
+        const char *semi_major;
+        double value;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"6378206.4",
+         6378206.4,
+         {"p.txt: line 1: the semi-major axis 6378206.4 is above 100000: the "
+          "axes are read in kilometres"}},
+        {"6378.2064", 6378.2064, {}},
+        {"100000", 100000, {}},
+    };
+    for (const Case &c : cases) {
+        const ReadResult r =
+            read(std::string("4,") + c.semi_major + ",99,105,0,0,W");
+        ASSERT_FALSE(r.failure) << *r.failure;
+        EXPECT_EQ(r.params(1), c.value);
+        EXPECT_EQ(r.warnings, c.warnings) << c.semi_major;
+    }
+}
+
+TEST_F(ParameterFile, ByteOrderMarkAtTheStartIsSkipped) {
+    for (const std::string text :
+         {"2,100,99,29,30,0,N,45,30,0,n,96,0,0,W",
+          "\n2\n100\n99\n29,30,0,N\n45,30,0,n\n96,0,0,W\n"}) {
+        const ReadResult plain = read(text);
+        const ReadResult marked = read("\xEF\xBB\xBF" + text);
+        ASSERT_FALSE(marked.failure) << *marked.failure;
+        EXPECT_EQ(marked.code, plain.code);
+        EXPECT_EQ(marked.params.element, plain.params.element);
+    }
+}
+
+TEST_F(ParameterFile, FileTextInMessagesIsEscapedAndCut) {
+    const ReadResult escaped = read("1,100,99,105,0,0,W,\x1B[2J");
+    ASSERT_TRUE(escaped.failure);
+    EXPECT_EQ(*escaped.failure,
+              "p.txt: line 1: expected the scale factor on the central "
+              "meridian, found \"\\x1B[2J\"");
+
+    const ReadResult cut = read("4," + std::string(60, 'x') + ",99");
+    ASSERT_TRUE(cut.failure);
+    EXPECT_EQ(*cut.failure, "p.txt: line 1: expected the semi-major axis, "
+                            "found \"" +
+                                std::string(40, 'x') + "\xE2\x80\xA6\""); // "…"
+
+    file_name_ = "p\a.txt";
+    const ReadResult named = read("4,0,99");
+    ASSERT_TRUE(named.failure);
+    EXPECT_EQ(*named.failure, "p\\x07.txt: line 1: the semi-major axis must "
+                              "be greater than 0, found \"0\"");
 }
 
 } // namespace
