@@ -66,6 +66,12 @@ void install_signal_handlers() {
     action.sa_handler = restore_on_signal;
     sigemptyset(&action.sa_mask);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal ignored on entry (a background job, nohup) stays ignored.
+        struct sigaction previous {};
+        if (::sigaction(signal_number, nullptr, &previous) == 0 &&
+            previous.sa_handler == SIG_IGN) {
+            continue;
+        }
         ::sigaction(signal_number, &action, nullptr);
     }
     // A console that has gone away (the reader of a pipe ended) must not end

@@ -285,6 +285,51 @@ TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
     }
 }
 
+// At a terminal a refused output name is told and asked for again; piped
+// answers end the run instead (the fault table), since asking again would
+// shift every answer after it. Either way the data base keeps its bytes.
+TEST(ConversionRun, RefusedOutputNamesAreAskedAgainAtATerminal) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 2, 3);
+    const std::string index = dir.read("DB.NDX");
+    const std::string coordinates = dir.read("DB.LSF");
+    const std::string input = "\n" + dir / "DB" + "\n" + dir / "DB.NDX\n" +
+                              dir / "L\n" + dir / "L\n" + dir / "A\n-1\n0\n";
+    const RunResult typed = run_program(false, input, true);
+    ASSERT_EQ(typed.error, "");
+    const std::vector<std::string> lines = typed.screen->dialogue();
+    const std::string joined = [&lines] {
+        std::string text;
+        for (const std::string &line : lines) {
+            text += line; // messages longer than a row wrap onto the next
+        }
+        return text;
+    }();
+    EXPECT_NE(joined.find(dir / "DB.NDX: refused as the location data file: "
+                                "it is the data base's index file"),
+              std::string::npos);
+    EXPECT_NE(joined.find(dir / "L: refused as the attribute data file: it is "
+                                "the location data file"),
+              std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: " +
+                             dir / "L"),
+              1);
+    EXPECT_EQ(dir.read("DB.NDX"), index);
+    EXPECT_EQ(dir.read("DB.LSF"), coordinates);
+    EXPECT_EQ(dir.read("L").substr(0, header_line(1).size()), header_line(1));
+    EXPECT_EQ(dir.read("A").substr(0, attribute_line(1, 5, 0, 0).size()),
+              attribute_line(1, 5, 0, 0));
+
+    std::filesystem::remove(dir / "L");
+    std::filesystem::remove(dir / "A");
+    const RunResult piped = run_program(false, input);
+    EXPECT_EQ(piped.error, dir / "DB.NDX: refused as the location data file: "
+                                 "it is the data base's index file");
+    EXPECT_FALSE(std::filesystem::exists(dir / "L"));
+    EXPECT_EQ(dir.read("DB.NDX"), index);
+}
+
 TEST(ConversionRun, FeatureCountsThatSelectNothing) {
     for (const double count : {-5.0, 0.0, 0.5}) {
         SCOPED_TRACE(count);

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace converter::testing {
 namespace {
@@ -142,6 +148,121 @@ TEST(Programs, ExitStatusAndMessages) {
               std::string::npos);
     EXPECT_NE(run_in(dir, kestex + " -x", "").err.find("Usage: kestex"),
               std::string::npos);
+}
+
+// Runs a bash script in `dir`; returns what it wrote to STATUS.
+int run_script(const ScratchDirectory &dir, const std::string &script) {
+    dir.write("SCRIPT", script);
+    const std::string line = "cd '" + dir / "" + "' && bash SCRIPT";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    return std::stoi(dir.read("STATUS"));
+}
+
+// A dialogue fed through a FIFO: PROGRAM reads IN while the script waits
+// until the transcript shows a question (at most 10 s), then acts.
+const std::string fifo_dialogue = R"sh(set -m
+mkfifo IN
+"$PROGRAM" < IN > STDOUT 2> STDERR &
+pid=$!
+exec 3> IN
+wait_for() {
+  for _ in $(seq 1 100); do
+    [ "$(grep -o "$1" STDOUT | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for $1" >&2
+}
+)sh";
+
+// Every pass reads the data base as it is then: records changed between two
+// passes reach the second pass, not the first pass's window.
+TEST(Programs, EachPassReadsTheFilesAsTheyAre) {
+    ScratchDirectory dir;
+    for (const auto &[name, scale] : {std::pair{"DB", 1.0}, {"NEW", 10.0}}) {
+        DatabaseWriter writer(dir / name, DatabaseVariant::kestra);
+        writer.begin_feature(5, 1, 2);
+        writer.add_vertex(1 * scale, 2 * scale);
+        writer.add_vertex(3 * scale, 4 * scale);
+        writer.end_feature();
+        writer.finish();
+    }
+    const int status = run_script(
+        dir, "PROGRAM=" + bin_dir + "/kestex\n" + fifo_dialogue + R"sh(
+printf '\nDB\nL\nA\n-1\n' >&3
+wait_for 'ENTER CODE TO BE SELECTED' 2
+cat NEW.LSF > DB.LSF   # the same file, written in place
+printf -- '-1\n0\n' >&3
+exec 3>&-
+wait $pid; echo $? > STATUS
+)sh");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("L"), header_line(1) + vertex_line(1, 2) +
+                                 vertex_line(3, 4) + end_line +
+                                 header_line(2) + vertex_line(10, 20) +
+                                 vertex_line(30, 40) + end_line + end_line);
+}
+
+// The console going away stops nothing: standard output is a pipe whose
+// reader has gone, and the files are written to the end.
+TEST(Programs, AClosedStandardOutputLeavesCompleteFiles) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    dir.write("INPUT", "\nPLANE\nLOC\nATT\n-1\n0\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (dir / "INPUT").c_str(),
+                                     O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "STDERR").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, (dir / "").c_str());
+    const std::string program = bin_dir + "/kestex";
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv,
+                          environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.read("STDERR"), "kestex: standard output closed\n");
+    EXPECT_EQ(dir.read("LOC"), read_file(expected_dir + "/plane.loc"));
+    EXPECT_EQ(dir.read("ATT"), read_file(expected_dir + "/plane.att"));
+}
+
+// Ctrl-C says which files were left without END, and the program ends by the
+// signal itself, so that a shell loop around it stops.
+TEST(Programs, AnInterruptNamesTheIncompleteFiles) {
+    struct Case {
+        const char *what;
+        std::string answers, question, message;
+    };
+    const Case cases[] = {
+        {"at the code question", "\nPLANE\nLOC\nATT\n",
+         "ENTER CODE TO BE SELECTED",
+         "kestex: interrupted: LOC and ATT are incomplete (no END)\n"},
+        {"before the output files", "\nPLANE\n",
+         "ENTER OUTPUT FILENAME FOR LOCATION", "kestex: interrupted: no file "
+                                               "was created\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        make_samples(dir);
+        const int status = run_script(
+            dir, "PROGRAM=" + bin_dir + "/kestex\n" + fifo_dialogue +
+                     "printf '" + c.answers + "' >&3\nwait_for '" +
+                     c.question + "' 1\n" +
+                     "kill -INT $pid; wait $pid; echo $? > STATUS\n");
+        EXPECT_EQ(status, 128 + SIGINT);
+        EXPECT_EQ(dir.read("STDERR"), c.message);
+    }
 }
 
 } // namespace

@@ -27,10 +27,13 @@ struct RunResult {
     std::string error; // the FatalError message, empty after a normal end
 };
 
-// Runs KESTEX (plane) or VENTEX (projected) with the given console input.
-inline RunResult run_program(bool projected, const std::string &input) {
+// Runs KESTEX (plane) or VENTEX (projected) with the given console input;
+// `typed`: as a person answering at a terminal.
+inline RunResult run_program(bool projected, const std::string &input,
+                             bool typed = false) {
     RunResult result;
     result.screen = std::make_unique<ScreenModel>(input);
+    result.screen->set_answers_typed(typed);
     try {
         if (projected) {
             ProjectedCoordinates source(*result.screen);
