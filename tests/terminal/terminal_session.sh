@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs ventex in a real terminal (tmux, 80x25), answers with keystrokes and
-# checks the screen: the title at row 4, column 29, the progress counter on
-# row 25, and a usable terminal after the program ends.
+# checks the screen: the title at row 4, column 29, an output name that is the
+# data base refused and asked again, the progress counter on row 25, a usable
+# terminal after the program ends, and Ctrl-C naming the incomplete files.
 set -euo pipefail
 bin=$1
 samples=$2
@@ -34,7 +35,16 @@ row4=$(screen | sed -n 4p)
 
 tmux send-keys -t "$session" x
 wait_for "ENTER VENTOL DATA BASE NAME:"
-for answer in SAMPLE PARAMS LOC ATT; do
+ndx_sum=$(md5sum < "$work/SAMPLE.NDX")
+for answer in SAMPLE PARAMS SAMPLE.NDX; do
+  tmux send-keys -t "$session" "$answer" Enter
+  sleep 0.2
+done
+wait_for "refused as the location data file"
+[ "$(screen | grep -c 'ENTER OUTPUT FILENAME FOR LOCATION DATA FILE')" = 2 ] ||
+  fail "the location question was not asked again"
+[ "$(md5sum < "$work/SAMPLE.NDX")" = "$ndx_sum" ] || fail "the index file changed"
+for answer in LOC ATT; do
   tmux send-keys -t "$session" "$answer" Enter
   sleep 0.2
 done
@@ -51,4 +61,22 @@ tmux send-keys -t "$session" "clear; seq 1 30; echo DONE-\$((20+22))" Enter
 wait_for "DONE-42"
 [ "$(screen | grep -c '^[0-9]*$')" -ge 20 ] || fail "the scroll region was not restored"
 tail -n 3 "$work/LOC" | grep -q '^END' || fail "no END in the location file"
+
+# Ctrl-C at the code question: the terminal comes back and the message names
+# the files left without END.
+# (the shell drops the rest of its command line at Ctrl-C, as a loop would
+# stop, so the status is asked for after)
+tmux send-keys -t "$session" "clear; $bin/ventex" Enter
+wait_for "Hit any key to continue"
+tmux send-keys -t "$session" x
+wait_for "ENTER VENTOL DATA BASE NAME:"
+for answer in SAMPLE PARAMS LOC2 ATT2; do
+  tmux send-keys -t "$session" "$answer" Enter
+  sleep 0.2
+done
+wait_for "ENTER CODE TO BE SELECTED"
+tmux send-keys -t "$session" C-c
+wait_for "ventex: interrupted: LOC2 and ATT2 are incomplete (no END)"
+tmux send-keys -t "$session" "echo EXIT=\$? TYPED-\$((40+2))" Enter
+wait_for "EXIT=130 TYPED-42"
 echo "terminal session passed"
