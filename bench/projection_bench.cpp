@@ -2,12 +2,17 @@
 // fixed set of 4096 points spread over a region where the projection is
 // valid, on the Clarke 1866 ellipsoid (axes in km), with the projection
 // already set up (LastCode holds the code), as the driver calls it per vertex.
+// And the time per AdjustLongitude call, which every projection makes per
+// point, by the size of the longitude.
 
 #include "bench/projection_points.hpp"
+#include "projlib/geodetic.hpp"
 #include "projlib/projection_engine.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace converter {
@@ -36,6 +41,36 @@ void BM_ProjectPoint(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ProjectPoint)->DenseRange(1, 8)->ArgName("code");
+
+// The argument is the size of the longitude in radians: from one turn to just
+// below adjust_longitude_limit, where the result is still that of a million
+// rounded subtractions. The time should not grow with it. The values (both
+// signs, within 1% below the size) vary from call to call, so that neither
+// the compiler nor the branch predictor sees one value.
+void BM_AdjustLongitude(benchmark::State &state) {
+    const auto size = static_cast<double>(state.range(0));
+    constexpr std::size_t count = 4096; // a power of two, for the wrap
+    std::vector<double> values;
+    std::mt19937_64 generator(1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double unit =
+            static_cast<double>(generator() >> 11) * 0x1p-53; // [0, 1)
+        const double x = size * (1 - 0.01 * unit);
+        values.push_back(i % 2 == 0 ? x : -x);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AdjustLongitude(values[i]));
+        i = (i + 1) & (count - 1);
+    }
+}
+BENCHMARK(BM_AdjustLongitude)
+    ->Arg(7)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Arg(6283185)
+    ->ArgName("size");
 
 } // namespace
 } // namespace converter

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 namespace converter {
 namespace {
@@ -27,12 +31,15 @@ TEST(AdjustLongitude, BringsIntoMinusPiToPiByWholeTurns) {
         {-3, -3},
         {0, 0},
         {3 * pi, 3 * pi - 2 * pi},
+        {-2 * two_pi, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AdjustLongitude(c.x), c.expected) << c.x;
     }
     EXPECT_NEAR(AdjustLongitude(7), 0.7168146928204138, 1e-15);
     EXPECT_NEAR(AdjustLongitude(10), -2.566370614359172, 1e-15);
+    // Whole turns of either sign end on +0, as (-2 pi) + 2 pi does.
+    EXPECT_FALSE(std::signbit(AdjustLongitude(-2 * two_pi)));
 }
 
 TEST(AdjustLongitude, DamagedValuesEndQuickly) {
@@ -43,6 +50,113 @@ TEST(AdjustLongitude, DamagedValuesEndQuickly) {
     EXPECT_LE(std::fabs(AdjustLongitude(-1e12)), pi);
     EXPECT_TRUE(std::isnan(AdjustLongitude(INFINITY)));
     EXPECT_TRUE(std::isnan(AdjustLongitude(NAN)));
+}
+
+// The loop whose results AdjustLongitude gives up to its limit, written out:
+// one rounded subtraction per turn.
+double TurnByTurn(double x) {
+    while (std::fabs(x) > pi) {
+        const double sgn = x > 0 ? 1.0 : -1.0;
+        x = x - sgn * two_pi;
+    }
+    return x;
+}
+
+double StepsUp(double x, int ulps) {
+    for (; ulps > 0; --ulps) {
+        x = std::nextafter(x, INFINITY);
+    }
+    for (; ulps < 0; ++ulps) {
+        x = std::nextafter(x, 0.0);
+    }
+    return x;
+}
+
+// Bit patterns are compared, so that -0 and +0 differ; a wrong value is shown
+// in hexadecimal, where a slip of one spacing is seen at once.
+void ExpectSameAsTurnByTurn(const std::vector<double> &magnitudes) {
+    int mismatches = 0;
+    for (const double m : magnitudes) {
+        for (const double x : {m, -m}) {
+            const double got = AdjustLongitude(x);
+            const double want = TurnByTurn(x);
+            if (std::bit_cast<std::uint64_t>(got) !=
+                std::bit_cast<std::uint64_t>(want)) {
+                if (++mismatches <= 20) {
+                    ADD_FAILURE() << std::hexfloat << "x = " << x << ": got "
+                                  << got << ", turn by turn " << want;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(AdjustLongitude, SameBitsAsTurnByTurnAtTheEdges) {
+    std::vector<double> magnitudes = {pi, StepsUp(pi, 1)};
+    // Every binade from [4, 8) to the one of the limit: its bottom and the
+    // values next to it, where the step size changes; the values from which
+    // one turn lands next to the bottom or on it (in some binades through
+    // rounding); and a value inside with both parities of the last bit, which
+    // in [64, 128), where every step is a tie, take different first steps.
+    for (int e = 2; e <= 22; ++e) {
+        const double bottom = std::ldexp(1.0, e);
+        magnitudes.push_back(bottom);
+        magnitudes.push_back(StepsUp(bottom, -1));
+        magnitudes.push_back(StepsUp(bottom, 1));
+        for (int k = -2; k <= 2; ++k) {
+            magnitudes.push_back(StepsUp(bottom + two_pi, k));
+        }
+        const double inside = bottom * 1.2345678901;
+        for (int k = -1; k <= 1; ++k) {
+            magnitudes.push_back(StepsUp(inside, k));
+        }
+    }
+    // Odd multiples of pi end on +-pi or just inside it.
+    for (const double k :
+         {1.0, 2.0, 5.0, 50.0, 500.0, 5000.0, 50000.0, 499999.0}) {
+        for (int ulps = -1; ulps <= 1; ++ulps) {
+            magnitudes.push_back(StepsUp((2 * k + 1) * pi, ulps));
+        }
+    }
+    // Multiples of 2 pi, as one product and as k rounded additions, end next
+    // to 0, and exactly on it (+0 for either sign) only up to ten turns: the
+    // steps below 64 are exact, and 11 x 2 pi, in [64, 128), needs one bit
+    // more than a double has there.
+    double sum = 0;
+    for (int k = 1; k <= 1000000; ++k) {
+        sum = sum + two_pi;
+        if (k <= 3 || k == 10 || k == 100 || k == 1000 || k == 10000 ||
+            k == 100000 || k == 999999 || k == 1000000) {
+            for (int ulps = -1; ulps <= 1; ++ulps) {
+                magnitudes.push_back(StepsUp(k * two_pi, ulps));
+                magnitudes.push_back(StepsUp(sum, ulps));
+            }
+        }
+    }
+    for (int ulps = -3; ulps <= 0; ++ulps) {
+        magnitudes.push_back(StepsUp(adjust_longitude_limit, ulps));
+    }
+    // Above the limit a value takes the one-step reduction instead.
+    std::erase_if(magnitudes,
+                  [](double m) { return m > adjust_longitude_limit; });
+    ExpectSameAsTurnByTurn(magnitudes);
+}
+
+TEST(AdjustLongitude, SameBitsAsTurnByTurnOnRandomValues) {
+    // Magnitudes spread evenly over the logarithm, from 1 to the limit, so
+    // that the small binades get many values and the top few (up to a
+    // million turns each for the reference) a few hundred together.
+    std::mt19937_64 generator(20240531);
+    const double top = std::log(adjust_longitude_limit);
+    std::vector<double> magnitudes;
+    for (int i = 0; i < 3000; ++i) {
+        const double unit =
+            static_cast<double>(generator() >> 11) * 0x1p-53; // [0, 1)
+        magnitudes.push_back(
+            std::fmin(std::exp(unit * top), adjust_longitude_limit));
+    }
+    ExpectSameAsTurnByTurn(magnitudes);
 }
 
 TEST(ArcFunctions, ValuesLimitsAndClamping) {
