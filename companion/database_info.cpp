@@ -2,6 +2,7 @@
 
 #include "companion/exchange_files.hpp"
 #include "companion/json_text.hpp"
+#include "platform/shown_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -157,8 +158,8 @@ std::string_view skip_reason_key(SkipReason reason) {
     return "";
 }
 
-DataBaseInfo inspect_data_base(const std::string &name,
-                               CoordinateLayout layout) {
+DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
+                               std::size_t skipped_held) {
     DataBaseInfo info{};
     info.name = name;
     info.index_path = name + ".NDX";
@@ -186,7 +187,15 @@ DataBaseInfo inspect_data_base(const std::string &name,
         if (const auto reason =
                 skip_reason(record, info.coordinate_records_held)) {
             ++summary.skipped;
-            info.skipped.push_back({n, record, *reason});
+            ++info.skipped_count;
+            if (info.skipped.size() < skipped_held) {
+                info.skipped.push_back({n, record, *reason});
+            }
+            if (!info.first_stopping_feature &&
+                (*reason == SkipReason::bad_record_number ||
+                 *reason == SkipReason::beyond_coordinate_file)) {
+                info.first_stopping_feature = n;
+            }
         } else {
             summary.vertices += record.vertex_count;
             ++info.converted_features;
@@ -202,10 +211,10 @@ DataBaseInfo inspect_data_base(const std::string &name,
 void write_info_text(const DataBaseInfo &info, std::ostream &out,
                      std::size_t skipped_limit) {
     const bool plane = info.layout == CoordinateLayout::plane_x_y;
-    out << "Data base    " << info.name << '\n';
-    out << "Index        " << info.index_path << ", "
+    out << "Data base    " << escape_controls(info.name) << '\n';
+    out << "Index        " << escape_controls(info.index_path) << ", "
         << info.feature_records_held << " feature records\n";
-    out << "Coordinates  " << info.coordinate_path << ", "
+    out << "Coordinates  " << escape_controls(info.coordinate_path) << ", "
         << info.coordinate_records_held << " records of "
         << coordinate_record_length(info.layout) << " bytes ("
         << (plane ? "plane x and y" : "latitude and longitude, degrees")
@@ -251,7 +260,7 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out,
     out << "  (vertices of the features converted; skipped ones are not "
            "counted)\n";
 
-    if (info.skipped.empty()) {
+    if (info.skipped_count == 0) {
         return;
     }
     out << "\nSkipped, empty or stopping features:\n";
@@ -269,17 +278,23 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out,
                   std::string(skip_reason_text(s.reason))});
     }
     list.write(out, "  ");
-    if (info.skipped.size() > skipped_limit) {
-        out << "  ... and " << info.skipped.size() - skipped_limit
-            << " more (--json lists them all)\n";
-    }
-    for (const SkippedFeature &s : info.skipped) {
-        if (s.reason == SkipReason::bad_record_number ||
-            s.reason == SkipReason::beyond_coordinate_file) {
-            out << "A conversion that selects feature " << s.feature
-                << " ends there with an error.\n";
-            break;
+    const auto held = static_cast<std::int64_t>(info.skipped.size());
+    const auto shown =
+        static_cast<std::int64_t>(std::min(info.skipped.size(), skipped_limit));
+    if (info.skipped_count > shown) {
+        out << "  ... and " << info.skipped_count - shown << " more";
+        if (held > shown) {
+            out << " (--json lists "
+                << (info.skipped_count == held
+                        ? std::string("them all")
+                        : "the first " + std::to_string(held))
+                << ")";
         }
+        out << '\n';
+    }
+    if (info.first_stopping_feature) {
+        out << "A conversion that selects feature "
+            << *info.first_stopping_feature << " ends there with an error.\n";
     }
 }
 
@@ -327,7 +342,12 @@ void write_info_json(const DataBaseInfo &info, std::ostream &out) {
             << ", \"vertex_count\": " << s.record.vertex_count
             << ", \"reason\": \"" << skip_reason_key(s.reason) << "\"}";
     }
-    out << (info.skipped.empty() ? "" : "\n  ") << "]\n}\n";
+    out << (info.skipped.empty() ? "" : "\n  ") << ']';
+    const auto held = static_cast<std::int64_t>(info.skipped.size());
+    if (info.skipped_count > held) {
+        out << ",\n  \"skipped_not_listed\": " << info.skipped_count - held;
+    }
+    out << "\n}\n";
 }
 
 } // namespace converter

@@ -8,7 +8,9 @@
 #include "driver/feature_output.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ struct CodeSummary {
     std::int64_t skipped;  // those listed as skipped
 };
 
+// The skipped features held for the listing: the list stops growing there, so
+// that the memory of info does not grow with the data base; those beyond it
+// are only counted.
+inline constexpr std::size_t skipped_features_held = 1000;
+
 struct DataBaseInfo {
     std::string name;
     std::string index_path;
@@ -53,23 +60,31 @@ struct DataBaseInfo {
     std::int64_t feature_records_held; // index records after the header
     std::int64_t coordinate_records_held;
     std::array<CoordinatePair, 4> corners;
-    std::vector<CodeSummary> codes; // ascending code
-    std::vector<SkippedFeature> skipped;
+    std::vector<CodeSummary> codes;      // ascending code
+    std::vector<SkippedFeature> skipped; // the first ones, in order
+    std::int64_t skipped_count;          // all of them
+    // The first feature at which a conversion stops with an error.
+    std::optional<std::int64_t> first_stopping_feature;
     std::int64_t converted_features;
     std::int64_t converted_vertices;
 };
 
-// Opens NAME.NDX and NAME.LSF; throws FatalError naming a file that cannot be
-// opened or whose header records are missing.
-DataBaseInfo inspect_data_base(const std::string &name,
-                               CoordinateLayout layout);
+// Opens NAME.NDX and NAME.LSF and reads the index record by record; throws
+// FatalError naming a file that cannot be opened or whose header records are
+// missing. At most `skipped_held` skipped features are kept in `skipped`.
+DataBaseInfo
+inspect_data_base(const std::string &name, CoordinateLayout layout,
+                  std::size_t skipped_held = skipped_features_held);
 
 std::string_view skip_reason_text(SkipReason reason);
 std::string_view skip_reason_key(SkipReason reason); // for JSON
 
-// Text for a terminal; at most `skipped_limit` skipped features are listed.
+// Text for a terminal; at most `skipped_limit` skipped features are listed,
+// and a line counts the rest.
 void write_info_text(const DataBaseInfo &info, std::ostream &out,
                      std::size_t skipped_limit = 100);
+// Lists the skipped features held; when there are more, "skipped_not_listed"
+// counts the rest.
 void write_info_json(const DataBaseInfo &info, std::ostream &out);
 
 } // namespace converter

@@ -6,15 +6,17 @@
 #include "companion/proj_definition.hpp"
 #include "companion/svg_preview.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/replacing_output.hpp"
+#include "platform/shown_text.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace converter {
@@ -45,7 +47,8 @@ Commands:
   exchange-tool --version
 
 Exit status: 0 on success, 1 when a file cannot be read or is malformed (the
-message names the file and the line), 2 on a usage error.
+message names the file and the line) or an output would replace a file the
+command reads, 2 on a usage error.
 )help";
 
 constexpr std::string_view info_help =
@@ -56,11 +59,15 @@ feature count, the four map corners, and for every feature code present its
 class, the number of features and the number of vertices of those that a
 conversion writes. Features that a conversion skips (a code in no class, a
 first or last coordinate record not above 0, no vertices) or stops at (vertex
-records beyond the end of the coordinate file) are listed with the reason.
+records beyond the end of the coordinate file) are listed with the reason:
+the first 100 of them, then a line counting the rest. The index is read one
+record at a time, so a data base of any size takes little memory.
 
   --plane   a KESTRA data base: 8-byte coordinate records of plane x and y
             (default: VENTOL, 16-byte records of latitude and longitude)
-  --json    the same facts as JSON, for scripts; every skipped feature listed
+  --json    the same facts as JSON, for scripts; the first 1000 skipped
+            features are listed, and "skipped_not_listed" counts the others
+            when there are more
 )help";
 
 constexpr std::string_view geojson_help =
@@ -82,6 +89,10 @@ error.
 Both files are read strictly: a malformed line, a feature number missing from
 either file or appearing twice is an error naming the file and the line.
 
+OUT is replaced only once the whole collection has been written: a failure
+leaves an existing OUT as it was. OUT may not be LOCATION or ATTRIBUTE, by any
+name or link; that is refused before anything is read.
+
 To give the result its coordinate system:
   ogr2ogr -a_srs "$(exchange-tool proj PARAMS)" out.gpkg out.geojson
 )help";
@@ -93,7 +104,9 @@ Draws the joined exchange files as an SVG picture (to OUT, or to standard
 output): polygons filled lightly, lines stroked, points as dots, one colour
 per code, scaled to fit with the map's aspect kept and north up, with a scale
 bar and a legend of the codes drawn. The files are read as strictly as by
-"geojson". Features without vertices are named on standard error.
+"geojson". Features without vertices are named on standard error. OUT is
+written as by "geojson": replaced only when complete, and never one of the
+files read.
 )help";
 
 constexpr std::string_view proj_help =
@@ -176,8 +189,93 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
     return parsed;
 }
 
+// Standard error as a terminal should receive it: file names and text from
+// the files can reach any message, so every control character but the line
+// end is shown escaped.
+class ShownTextBuffer : public std::streambuf {
+  public:
+    explicit ShownTextBuffer(std::streambuf *target) : target_(target) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char character = traits_type::to_char_type(c);
+        return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char *text, std::streamsize size) override {
+        std::string_view rest(text, static_cast<std::size_t>(size));
+        while (!rest.empty()) {
+            const std::size_t line_end = rest.find('\n');
+            std::string shown = escape_controls(rest.substr(0, line_end));
+            if (line_end != std::string_view::npos) {
+                shown += '\n';
+                rest.remove_prefix(line_end + 1);
+            } else {
+                rest = {};
+            }
+            const auto length = static_cast<std::streamsize>(shown.size());
+            if (target_->sputn(shown.data(), length) != length) {
+                return 0;
+            }
+        }
+        return size;
+    }
+    int sync() override { return target_->pubsync(); }
+
+  private:
+    std::streambuf *target_;
+};
+
+// Collects what a command writes to OUT in blocks for the replacing output.
+class OutputBuffer : public std::streambuf {
+  public:
+    explicit OutputBuffer(ReplacingOutput &file) : file_(file) {
+        setp(block_, block_ + sizeof block_);
+    }
+    // Writes out what is left in the block.
+    void flush_block() {
+        file_.write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(block_, block_ + sizeof block_);
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        flush_block();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        flush_block();
+        return 0;
+    }
+
+  private:
+    ReplacingOutput &file_;
+    char block_[1 << 16];
+};
+
+// OUT may not be any file the command reads: it would be replaced by what was
+// made from it. Tested before anything is read or written.
+void refuse_output_over_inputs(const std::optional<std::string> &path,
+                               std::string_view role,
+                               const std::vector<GuardedFile> &inputs) {
+    if (!path || *path == "-") {
+        return;
+    }
+    if (const auto problem = output_name_problem(*path, role, inputs)) {
+        throw FatalError(*problem);
+    }
+}
+
 // Writes to OUT, or to `out` when there is no OUT (or it is "-"); a failed
-// write is a failure naming the file.
+// write is a failure naming the file. OUT is written as a temporary file that
+// replaces it only when everything was written, so a command that fails leaves
+// an earlier OUT as it was.
 void write_output(const std::optional<std::string> &path, std::ostream &out,
                   const std::function<void(std::ostream &)> &write) {
     if (!path || *path == "-") {
@@ -188,16 +286,19 @@ void write_output(const std::optional<std::string> &path, std::ostream &out,
         }
         return;
     }
-    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw FatalError("cannot create " + *path + ": " +
-                         std::strerror(errno));
-    }
-    write(file);
-    file.close();
-    if (!file) {
-        throw FatalError("cannot write " + *path);
-    }
+    ReplacingOutput file(*path);
+    OutputBuffer buffer(file);
+    std::ostream stream(&buffer);
+    // The write error thrown inside the buffer reaches the caller as it is.
+    stream.exceptions(std::ios::badbit);
+    write(stream);
+    buffer.flush_block();
+    file.commit();
+}
+
+std::vector<GuardedFile> exchange_inputs(const ParsedArguments &parsed) {
+    return {{"the location data file", identify_path(parsed.positional[0])},
+            {"the attribute data file", identify_path(parsed.positional[1])}};
 }
 
 // The location file is read first, so that its failure is the one reported
@@ -228,6 +329,8 @@ int run_info(const ParsedArguments &parsed, std::ostream &out) {
 
 int run_geojson(const ParsedArguments &parsed, std::ostream &out,
                 std::ostream &err) {
+    refuse_output_over_inputs(parsed.output, "the GeoJSON output file",
+                              exchange_inputs(parsed));
     const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
     write_output(parsed.output, out, [&](std::ostream &stream) {
         write_geojson(*files, stream, err);
@@ -237,6 +340,8 @@ int run_geojson(const ParsedArguments &parsed, std::ostream &out,
 
 int run_svg(const ParsedArguments &parsed, std::ostream &out,
             std::ostream &err) {
+    refuse_output_over_inputs(parsed.output, "the SVG output file",
+                              exchange_inputs(parsed));
     const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
     write_output(parsed.output, out, [&](std::ostream &stream) {
         write_svg_preview(*files, stream, err);
@@ -277,7 +382,9 @@ std::string_view usage_line(std::string_view help) {
 } // namespace
 
 int run_exchange_tool(std::span<const std::string_view> arguments,
-                      std::ostream &out, std::ostream &err) {
+                      std::ostream &out, std::ostream &raw_err) {
+    ShownTextBuffer shown_err(raw_err.rdbuf());
+    std::ostream err(&shown_err);
     if (arguments.empty()) {
         err << program << ": no command given\n\n" << program_help;
         return exit_usage;
@@ -316,7 +423,7 @@ int run_exchange_tool(std::span<const std::string_view> arguments,
             << "Try '" << program << " " << command->name << " --help'.\n";
         return exit_usage;
     } catch (const FatalError &error) {
-        err << program << ": " << error.what() << '\n';
+        err << program << ": " << escape_controls(error.what()) << '\n';
     } catch (const std::bad_alloc &) {
         err << program << ": out of memory\n";
     }

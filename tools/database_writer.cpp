@@ -2,10 +2,12 @@
 
 #include "driver/mbf.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/replacing_output.hpp"
+#include "platform/shown_text.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -66,14 +68,6 @@ void check_record_number(std::int64_t number) {
     }
 }
 
-std::FILE *create_file(const std::string &path) {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        throw FatalError(path + ": cannot be created: " + std::strerror(errno));
-    }
-    return file;
-}
-
 } // namespace
 
 DatabaseWriter::DatabaseWriter(const std::string &name, DatabaseVariant variant)
@@ -81,39 +75,22 @@ DatabaseWriter::DatabaseWriter(const std::string &name, DatabaseVariant variant)
       variant_(variant),
       record_length_(variant == DatabaseVariant::ventol ? 16 : 8),
       head_records_(head_record_count * record_length_, 0) {
-    index_file_ = create_file(index_path_);
-    try {
-        coordinate_file_ = create_file(coordinate_path_);
-    } catch (...) {
-        std::fclose(index_file_);
-        throw;
+    // Two links to one file would leave whichever was renamed last in place
+    // of both.
+    if (const auto problem = output_name_problem(
+            coordinate_path_, "the data base's coordinate file",
+            {{"the data base's index file", identify_path(index_path_)}})) {
+        throw FatalError(*problem);
     }
+    index_file_ = std::make_unique<ReplacingOutput>(index_path_);
+    coordinate_file_ = std::make_unique<ReplacingOutput>(coordinate_path_);
     // The head records are rewritten by finish(); writing them now places the
     // first vertex at record 6.
-    if (std::fwrite(head_records_.data(), 1, head_records_.size(),
-                    coordinate_file_) != head_records_.size()) {
-        close_files();
-        fail_on(coordinate_path_);
-    }
+    coordinate_file_->write(head_records_.data(), head_records_.size());
     pending_.reserve(flush_threshold + record_length_);
 }
 
-DatabaseWriter::~DatabaseWriter() { close_files(); }
-
-void DatabaseWriter::close_files() {
-    if (index_file_ != nullptr) {
-        std::fclose(index_file_);
-        index_file_ = nullptr;
-    }
-    if (coordinate_file_ != nullptr) {
-        std::fclose(coordinate_file_);
-        coordinate_file_ = nullptr;
-    }
-}
-
-void DatabaseWriter::fail_on(const std::string &path) const {
-    throw FatalError(path + ": write failed: " + std::strerror(errno));
-}
+DatabaseWriter::~DatabaseWriter() = default;
 
 void DatabaseWriter::put_coordinates(unsigned char *record, double a, double b,
                                      std::string_view what) const {
@@ -179,10 +156,7 @@ void DatabaseWriter::add_vertex(double a, double b) {
 }
 
 void DatabaseWriter::flush_coordinates() {
-    if (!pending_.empty() && std::fwrite(pending_.data(), 1, pending_.size(),
-                                         coordinate_file_) != pending_.size()) {
-        fail_on(coordinate_path_);
-    }
+    coordinate_file_->write(pending_.data(), pending_.size());
     pending_.clear();
 }
 
@@ -229,31 +203,17 @@ void DatabaseWriter::finish(std::optional<double> feature_count) {
     finished_ = true;
 
     flush_coordinates();
-    if (std::fseek(coordinate_file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(head_records_.data(), 1, head_records_.size(),
-                    coordinate_file_) != head_records_.size()) {
-        fail_on(coordinate_path_);
-    }
-    bool index_written = std::fwrite(header.data(), 1, index_record_length,
-                                     index_file_) == index_record_length;
-    for (const IndexBytes &record : index_records_) {
-        index_written =
-            index_written && std::fwrite(record.data(), 1, index_record_length,
-                                         index_file_) == index_record_length;
-    }
-    if (!index_written) {
-        fail_on(index_path_);
-    }
-    const bool index_closed = std::fclose(index_file_) == 0;
-    index_file_ = nullptr;
-    const bool coordinates_closed = std::fclose(coordinate_file_) == 0;
-    coordinate_file_ = nullptr;
-    if (!index_closed) {
-        fail_on(index_path_);
-    }
-    if (!coordinates_closed) {
-        fail_on(coordinate_path_);
-    }
+    coordinate_file_->write_at(0, head_records_.data(), head_records_.size());
+    static_assert(sizeof(IndexBytes) == index_record_length);
+    index_file_->write(header.data(), header.size());
+    index_file_->write(index_records_.data(),
+                       index_records_.size() * index_record_length);
+    // Both files complete before either replaces its old one, so that a
+    // failure leaves the old pair together.
+    index_file_->close();
+    coordinate_file_->close();
+    index_file_->commit();
+    coordinate_file_->commit();
 }
 
 // --- The text description. ---------------------------------------------------
@@ -370,7 +330,7 @@ bool parse_number(std::string_view token, double &value) {
 double DescriptionParser::number(std::size_t i) const {
     double value = 0;
     if (!parse_number(tokens_[i], value)) {
-        fail("'" + std::string(tokens_[i]) + "' is not a number");
+        fail("'" + shown_item(tokens_[i]) + "' is not a number");
     }
     return value;
 }
@@ -477,7 +437,7 @@ void DescriptionParser::parse_line() {
     } else {
         double ignored = 0;
         if (!parse_number(keyword, ignored)) {
-            fail("unknown keyword '" + std::string(keyword) + "'");
+            fail("unknown keyword '" + shown_item(keyword) + "'");
         }
         if (tokens_.size() != 2) {
             fail("a vertex needs 2 numbers, found " +

@@ -12,12 +12,15 @@
 // bytes (x, y as MBF singles).
 //
 // Coordinates stream to disk as they are added; the index records are kept in
-// memory and written by finish().
+// memory and written by finish(). Both files are written as temporary files
+// beside NAME.NDX and NAME.LSF and replace them only when finish() has written
+// everything: a description that fails half-way, or a writer given up without
+// finish(), leaves an existing data base as it was.
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,14 +28,18 @@
 
 namespace converter {
 
+class ReplacingOutput;
+
 enum class DatabaseVariant { ventol, kestra };
 
 class DatabaseWriter {
   public:
-    // Creates NAME.NDX and NAME.LSF; throws FatalError naming a file that
-    // cannot be created.
+    // Opens the temporary files of NAME.NDX and NAME.LSF; throws FatalError
+    // naming a file that cannot be created, or NAME.LSF when it is the same
+    // file as NAME.NDX (through a link).
     DatabaseWriter(const std::string &name, DatabaseVariant variant);
-    // Closes both files. Without finish() the index file stays empty.
+    // Without finish(), removes the temporary files: NAME.NDX and NAME.LSF
+    // stay as they were.
     ~DatabaseWriter();
     DatabaseWriter(const DatabaseWriter &) = delete;
     DatabaseWriter &operator=(const DatabaseWriter &) = delete;
@@ -59,8 +66,9 @@ class DatabaseWriter {
     void add_index_record(double first, double last, double code,
                           double attribute1, double attribute2);
 
-    // Ends an open feature, writes the index file and the corners and closes
-    // both files. feature_count defaults to the number of index records.
+    // Ends an open feature, writes the index file and the corners, closes
+    // both files and puts them in place of NAME.NDX and NAME.LSF.
+    // feature_count defaults to the number of index records.
     void finish(std::optional<double> feature_count = {});
 
     // The coordinate record number that the next vertex receives.
@@ -72,15 +80,13 @@ class DatabaseWriter {
     void put_coordinates(unsigned char *record, double a, double b,
                          std::string_view what) const;
     void flush_coordinates();
-    void close_files();
-    [[noreturn]] void fail_on(const std::string &path) const;
 
     std::string index_path_;
     std::string coordinate_path_;
     DatabaseVariant variant_;
     std::size_t record_length_;
-    std::FILE *index_file_ = nullptr;
-    std::FILE *coordinate_file_ = nullptr;
+    std::unique_ptr<ReplacingOutput> index_file_;
+    std::unique_ptr<ReplacingOutput> coordinate_file_;
     std::vector<unsigned char> head_records_; // coordinate records 1 to 5
     std::vector<unsigned char> pending_;      // vertex records not yet written
     std::vector<IndexBytes> index_records_;

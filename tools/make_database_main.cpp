@@ -10,17 +10,17 @@
 //   # is ignored, and so are blank lines; numbers are C decimal numbers
 //   variant ventol            # or kestra; the first non-comment line
 //   count 12                  # optional: the stored feature count
-//                             #   (default: the number of index records
-//                             written)
+//                             #   (default: the index records written)
 //   header 0 0                # optional: second and third header values
 //   unused 0 0                # optional: coordinate record 1 (zeros otherwise)
 //   corner 40.0 -105.0        # four corner lines, in order: ventol latitude
 //                             #   longitude, kestra x y
-//   feature 101 5 0           # code, attribute 1, attribute 2; vertex lines
-//   follow 40.1 -105.2               # a vertex: ventol latitude longitude,
-//   kestra x y 40.2 -105.3 range 10.5 12.5 7 0 0     # an index record with
-//   explicit first/last record
-//                             #   numbers, code and attributes
+//   feature 101 5 0           # code, attribute 1, attribute 2; the vertex
+//                             #   lines that follow are its own
+//   40.1 -105.2               # a vertex: ventol latitude longitude,
+//   40.2 -105.3               #   kestra x y
+//   range 10.5 12.5 7 0 0     # an index record with explicit first/last
+//                             #   record numbers, code and attributes
 //
 // Vertices become coordinate records 6, 7, ... in the order given. Vertex lines
 // after a range line (or before the first feature) are written without a
@@ -28,22 +28,52 @@
 // written in the order of their feature and range lines.
 //
 // A malformed description is reported on standard error as
-// "DESCRIPTION: line N: what is wrong", with exit status 1.
+// "DESCRIPTION: line N: what is wrong", with exit status 1. The data base is
+// written to temporary files beside NAME.NDX and NAME.LSF that replace them
+// only when the whole description has been written, so a failure leaves an
+// existing data base as it was. A NAME whose files would be DESCRIPTION
+// itself is refused before anything is read.
 
 #include "platform/fatal_error.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/shown_text.hpp"
 #include "tools/database_writer.hpp"
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view usage =
     "usage: make_database DESCRIPTION NAME\n"
     "Writes NAME.NDX and NAME.LSF from DESCRIPTION "
-    "(- for standard input).\n";
+    "(- for standard input).\n"
+    "An existing data base is replaced only once the whole description\n"
+    "has been written; on an error it is left as it was.\n";
+
+// Why NAME.NDX or NAME.LSF may not be written: one of them is the description
+// (by its name, or as standard input), or both are one file.
+std::optional<std::string> output_problem(const std::string &description_name,
+                                          const std::string &database_name) {
+    using converter::identify_path;
+    std::vector<converter::GuardedFile> guarded = {
+        {"the description file",
+         description_name == "-" ? converter::identify_descriptor(STDIN_FILENO)
+                                 : identify_path(description_name)}};
+    const std::string index = database_name + ".NDX";
+    if (auto problem = converter::output_name_problem(
+            index, "the data base's index file", guarded)) {
+        return problem;
+    }
+    guarded.push_back({"the data base's index file", identify_path(index)});
+    return converter::output_name_problem(
+        database_name + ".LSF", "the data base's coordinate file", guarded);
+}
 
 } // namespace
 
@@ -60,6 +90,10 @@ int main(int argc, char **argv) {
     }
     const std::string description_name = argv[1];
     const std::string database_name = argv[2];
+    if (const auto problem = output_problem(description_name, database_name)) {
+        std::cerr << *problem << '\n';
+        return 1;
+    }
     try {
         if (description_name == "-") {
             converter::write_database_from_description(std::cin, "-",
@@ -67,14 +101,16 @@ int main(int argc, char **argv) {
         } else {
             std::ifstream description(description_name);
             if (!description) {
-                std::cerr << description_name << ": cannot be opened\n";
+                std::cerr << converter::escape_controls(description_name)
+                          << ": cannot be opened\n";
                 return 1;
             }
             converter::write_database_from_description(
                 description, description_name, database_name);
         }
     } catch (const converter::FatalError &error) {
-        std::cerr << error.what() << '\n';
+        // The message may quote the description's names and text.
+        std::cerr << converter::escape_controls(error.what()) << '\n';
         return 1;
     }
     return 0;

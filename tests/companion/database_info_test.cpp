@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace converter::testing {
 namespace {
@@ -140,6 +141,103 @@ TEST(DataBaseInfo, TheTextTableShowsTheSameNumbers) {
     // the heading's last letter.
     EXPECT_EQ(text[row_start + features_column + 7], '2');
     EXPECT_EQ(text[row_start + features_column + 8], ' ');
+}
+
+// The whole text, to the byte: the layout of the tables and the listing is
+// what users and their scripts read.
+TEST(DataBaseInfo, TheWholeTextByteForByte) {
+    Scratch dir;
+    const std::string name = dir / "DB";
+    write_every_case(name);
+    const ToolResult result = run_tool({"info", name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string head = "Data base    " + name + "\nIndex        " + name +
+                             ".NDX, 13 feature records\nCoordinates  " + name +
+                             ".LSF, 28 records of 16 bytes (latitude and "
+                             "longitude, degrees)\n";
+    EXPECT_EQ(result.out,
+              head +
+                  "Features     13\n"
+                  "\n"
+                  "  Corner  latitude  longitude\n"
+                  "  1             40       -105\n"
+                  "  2             40     -104.5\n"
+                  "  3          39.25     -104.5\n"
+                  "  4          39.25       -105\n"
+                  "\n"
+                  "  Code  Class            Features  Vertices  Skipped\n"
+                  "     5  line                    5         5        3\n"
+                  "  99.5  none                    1         0        1\n"
+                  "   150  point                   2         2        1\n"
+                  "   420  polygon                 2         4        1\n"
+                  "   550  alternate point         1         3        0\n"
+                  "   650  smoothed line           1         6        0\n"
+                  "   750  none                    1         0        1\n"
+                  "   all                         13        20        7\n"
+                  "  (vertices of the features converted; skipped ones are "
+                  "not counted)\n"
+                  "\n"
+                  "Skipped, empty or stopping features:\n"
+                  "  Feature  Code  First  Last  Vertices  Reason\n"
+                  "        7   750     26    27         2  skipped: code in "
+                  "no class\n"
+                  "        8  99.5     28    28         1  skipped: code in "
+                  "no class\n"
+                  "        9     5      0     3         4  skipped: a record "
+                  "number not above 0\n"
+                  "       10   420     10     9         0  written empty: no "
+                  "vertices\n"
+                  "       11   150     10     8        -1  not written: no "
+                  "vertices\n"
+                  "       12     5   1000  1001         2  stops conversion: "
+                  "records beyond .LSF\n"
+                  "       13     5   0.25  2.25         3  stops conversion: "
+                  "Bad record number\n"
+                  "A conversion that selects feature 12 ends there with an "
+                  "error.\n");
+}
+
+// The skipped features held stop at a bound, whatever the size of the data
+// base: the rest are counted, in the text and in JSON, and the feature at
+// which a conversion stops is still named when it lies beyond the bound.
+TEST(DataBaseInfo, TheListOfSkippedFeaturesIsBounded) {
+    Scratch dir;
+    write_every_case(dir / "DB");
+    const DataBaseInfo info =
+        inspect_data_base(dir / "DB", CoordinateLayout::latitude_longitude, 3);
+    ASSERT_EQ(info.skipped.size(), 3u);
+    EXPECT_EQ(info.skipped[2].feature, 9);
+    EXPECT_EQ(info.skipped_count, 7);
+
+    std::ostringstream text;
+    write_info_text(info, text, 2);
+    EXPECT_NE(text.str().find("\n        8  99.5     28    28         1  "
+                              "skipped: code in no class\n"
+                              "  ... and 5 more (--json lists the first 3)\n"
+                              "A conversion that selects feature 12 ends "
+                              "there with an error.\n"),
+              std::string::npos)
+        << text.str();
+
+    std::ostringstream json;
+    write_info_json(info, json);
+    const JsonValue parsed = JsonReader::parse(json.str());
+    ASSERT_EQ(parsed["skipped"].items.size(), 3u);
+    EXPECT_EQ(parsed["skipped"][2]["feature"].text, "9");
+    EXPECT_EQ(parsed["skipped_not_listed"].text, "4");
+
+    // Within the bound the JSON keeps its members as they were.
+    const ToolResult whole = run_tool({"info", dir / "DB", "--json"});
+    std::vector<std::string> keys;
+    for (const auto &member : JsonReader::parse(whole.out).members) {
+        keys.push_back(member.first);
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{
+                  "data_base", "index_file", "coordinate_file", "coordinates",
+                  "feature_count", "feature_records", "coordinate_records",
+                  "complete", "corners", "codes", "converted_features",
+                  "converted_vertices", "skipped"}));
 }
 
 TEST(DataBaseInfo, AnIndexShorterThanItsCountIsReported) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace converter {
@@ -56,6 +59,16 @@ class DatabaseWriterTest : public ::testing::Test {
             values[i] = decode_mbf_single(ndx.data() + (r - 1) * 20 + 4 * i);
         }
         return values;
+    }
+
+    // The names in the directory, sorted.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(directory_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     fs::path directory_;
@@ -187,8 +200,16 @@ TEST_F(DatabaseWriterTest, CoordinatesReachTheFileBeforeFinish) {
     for (int i = 0; i < 200000; ++i) {
         writer.add_vertex(i * 1e-4, -i * 1e-4);
     }
-    // 3.2 MB of records: most of them must already be on disk.
-    EXPECT_GT(fs::file_size(name_ + ".LSF"), 2'000'000u);
+    // 3.2 MB of records: most of them must already be on disk, in the
+    // temporary file beside the data base, which appears only at finish().
+    std::uintmax_t written = 0;
+    for (const std::string &file : files()) {
+        if (file.starts_with(".db.LSF.")) {
+            written = fs::file_size(directory_ / file);
+        }
+    }
+    EXPECT_GT(written, 2'000'000u);
+    EXPECT_FALSE(fs::exists(name_ + ".LSF"));
     writer.finish();
     EXPECT_EQ(fs::file_size(name_ + ".LSF"), (5u + 200000u) * 16);
     EXPECT_EQ(index_record(2), (Record{6, 200005, 1, 0, 0}));
@@ -220,7 +241,7 @@ TEST_F(DatabaseWriterTest, NamesTheFileThatCannotBeCreated) {
         FAIL() << "created files in a missing directory";
     } catch (const FatalError &error) {
         EXPECT_EQ(std::string(error.what())
-                      .rfind(missing + ".NDX: cannot be created", 0),
+                      .rfind(missing + ".NDX: cannot create: ", 0),
                   0u)
             << error.what();
     }
@@ -274,6 +295,147 @@ TEST_F(DatabaseWriterTest, MalformedDescriptionsNameTheLine) {
         } catch (const FatalError &error) {
             EXPECT_EQ(error.what(), c.message) << c.description;
         }
+    }
+}
+
+const std::string small_description =
+    "variant kestra\n"
+    "corner 0 0\ncorner 0 1\ncorner 1 1\ncorner 1 0\n"
+    "feature 5 0 0\n0.5 0.5\n0.75 0.25\n";
+
+// A data base is replaced only by a complete one: every way of failing leaves
+// the old files byte for byte, and no temporary file behind.
+TEST_F(DatabaseWriterTest, AFailureLeavesTheOldDataBaseAsItWas) {
+    write("variant ventol\n"
+          "corner 1 1\ncorner 1 2\ncorner 2 2\ncorner 2 1\n"
+          "feature 150 0 0\n1.5 1.5\n");
+    const std::vector<unsigned char> ndx = bytes_of(".NDX");
+    const std::vector<unsigned char> lsf = bytes_of(".LSF");
+    const std::vector<std::string> before = files();
+
+    std::string many_vertices;
+    for (int i = 0; i < 100000; ++i) {
+        many_vertices += "1 2\n";
+    }
+    const std::string bad_descriptions[] = {
+        "variant kestra\nbogus\n",
+        // Fails after a megabyte of coordinates was written.
+        "variant ventol\nfeature 5 0 0\n" + many_vertices + "1 x\n",
+        // Fails only at the end: a corner missing.
+        "variant kestra\ncorner 0 0\nfeature 5 0 0\n1 1\n",
+        "variant kestra\ncount 1e39\n" + small_description,
+    };
+    for (const std::string &description : bad_descriptions) {
+        EXPECT_THROW(write(description), FatalError) << description;
+        EXPECT_EQ(bytes_of(".NDX"), ndx) << description;
+        EXPECT_EQ(bytes_of(".LSF"), lsf) << description;
+        EXPECT_EQ(files(), before) << description;
+    }
+    {
+        // A writer given up without finish().
+        DatabaseWriter writer(name_, DatabaseVariant::kestra);
+        writer.add_vertex(1, 2);
+    }
+    EXPECT_EQ(bytes_of(".NDX"), ndx);
+    EXPECT_EQ(bytes_of(".LSF"), lsf);
+    EXPECT_EQ(files(), before);
+}
+
+// The replacement keeps the old files' permissions; new files get 0666 less
+// the umask, not the owner-only mode of a temporary file.
+TEST_F(DatabaseWriterTest, AGoodDescriptionReplacesTheDataBase) {
+    const mode_t old_umask = ::umask(022);
+    write("variant ventol\n"
+          "corner 1 1\ncorner 1 2\ncorner 2 2\ncorner 2 1\n");
+    EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0644));
+    fs::permissions(name_ + ".NDX", fs::perms(0640));
+    fs::permissions(name_ + ".LSF", fs::perms(0604));
+
+    write(small_description);
+    ::umask(old_umask);
+    EXPECT_EQ(bytes_of(".NDX").size(), 2u * 20);
+    EXPECT_EQ(index_record(2), (Record{6, 7, 5, 0, 0}));
+    EXPECT_EQ(bytes_of(".LSF").size(), 7u * 8) << "kestra records now";
+    EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(name_ + ".LSF").permissions(), fs::perms(0604));
+    EXPECT_EQ(files(), (std::vector<std::string>{"db.LSF", "db.NDX"}));
+}
+
+// Through a symlink the file it points to is replaced, in its own folder; the
+// link stays a link.
+TEST_F(DatabaseWriterTest, ASymlinkedTargetIsReplacedThroughTheLink) {
+    fs::create_directory(directory_ / "real");
+    const std::string real = (directory_ / "real" / "db").string();
+    for (const char *extension : {".NDX", ".LSF"}) {
+        std::ofstream(real + extension) << "old";
+        fs::create_symlink(fs::path("real") / ("db" + std::string(extension)),
+                           name_ + extension);
+    }
+    write(small_description);
+    EXPECT_TRUE(fs::is_symlink(name_ + ".NDX"));
+    EXPECT_TRUE(fs::is_symlink(name_ + ".LSF"));
+    EXPECT_EQ(fs::file_size(real + ".NDX"), 2u * 20);
+    EXPECT_EQ(fs::file_size(real + ".LSF"), 7u * 8);
+    EXPECT_EQ(index_record(2), (Record{6, 7, 5, 0, 0}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"db.LSF", "db.NDX", "real"}));
+    std::size_t in_real = 0;
+    for ([[maybe_unused]] const auto &entry :
+         fs::directory_iterator(directory_ / "real")) {
+        ++in_real;
+    }
+    EXPECT_EQ(in_real, 2u) << "no temporary file left beside the targets";
+}
+
+// make_database refuses a NAME whose files would be the description or would
+// be one file, before anything is read or written; messages show control
+// characters escaped.
+TEST_F(DatabaseWriterTest,
+       MakeDatabaseRefusesOverlappingFilesAndEscapesMessages) {
+    struct Case {
+        std::string title;
+        std::string arguments; // in the test's directory
+        std::string prepare;   // shell commands run first
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the description is NAME.NDX", "db.NDX db", "",
+         "db.NDX: refused as the data base's index file: it is the "
+         "description file\n"},
+        {"NAME.LSF links to the description", "desc db",
+         "rm db.LSF && ln -s desc db.LSF",
+         "db.LSF: refused as the data base's coordinate "
+         "file: it is the description file\n"},
+        {"standard input is NAME.LSF", "- db < db.LSF", "",
+         "db.LSF: refused as the data base's coordinate file: it is the "
+         "description file\n"},
+        {"NAME.NDX and NAME.LSF are one file", "desc x",
+         "ln db.NDX x.NDX && ln db.NDX x.LSF",
+         "x.LSF: refused as the data base's coordinate file: it is the data "
+         "base's index file\n"},
+        {"a control character in the description", "esc db", "",
+         "esc: line 2: unknown keyword '\\x1B[2J\\x07'\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        std::ofstream(directory_ / "desc") << small_description;
+        std::ofstream(directory_ / "esc") << "variant ventol\n\x1b[2J\a\n";
+        fs::copy_file(directory_ / "desc", directory_ / "db.NDX");
+        fs::copy_file(directory_ / "desc", directory_ / "db.LSF");
+        const std::string command =
+            "cd '" + directory_.string() + "' && " +
+            (c.prepare.empty() ? "" : c.prepare + " && ") + BIN_DIR +
+            "/make_database " + c.arguments + " 2> STDERR; echo $? > STATUS";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        auto read = [this](const char *file) {
+            std::ifstream in(directory_ / file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(read("STATUS"), "1\n");
+        EXPECT_EQ(read("STDERR"), c.message);
+        EXPECT_EQ(read("db.NDX"), small_description) << "left as it was";
+        EXPECT_EQ(read("db.LSF"), small_description) << "left as it was";
     }
 }
 
