@@ -30,7 +30,10 @@ void TerminalMessages(benchmark::State &state) {
     state.counters["heap_bytes_held"] = static_cast<double>(held);
     state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(TerminalMessages)->Arg(1000)->Arg(100000)->Arg(2000000)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(TerminalMessages)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(2000000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

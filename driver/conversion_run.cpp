@@ -104,12 +104,10 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     console.clear();
     show_title_screen(program, console);
 
-    const std::string data_base_name =
-        ask_file_name(console, program.data_base_question,
-                      [](const std::string &name) {
-                          return output_name_problem(name, "the data base name",
-                                                     {});
-                      });
+    const std::string data_base_name = ask_file_name(
+        console, program.data_base_question, [](const std::string &name) {
+            return output_name_problem(name, "the data base name", {});
+        });
     // Opened and read before any output exists: a name that does not open
     // must not cost the files of an earlier run. Nothing is shown, so the
     // console of a good run is as it always was.
@@ -128,18 +126,17 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     }
     const std::string location_name = ask_file_name(
         console, location_question, [&guarded](const std::string &name) {
-            return output_name_problem(name, "the location data file",
-                                       guarded);
+            return output_name_problem(name, "the location data file", guarded);
         });
-    guarded.push_back(
-        {"the location data file", identify_path(location_name)});
+    guarded.push_back({"the location data file", identify_path(location_name)});
     const std::string attribute_name = ask_file_name(
         console, attribute_question, [&guarded](const std::string &name) {
             return output_name_problem(name, "the attribute data file",
                                        guarded);
         });
 
-    const std::string interrupted = std::string(program.name) + ": interrupted: ";
+    const std::string interrupted =
+        std::string(program.name) + ": interrupted: ";
     TextOutput location(location_name);
     set_interrupt_message(interrupted + escape_controls(location_name) +
                           " is incomplete (no END)");

@@ -15,12 +15,12 @@ ProjectedCoordinates::ProjectedCoordinates(Console &console)
 
 void ProjectedCoordinates::ask_own_questions(Console &console) {
     for (;;) {
-        const std::string name = ask_file_name(
-            console, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
-            [](const std::string &answer) {
-                return output_name_problem(
-                    answer, "the projection parameter file", {});
-            });
+        const std::string name =
+            ask_file_name(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
+                          [](const std::string &answer) {
+                              return output_name_problem(
+                                  answer, "the projection parameter file", {});
+                          });
         std::error_code ignored;
         std::ifstream file;
         if (!std::filesystem::is_directory(name, ignored)) {

@@ -30,9 +30,9 @@ TEST(FileIdentity, NamesOfOneFileAreTheSame) {
         {"IN", "HARD", true},
         {"IN", "sub/../IN", true},
         {"IN", "OTHER", false},
-        {"NEW", "./NEW", true},       // neither exists yet
+        {"NEW", "./NEW", true}, // neither exists yet
         {"NEW", "sub/../NEW", true},
-        {"NEW", "DANGLING", true},    // the link would create NEW
+        {"NEW", "DANGLING", true}, // the link would create NEW
         {"NEW", "sub/NEW", false},
         {"IN", "NEW", false},
     };
@@ -48,17 +48,17 @@ TEST(FileIdentity, OutputNameProblemNamesTheFileAndBothRoles) {
     dir.write("IN", "data");
     const std::vector<GuardedFile> guarded = {
         {"the data base's index file", identify_path(dir / "IN")}};
-    EXPECT_EQ(output_name_problem(dir / "IN", "the location data file", guarded),
-              dir / "IN" +
-                  ": refused as the location data file: it is the data "
-                  "base's index file");
+    EXPECT_EQ(
+        output_name_problem(dir / "IN", "the location data file", guarded),
+        dir / "IN" + ": refused as the location data file: it is the data "
+                     "base's index file");
     EXPECT_EQ(output_name_problem(std::string("OUT\0.loc", 8),
                                   "the location data file", guarded),
               "OUT\\x00.loc: refused as the location data file: a file name "
               "cannot hold a NUL byte");
-    EXPECT_EQ(output_name_problem(dir / "OUT", "the location data file",
-                                  guarded),
-              std::nullopt);
+    EXPECT_EQ(
+        output_name_problem(dir / "OUT", "the location data file", guarded),
+        std::nullopt);
 }
 
 } // namespace

@@ -27,21 +27,21 @@ TEST(ShownText, ControlCharactersAreEscaped) {
 TEST(ShownText, LongItemsAreCutAfterFortyCharacters) {
     const std::string ellipsis = "\xe2\x80\xa6";
     EXPECT_EQ(shown_item(std::string(40, 'x')), std::string(40, 'x'));
-    EXPECT_EQ(shown_item(std::string(41, 'x')), std::string(40, 'x') + ellipsis);
+    EXPECT_EQ(shown_item(std::string(41, 'x')),
+              std::string(40, 'x') + ellipsis);
     // 39 letters and then two-byte characters: the cut falls after the
     // first whole one, never inside it.
     const std::string e_acute = "\xc3\xa9";
     EXPECT_EQ(shown_item(std::string(39, 'x') + e_acute + e_acute),
               std::string(39, 'x') + e_acute + ellipsis);
     // Escapes are made after the cut: each control character counts once.
-    EXPECT_EQ(shown_item(std::string(45, '\a')),
-              [] {
-                  std::string shown;
-                  for (int i = 0; i < 40; ++i) {
-                      shown += "\\x07";
-                  }
-                  return shown;
-              }() + ellipsis);
+    EXPECT_EQ(shown_item(std::string(45, '\a')), [] {
+        std::string shown;
+        for (int i = 0; i < 40; ++i) {
+            shown += "\\x07";
+        }
+        return shown;
+    }() + ellipsis);
 }
 
 } // namespace

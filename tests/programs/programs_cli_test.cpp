@@ -186,8 +186,8 @@ TEST(Programs, EachPassReadsTheFilesAsTheyAre) {
         writer.end_feature();
         writer.finish();
     }
-    const int status = run_script(
-        dir, "PROGRAM=" + bin_dir + "/kestex\n" + fifo_dialogue + R"sh(
+    const int status = run_script(dir, "PROGRAM=" + bin_dir + "/kestex\n" +
+                                           fifo_dialogue + R"sh(
 printf '\nDB\nL\nA\n-1\n' >&3
 wait_for 'ENTER CODE TO BE SELECTED' 2
 cat NEW.LSF > DB.LSF   # the same file, written in place
@@ -197,9 +197,9 @@ wait $pid; echo $? > STATUS
 )sh");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(dir.read("L"), header_line(1) + vertex_line(1, 2) +
-                                 vertex_line(3, 4) + end_line +
-                                 header_line(2) + vertex_line(10, 20) +
-                                 vertex_line(30, 40) + end_line + end_line);
+                                 vertex_line(3, 4) + end_line + header_line(2) +
+                                 vertex_line(10, 20) + vertex_line(30, 40) +
+                                 end_line + end_line);
 }
 
 // The console going away stops nothing: standard output is a pipe whose
@@ -222,9 +222,9 @@ TEST(Programs, AClosedStandardOutputLeavesCompleteFiles) {
     const std::string program = bin_dir + "/kestex";
     char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv,
-                          environ),
-              0);
+    ASSERT_EQ(
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ),
+        0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     int status = 0;
@@ -248,8 +248,9 @@ TEST(Programs, AnInterruptNamesTheIncompleteFiles) {
          "ENTER CODE TO BE SELECTED",
          "kestex: interrupted: LOC and ATT are incomplete (no END)\n"},
         {"before the output files", "\nPLANE\n",
-         "ENTER OUTPUT FILENAME FOR LOCATION", "kestex: interrupted: no file "
-                                               "was created\n"},
+         "ENTER OUTPUT FILENAME FOR LOCATION",
+         "kestex: interrupted: no file "
+         "was created\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,9 +258,8 @@ TEST(Programs, AnInterruptNamesTheIncompleteFiles) {
         make_samples(dir);
         const int status = run_script(
             dir, "PROGRAM=" + bin_dir + "/kestex\n" + fifo_dialogue +
-                     "printf '" + c.answers + "' >&3\nwait_for '" +
-                     c.question + "' 1\n" +
-                     "kill -INT $pid; wait $pid; echo $? > STATUS\n");
+                     "printf '" + c.answers + "' >&3\nwait_for '" + c.question +
+                     "' 1\n" + "kill -INT $pid; wait $pid; echo $? > STATUS\n");
         EXPECT_EQ(status, 128 + SIGINT);
         EXPECT_EQ(dir.read("STDERR"), c.message);
     }

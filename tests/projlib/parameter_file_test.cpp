@@ -241,7 +241,7 @@ TEST_F(ParameterFile, InvalidCodeReadsOnlyTheAxesAndWaitsForAKeyOnRow25) {
     EXPECT_EQ(r.params(2), 6356.6);
 }
 
-TEST_F(ParameterFile, FailuresNameTheFileTheLineAndTheItem) {
+TEST_F(ParameterFile, FailuresNameTheFileTheLineAndTheRule) {
     struct Case {
         const char *text;
         const char *message;
@@ -290,22 +290,9 @@ TEST_F(ParameterFile, FailuresNameTheFileTheLineAndTheItem) {
          "p.txt: line 1: expected the degrees of a latitude, found \"--29\""},
         {"2,100,99,1e,0,0,N",
          "p.txt: line 1: expected the degrees of a latitude, found \"1e\""},
-    };
-    for (const Case &c : cases) {
-        const ReadResult r = read(c.text);
-        ASSERT_TRUE(r.failure) << c.text;
-        EXPECT_EQ(*r.failure, c.message) << c.text;
-    }
-}
-
-// Values that give no map: each is refused at the line of its item, the axes
-// for every code, an invalid one included (no row-25 message then).
-TEST_F(ParameterFile, RefusesValuesThatGiveNoMap) {
-    struct Case {
-        const char *text;
-        const char *message;
-    };
-    const Case cases[] = {
+        // Values that give no map: each is refused at the line of its item,
+        // the axes for every code, an invalid one included (no row-25
+        // message then).
         {"4,0,99,105,0,0,W",
          "p.txt: line 1: the semi-major axis must be greater than 0, found "
          "\"0\""},
