@@ -298,18 +298,23 @@ TEST(ConversionRun, RefusedOutputNamesAreAskedAgainAtATerminal) {
     const RunResult typed = run_program(false, input, true);
     ASSERT_EQ(typed.error, "");
     const std::vector<std::string> lines = typed.screen->dialogue();
-    const std::string joined = [&lines] {
-        std::string text;
-        for (const std::string &line : lines) {
-            text += line; // messages longer than a row wrap onto the next
-        }
+    // Messages longer than a row wrap onto the next, and a row shows no
+    // trailing blanks: compare without blanks.
+    const auto unblanked = [](std::string text) {
+        std::erase(text, ' ');
         return text;
-    }();
-    EXPECT_NE(joined.find(dir / "DB.NDX: refused as the location data file: "
-                                "it is the data base's index file"),
+    };
+    std::string joined;
+    for (const std::string &line : lines) {
+        joined += unblanked(line);
+    }
+    EXPECT_NE(joined.find(unblanked(dir / "DB.NDX: refused as the location "
+                                          "data file: it is the data base's "
+                                          "index file")),
               std::string::npos);
-    EXPECT_NE(joined.find(dir / "L: refused as the attribute data file: it is "
-                                "the location data file"),
+    EXPECT_NE(joined.find(unblanked(dir / "L: refused as the attribute data "
+                                          "file: it is the location data "
+                                          "file")),
               std::string::npos);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: " +
