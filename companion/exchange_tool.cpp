@@ -423,7 +423,7 @@ int run_exchange_tool(std::span<const std::string_view> arguments,
             << "Try '" << program << " " << command->name << " --help'.\n";
         return exit_usage;
     } catch (const FatalError &error) {
-        err << program << ": " << escape_controls(error.what()) << '\n';
+        err << program << ": " << error.what() << '\n';
     } catch (const std::bad_alloc &) {
         err << program << ": out of memory\n";
     }

@@ -106,7 +106,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
 
     const std::string data_base_name = ask_file_name(
         console, program.data_base_question, [](const std::string &name) {
-            return output_name_problem(name, "the data base name", {});
+            return file_name_problem(name, "the data base name");
         });
     // Opened and read before any output exists: a name that does not open
     // must not cost the files of an earlier run. Nothing is shown, so the

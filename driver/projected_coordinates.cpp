@@ -18,8 +18,8 @@ void ProjectedCoordinates::ask_own_questions(Console &console) {
         const std::string name =
             ask_file_name(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
                           [](const std::string &answer) {
-                              return output_name_problem(
-                                  answer, "the projection parameter file", {});
+                              return file_name_problem(
+                                  answer, "the projection parameter file");
                           });
         std::error_code ignored;
         std::ifstream file;

@@ -34,6 +34,12 @@ struct GuardedFile {
     FileIdentity identity;
 };
 
+// Why `name` cannot name any file in the role `role`: it holds a NUL byte,
+// where the system would cut it short and open another file. Empty when the
+// name is usable.
+std::optional<std::string> file_name_problem(std::string_view name,
+                                             std::string_view role);
+
 // Why `name` cannot be written as `role` ("the location data file"): it holds
 // a NUL byte, or it is one of `guarded`. The message names the file (shown
 // escaped) and both roles, e.g.

@@ -99,33 +99,26 @@ void ReplacingOutput::fail(const char *what, int error) {
 }
 
 void ReplacingOutput::write(const void *bytes, std::size_t size) {
-    const auto *data = static_cast<const unsigned char *>(bytes);
-    std::size_t done = 0;
-    while (done < size) {
-        if (fd_ < 0) {
-            fail("cannot write", EBADF);
-        }
-        const ssize_t wrote = ::write(fd_, data + done, size - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            fail("cannot write", wrote < 0 ? errno : ENOSPC);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    write_all(nullptr, bytes, size);
 }
 
 void ReplacingOutput::write_at(std::uint64_t offset, const void *bytes,
                                std::size_t size) {
+    write_all(&offset, bytes, size);
+}
+
+void ReplacingOutput::write_all(const std::uint64_t *offset, const void *bytes,
+                                std::size_t size) {
     const auto *data = static_cast<const unsigned char *>(bytes);
     std::size_t done = 0;
     while (done < size) {
         if (fd_ < 0) {
             fail("cannot write", EBADF);
         }
-        const ssize_t wrote = ::pwrite(fd_, data + done, size - done,
-                                       static_cast<off_t>(offset + done));
+        const ssize_t wrote =
+            offset == nullptr ? ::write(fd_, data + done, size - done)
+                              : ::pwrite(fd_, data + done, size - done,
+                                         static_cast<off_t>(*offset + done));
         if (wrote < 0 && errno == EINTR) {
             continue;
         }

@@ -50,6 +50,9 @@ class ReplacingOutput {
     const std::string &temporary_path() const { return temporary_; }
 
   private:
+    // Writes at the end (no offset) or at *offset, all of it or throws.
+    void write_all(const std::uint64_t *offset, const void *bytes,
+                   std::size_t size);
     [[noreturn]] void fail(const char *what, int error);
     void remove_temporary();
 
