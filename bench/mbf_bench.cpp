@@ -1,7 +1,7 @@
 // Decoding cost of the data base numbers: every vertex of a latitude/longitude
 // data base is one 16-byte record of two MBF doubles.
 
-#include "driver/mbf.hpp"
+#include "mapdb/mbf.hpp"
 
 #include <benchmark/benchmark.h>
 

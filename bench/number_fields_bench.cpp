@@ -2,7 +2,7 @@
 // of millions of times in a large conversion, so its decimal fields matter
 // most.
 
-#include "driver/number_fields.hpp"
+#include "conversion/number_fields.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The points of bench/projection_bench.cpp through PROJ (proj_create and
 // proj_trans_generic over arrays), for the same projections and parameters,
-// next to our ProjectPoint. BM_Ratio times both over the same 4096 points in
+// next to our project_point. BM_Ratio times both over the same 4096 points in
 // each iteration and reports ours_ns and proj_ns (per point) and ratio =
 // ours / PROJ; timing both in one loop keeps the ratio steady when the
 // machine's load changes. BM_RatioExactTmerc does the same for codes 1 and 6
@@ -8,7 +8,7 @@
 //
 // PROJ gets its input in radians, converted before the timing, and the
 // projection forms of the cross-check table (tmerc +approx, aea, lcc, merc,
-// poly, omerc two-point, eqdc); ours converts degrees inside ProjectPoint.
+// poly, omerc two-point, eqdc); ours converts degrees inside project_point.
 
 #include "bench/projection_points.hpp"
 #include "projlib/projection_engine.hpp"
@@ -66,10 +66,10 @@ class ProjRun {
     std::vector<double> lon_, lat_, x_, y_;
 };
 
-void RunRatio(benchmark::State &state, bool exact_tmerc) {
+void run_ratio(benchmark::State &state, bool exact_tmerc) {
     using clock = std::chrono::steady_clock;
     const auto code = static_cast<std::int16_t>(state.range(0));
-    Region region = RegionOf(code);
+    Region region = region_of(code);
     std::string exact;
     if (exact_tmerc) {
         // PROJ's default Transverse Mercator, its exact series, instead of the
@@ -78,7 +78,7 @@ void RunRatio(benchmark::State &state, bool exact_tmerc) {
         exact.erase(exact.find(" +approx"), std::string(" +approx").size());
         region.proj = exact.c_str();
     }
-    const std::vector<GeoPair> points = PointsOf(region);
+    const std::vector<GeoPair> points = points_of(region);
     ProjRun proj(region, points);
     if (!proj.ok()) {
         state.SkipWithError("proj_create failed");
@@ -88,15 +88,15 @@ void RunRatio(benchmark::State &state, bool exact_tmerc) {
     params.element = region.params;
     SilentConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     MapPair map{};
-    engine.ProjectPoint(points[0], map, LastCode, code, params);
+    engine.project_point(points[0], map, last_code, code, params);
     clock::duration ours{};
     clock::duration theirs{};
     for (auto _ : state) {
         const auto t0 = clock::now();
         for (const GeoPair &geo : points) {
-            engine.ProjectPoint(geo, map, LastCode, code, params);
+            engine.project_point(geo, map, last_code, code, params);
             benchmark::DoNotOptimize(map);
         }
         const auto t1 = clock::now();
@@ -117,11 +117,11 @@ void RunRatio(benchmark::State &state, bool exact_tmerc) {
     state.counters["proj_ns"] = proj_ns;
     state.counters["ratio"] = ours_ns / proj_ns;
 }
-void BM_Ratio(benchmark::State &state) { RunRatio(state, false); }
+void BM_Ratio(benchmark::State &state) { run_ratio(state, false); }
 BENCHMARK(BM_Ratio)->DenseRange(1, 8)->ArgName("code");
 
 // Codes 1 and 6 against PROJ's default (exact) tmerc.
-void BM_RatioExactTmerc(benchmark::State &state) { RunRatio(state, true); }
+void BM_RatioExactTmerc(benchmark::State &state) { run_ratio(state, true); }
 BENCHMARK(BM_RatioExactTmerc)->Arg(1)->Arg(6)->ArgName("code");
 
 } // namespace

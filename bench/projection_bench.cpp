@@ -1,8 +1,8 @@
-// Time per projected point for every projection code: ProjectPoint over a
+// Time per projected point for every projection code: project_point over a
 // fixed set of 4096 points spread over a region where the projection is
 // valid, on the Clarke 1866 ellipsoid (axes in km), with the projection
-// already set up (LastCode holds the code), as the driver calls it per vertex.
-// And the time per AdjustLongitude call, which every projection makes per
+// already set up (last_code holds the code), as the driver calls it per vertex.
+// And the time per adjust_longitude call, which every projection makes per
 // point, by the size of the longitude.
 
 #include "bench/projection_points.hpp"
@@ -22,20 +22,20 @@ using namespace converter::bench;
 
 void BM_ProjectPoint(benchmark::State &state) {
     const auto code = static_cast<std::int16_t>(state.range(0));
-    const Region region = RegionOf(code);
-    const std::vector<GeoPair> points = PointsOf(region);
+    const Region region = region_of(code);
+    const std::vector<GeoPair> points = points_of(region);
     ProjectionParameters params;
     params.element = region.params;
     SilentConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     MapPair map{};
-    engine.ProjectPoint(points[0], map, LastCode, code,
-                        params); // sets the projection up
+    engine.project_point(points[0], map, last_code, code,
+                         params); // sets the projection up
     // One iteration is one point, so the reported time is the time per point.
     std::size_t i = 0;
     for (auto _ : state) {
-        engine.ProjectPoint(points[i], map, LastCode, code, params);
+        engine.project_point(points[i], map, last_code, code, params);
         benchmark::DoNotOptimize(map);
         i = (i + 1) % points.size();
     }
@@ -60,7 +60,7 @@ void BM_AdjustLongitude(benchmark::State &state) {
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AdjustLongitude(values[i]));
+        benchmark::DoNotOptimize(adjust_longitude(values[i]));
         i = (i + 1) & (count - 1);
     }
 }

@@ -35,7 +35,7 @@ struct Region {
     const char *proj;
 };
 
-inline Region RegionOf(int code) {
+inline Region region_of(int code) {
     constexpr double a = 6378.2064;
     constexpr double b = 6356.5838;
 #define CONVERTER_AXES "+a=6378.2064 +b=6356.5838 +x_0=0 +y_0=0 +no_defs "
@@ -104,7 +104,7 @@ inline constexpr int grid = 64; // 64 x 64 = 4096 points
 inline constexpr double radians_per_degree = 3.141592653589793 / 180;
 
 // The grid of points over a region, the same for ours and PROJ.
-inline std::vector<GeoPair> PointsOf(const Region &r) {
+inline std::vector<GeoPair> points_of(const Region &r) {
     std::vector<GeoPair> points;
     for (int i = 0; i < grid; ++i) {
         for (int j = 0; j < grid; ++j) {

@@ -11,7 +11,7 @@
 // Reported: time per iteration, vertices per second (items_per_second) and
 // time per input vertex (time_per_vertex, in seconds with an SI prefix).
 
-#include "driver/line_smoother.hpp"
+#include "conversion/line_smoother.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +50,7 @@ void BM_SmoothLine(benchmark::State &state) {
         std::copy(line_x.begin(), line_x.end(), x.begin());
         std::copy(line_y.begin(), line_y.end(), y.begin());
         const int count =
-            smoother.SmoothLine(x.data(), y.data(), s.data(), w.data(), n);
+            smoother.smooth_line(x.data(), y.data(), s.data(), w.data(), n);
         benchmark::DoNotOptimize(count);
         benchmark::DoNotOptimize(x.data());
         benchmark::DoNotOptimize(y.data());

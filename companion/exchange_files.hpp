@@ -7,7 +7,7 @@
 // are kept as the text that stands in the file (without the "%"), so that
 // whatever is written from them carries the digits unchanged.
 
-#include "driver/feature_output.hpp"
+#include "conversion/feature_output.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "companion/exchange_tool.hpp"
 
-#include "companion/database_info.hpp"
+#include "companion/data_base_info.hpp"
 #include "companion/exchange_files.hpp"
 #include "companion/geojson_output.hpp"
 #include "companion/proj_definition.hpp"

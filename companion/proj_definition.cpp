@@ -103,7 +103,7 @@ EngineState initialised(std::int16_t code, const ProjectionParameters &p,
     EngineState state{};
     const Outcome outcome = initialise(state, p);
     if (outcome != Outcome::done) {
-        const OutcomeMessage message = MessageOf(outcome);
+        const OutcomeMessage message = message_of(outcome);
         std::string text = trimmed(message.first_line);
         if (!message.second_line.empty()) {
             text += " " + trimmed(message.second_line);
@@ -143,7 +143,7 @@ std::string oblique_mercator(const EngineState &state,
     }
     const double shift = 0.5 * (Fc - 1 / Fc) * std::tan(gamma);
     const double lonc =
-        AdjustLongitude(state.lam0 + std::asin(shift) / state.B);
+        adjust_longitude(state.lam0 + std::asin(shift) / state.B);
     if (!std::isfinite(lonc) || !std::isfinite(alpha)) {
         refuse(source, "no PROJ form gives this Oblique Mercator exactly: its "
                        "constants are "
@@ -171,11 +171,11 @@ void StreamConsole::write_line(std::string_view text) {
     on_status_row_ = false;
 }
 
-std::string proj_definition(std::int16_t ProjCode,
+std::string proj_definition(std::int16_t proj_code,
                             const ProjectionParameters &p,
                             const std::string &source) {
-    if (ProjCode < 1 || ProjCode > 8) {
-        refuse(source, "projection code " + std::to_string(ProjCode) +
+    if (proj_code < 1 || proj_code > 8) {
+        refuse(source, "projection code " + std::to_string(proj_code) +
                            " is not one of 1 to 8");
     }
     const double a = p(1);
@@ -186,10 +186,10 @@ std::string proj_definition(std::int16_t ProjCode,
             "the axes " + fixed_text(a) + " and " + fixed_text(b) +
                 " do not describe an ellipsoid (0 < semi-minor <= semi-major)");
     }
-    const EngineState state = initialised(ProjCode, p, source);
+    const EngineState state = initialised(proj_code, p, source);
 
     std::string projection;
-    switch (ProjCode) {
+    switch (proj_code) {
     case 1:
     case 6:
         projection = "+proj=tmerc +lat_0=0 +lon_0=" + fixed_text(p(3)) +
@@ -198,9 +198,9 @@ std::string proj_definition(std::int16_t ProjCode,
     case 2:
     case 3:
     case 8: {
-        const char *name = ProjCode == 2   ? "aea"
-                           : ProjCode == 3 ? "lcc"
-                                           : "eqdc";
+        const char *name = proj_code == 2   ? "aea"
+                           : proj_code == 3 ? "lcc"
+                                            : "eqdc";
         projection = std::string("+proj=") + name +
                      " +lat_0=0 +lat_1=" + fixed_text(p(3)) +
                      " +lat_2=" + fixed_text(p(4)) +
@@ -237,8 +237,8 @@ std::string proj_definition_of_file(const std::string &path,
     std::int16_t code = 0;
     ProjectionParameters parameters;
     std::vector<std::string> warnings;
-    const auto failure = ReadProjectionParameters(file, path, code, parameters,
-                                                  console, &warnings);
+    const auto failure = read_projection_parameters(
+        file, path, code, parameters, console, &warnings);
     for (const std::string &warning : warnings) {
         // Shown as exchange-tool shows its failures, and as the converters
         // show the same warning.

@@ -12,12 +12,12 @@
 
 namespace converter {
 
-// The string for ProjCode and ProjParams as the parameter reader leaves them.
+// The string for proj_code and proj_params as the parameter reader leaves them.
 // Throws FatalError("SOURCE: ...") when the code is not 1 to 8, the axes do not
 // describe an ellipsoid, the projection's initialisation refuses the
 // parameters, or no PROJ form gives the same projection exactly (code 7).
-std::string proj_definition(std::int16_t ProjCode,
-                            const ProjectionParameters &ProjParams,
+std::string proj_definition(std::int16_t proj_code,
+                            const ProjectionParameters &proj_params,
                             const std::string &source);
 
 // Reads the parameter file and returns its string; throws FatalError naming

@@ -17,11 +17,11 @@
 //   then        the index file's bytes, then the coordinate file's bytes.
 // Keep inputs small (-max_len=4096): the run walks only records that exist.
 
-#include "driver/conversion_run.hpp"
-#include "driver/projected_coordinates.hpp"
+#include "conversion/conversion_run.hpp"
+#include "kestex/plane_coordinates.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/screen_model.hpp"
-#include "unprojected/plane_coordinates.hpp"
+#include "ventex/projected_coordinates.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -122,15 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     write_file(name, data, size);
 
     MessageConsole console;
-    std::int16_t ProjCode = 0;
-    ProjectionParameters ProjParams{};
+    std::int16_t proj_code = 0;
+    ProjectionParameters proj_params{};
     std::ifstream file(name);
     if (!file.is_open()) {
         violation("the scratch parameter file does not open");
     }
     std::vector<std::string> warnings;
-    const std::optional<std::string> failure = ReadProjectionParameters(
-        file, name, ProjCode, ProjParams, console, &warnings);
+    const std::optional<std::string> failure = read_projection_parameters(
+        file, name, proj_code, proj_params, console, &warnings);
     if (file.is_open()) {
         violation("the reader left the parameter file open");
     }
@@ -148,12 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                 "a failure's message does not name the file and the line");
         }
     } else {
-        if (ProjCode != 7 && ProjParams(9) != 0) {
+        if (proj_code != 7 && proj_params(9) != 0) {
             violation("element 9 was written for a code other than 7");
         }
-        if (ProjCode < 1 || ProjCode > 8) {
+        if (proj_code < 1 || proj_code > 8) {
             for (int i = 3; i <= 8; ++i) {
-                if (ProjParams(i) != 0) {
+                if (proj_params(i) != 0) {
                     violation(
                         "an invalid code left elements 3 to 8 other than 0");
                 }
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     // Points at the parameters' own angles: on the central meridian, 90
     // degrees from it, at the standard parallels and the defining points.
     for (const int element : {3, 4, 5, 6, 7, 8, 9}) {
-        const double angle = ProjParams(element);
+        const double angle = proj_params(element);
         if (std::isfinite(angle)) {
             points.push_back({angle, 0});
             points.push_back({angle + 90, 0});
@@ -195,20 +195,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     }
 
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     MapPair map{0.0, 0.0};
     for (const GeoPair &geo : points) {
         const MapPair before = map;
         console.lines.clear();
-        engine.ProjectPoint(geo, map, LastCode, ProjCode, ProjParams);
+        engine.project_point(geo, map, last_code, proj_code, proj_params);
         if (!std::isfinite(map[0]) || !std::isfinite(map[1])) {
             std::fprintf(stderr,
                          "code %d, point (%.17g, %.17g) -> (%.17g, %.17g)\n",
-                         ProjCode, geo[0], geo[1], map[0], map[1]);
+                         proj_code, geo[0], geo[1], map[0], map[1]);
             violation("MapPair is not finite");
         }
-        if (LastCode != ProjCode) {
-            violation("LastCode does not hold the code after the call");
+        if (last_code != proj_code) {
+            violation("last_code does not hold the code after the call");
         }
         for (const std::string &line : console.lines) {
             if (!is_engine_message(line)) {
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
         }
         if (!console.lines.empty() && !same_bits(map, before)) {
             std::fprintf(stderr, "code %d, point (%.17g, %.17g): \"%s\"\n",
-                         ProjCode, geo[0], geo[1],
+                         proj_code, geo[0], geo[1],
                          console.lines.front().c_str());
             violation("a refused point changed MapPair");
         }

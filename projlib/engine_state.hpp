@@ -1,6 +1,6 @@
 #pragma once
 // What the projection engine and its projections share: the one common set of
-// constants that the initialisations derive from ProjParams, the status a
+// constants that the initialisations derive from proj_params, the status a
 // projection operation ends with, and the two operations that every
 // projection supplies to the engine's table.
 
@@ -76,11 +76,11 @@ struct OutcomeMessage {
     std::string_view first_line;
     std::string_view second_line;
 };
-OutcomeMessage MessageOf(Outcome outcome);
+OutcomeMessage message_of(Outcome outcome);
 
-// Reads ProjParams and sets the projection's constants; may fail.
+// Reads proj_params and sets the projection's constants; may fail.
 using InitialiseFunction = Outcome (*)(EngineState &state,
-                                       const ProjectionParameters &ProjParams);
+                                       const ProjectionParameters &proj_params);
 // From lam, phi (radians) to x, y (axis units); writes x and y only on `done`.
 using ForwardFunction = Outcome (*)(const EngineState &state, double lam,
                                     double phi, double &x, double &y);
@@ -88,44 +88,46 @@ using ForwardFunction = Outcome (*)(const EngineState &state, double lam,
 // The ellipsoid set-up that begins every initialisation: a and b from
 // elements 1 and 2; a sphere exactly when a equals b, otherwise
 // e^2 = 1 - (b / a)^2.
-void SetUpEllipsoid(EngineState &state, const ProjectionParameters &ProjParams);
+void set_up_ellipsoid(EngineState &state,
+                      const ProjectionParameters &proj_params);
 // The three-term meridian series coefficients e0, e1, e2 of the figure set up
-// by SetUpEllipsoid (1, 0, 0 on the sphere).
-void SetUpMeridianSeries(EngineState &state,
-                         const ProjectionParameters &ProjParams);
+// by set_up_ellipsoid (1, 0, 0 on the sphere).
+void set_up_meridian_series(EngineState &state,
+                            const ProjectionParameters &proj_params);
 // The two standard parallels (elements 3 and 4), refused when equal and
 // opposite, then the central meridian (element 5) and the origin on the
 // equator: the start of the three conic projections.
-Outcome SetUpStandardParallels(EngineState &state,
-                               const ProjectionParameters &ProjParams);
+Outcome set_up_standard_parallels(EngineState &state,
+                                  const ProjectionParameters &proj_params);
 
 // The projections, one source each.
 Outcome InitialiseTransverseMercator(EngineState &state,
-                                     const ProjectionParameters &ProjParams);
+                                     const ProjectionParameters &proj_params);
 Outcome ForwardTransverseMercator(const EngineState &state, double lam,
                                   double phi, double &x, double &y);
 Outcome InitialiseAlbersEqualArea(EngineState &state,
-                                  const ProjectionParameters &ProjParams);
+                                  const ProjectionParameters &proj_params);
 Outcome ForwardAlbersEqualArea(const EngineState &state, double lam, double phi,
                                double &x, double &y);
-Outcome InitialiseLambertConformalConic(EngineState &state,
-                                        const ProjectionParameters &ProjParams);
+Outcome
+InitialiseLambertConformalConic(EngineState &state,
+                                const ProjectionParameters &proj_params);
 Outcome ForwardLambertConformalConic(const EngineState &state, double lam,
                                      double phi, double &x, double &y);
 Outcome InitialiseMercator(EngineState &state,
-                           const ProjectionParameters &ProjParams);
+                           const ProjectionParameters &proj_params);
 Outcome ForwardMercator(const EngineState &state, double lam, double phi,
                         double &x, double &y);
 Outcome InitialisePolyconic(EngineState &state,
-                            const ProjectionParameters &ProjParams);
+                            const ProjectionParameters &proj_params);
 Outcome ForwardPolyconic(const EngineState &state, double lam, double phi,
                          double &x, double &y);
 Outcome InitialiseObliqueMercator(EngineState &state,
-                                  const ProjectionParameters &ProjParams);
+                                  const ProjectionParameters &proj_params);
 Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
                                double &x, double &y);
 Outcome InitialiseEquidistantConic(EngineState &state,
-                                   const ProjectionParameters &ProjParams);
+                                   const ProjectionParameters &proj_params);
 Outcome ForwardEquidistantConic(const EngineState &state, double lam,
                                 double phi, double &x, double &y);
 

@@ -18,37 +18,37 @@ namespace converter {
 // a (G - M0), the radius of the equator.
 
 Outcome InitialiseEquidistantConic(EngineState &state,
-                                   const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    SetUpMeridianSeries(state, ProjParams);
-    if (SetUpStandardParallels(state, ProjParams) != Outcome::done) {
+                                   const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    set_up_meridian_series(state, proj_params);
+    if (set_up_standard_parallels(state, proj_params) != Outcome::done) {
         return Outcome::equal_opposite_parallels;
     }
     const double e = state.e;
     const double m1 =
-        ParallelRadiusFactor(e, std::sin(state.phi1), std::cos(state.phi1));
+        parallel_radius_factor(e, std::sin(state.phi1), std::cos(state.phi1));
     const double M1 =
-        MeridianDistance(state.e0, state.e1, state.e2, state.phi1);
+        meridian_distance(state.e0, state.e1, state.e2, state.phi1);
     const double m2 =
-        ParallelRadiusFactor(e, std::sin(state.phi2), std::cos(state.phi2));
+        parallel_radius_factor(e, std::sin(state.phi2), std::cos(state.phi2));
     const double M2 =
-        MeridianDistance(state.e0, state.e1, state.e2, state.phi2);
+        meridian_distance(state.e0, state.e1, state.e2, state.phi2);
     if (std::fabs(state.phi1 - state.phi2) < coincidence_tolerance) {
         state.n = std::sin(state.phi2); // one standard parallel
     } else {
         state.n = (m1 - m2) / (M2 - M1);
     }
     state.G = m1 / state.n + M1;
-    state.M0 = MeridianDistance(state.e0, state.e1, state.e2, state.phi0);
+    state.M0 = meridian_distance(state.e0, state.e1, state.e2, state.phi0);
     state.rho0 = state.a * (state.G - state.M0);
     return Outcome::done;
 }
 
 Outcome ForwardEquidistantConic(const EngineState &state, double lam,
                                 double phi, double &x, double &y) {
-    const double M = MeridianDistance(state.e0, state.e1, state.e2, phi);
+    const double M = meridian_distance(state.e0, state.e1, state.e2, phi);
     const double rho = state.a * (state.G - M); // radius of the parallel phi
-    const double theta = state.n * AdjustLongitude(lam - state.lam0);
+    const double theta = state.n * adjust_longitude(lam - state.lam0);
     x = rho * std::sin(theta);
     y = state.rho0 - rho * std::cos(theta);
     return Outcome::done;

@@ -2,7 +2,7 @@
 
 namespace converter {
 
-double ArcSine(double x) {
+double arc_sine(double x) {
     // The quotient below divides by zero at +-1; its limits are +-pi/2.
     if (x == 1) {
         return half_pi;
@@ -13,18 +13,18 @@ double ArcSine(double x) {
     return std::atan(x / std::sqrt(1 - x * x));
 }
 
-double ClampedArcSine(double x) {
+double clamped_arc_sine(double x) {
     if (std::fabs(x) > 1) {
         x = x > 0 ? 1.0 : -1.0;
     }
-    return ArcSine(x);
+    return arc_sine(x);
 }
 
 double MaxOf(double a, double b) { return b > a ? b : a; }
 
 // The meridian coefficients, step by step:
 // 1 - 0.25 x (1 + x (3 + 1.25 x) / 16).
-double MeridianCoefA(double e_sq) {
+double meridian_coef_a(double e_sq) {
     double t = 1.25 * e_sq;
     t = t + 3;
     t = t * e_sq;
@@ -36,7 +36,7 @@ double MeridianCoefA(double e_sq) {
 }
 
 // 0.375 x (1 + 0.25 x (1 + 0.46875 x)).
-double MeridianCoefB(double e_sq) {
+double meridian_coef_b(double e_sq) {
     double t = 0.46875 * e_sq;
     t = t + 1;
     t = t * 0.25;
@@ -47,7 +47,7 @@ double MeridianCoefB(double e_sq) {
 }
 
 // 0.05859375 x^2 (1 + 0.75 x).
-double MeridianCoefC(double e_sq) {
+double meridian_coef_c(double e_sq) {
     double t = 0.75 * e_sq;
     t = t + 1;
     t = t * 0.05859375;

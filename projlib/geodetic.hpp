@@ -60,7 +60,7 @@ static_assert(turn_units % 2 == 1 &&
 // tie and rounds to the even neighbour. From an even fraction that removes the
 // even one of the two neighbouring whole numbers and the fraction stays even;
 // an odd fraction removes the odd one, once: that step is taken on its own.
-inline double ReduceTurnsBelowSixtyFour(double a) {
+inline double reduce_turns_below_sixty_four(double a) {
     while (a >= 64) {
         const auto bits = std::bit_cast<std::uint64_t>(a);
         // e - 5 for a in [2^e, 2^(e+1)); 1 to 17 up to the limit.
@@ -97,7 +97,7 @@ inline double ReduceTurnsBelowSixtyFour(double a) {
 // adjust_longitude_limit the result is that of subtracting (or adding) 2 pi
 // one turn at a time, each step rounded, but reached in a few steps per binade
 // passed (17 of them at most) instead of one step per turn.
-inline double AdjustLongitude(double x) {
+inline double adjust_longitude(double x) {
     if (std::fabs(x) <= pi) {
         return x;
     }
@@ -106,7 +106,8 @@ inline double AdjustLongitude(double x) {
     }
     // Rounding to nearest is symmetric, so a negative x takes the steps of its
     // magnitude, mirrored. Only an exact zero differs: (-2 pi) + 2 pi is +0.
-    double a = adjust_longitude_detail::ReduceTurnsBelowSixtyFour(std::fabs(x));
+    double a =
+        adjust_longitude_detail::reduce_turns_below_sixty_four(std::fabs(x));
     // At most ten turns remain below 64; they are the plain steps themselves.
     while (a > pi) {
         a = a - two_pi;
@@ -118,16 +119,16 @@ inline double AdjustLongitude(double x) {
 }
 
 // Arc sine through the arc tangent, for -1 <= x <= 1; +-1 give +-pi/2.
-double ArcSine(double x);
+double arc_sine(double x);
 
 // Arc sine of x first limited to -1..1 (rounding can push a sine past 1).
-double ClampedArcSine(double x);
+double clamped_arc_sine(double x);
 
 // Arc tangent of sqrt(1 - x^2) / x: the arc cosine for 0 < x <= 1; for
 // -1 <= x < 0 the arc cosine minus pi. 0 gives pi/2. A value beyond +-1 can
 // only come from rounding (the Transverse Mercator's ratio of cosines on the
 // equator gives 1.0000000000000002), so it is taken as +-1.
-inline double ArcCosine(double x) {
+inline double arc_cosine(double x) {
     if (x == 0) {
         return half_pi;
     }
@@ -145,27 +146,27 @@ double MaxOf(double a, double b);
 // The coefficients e0, e1, e2 of the meridian series for e_sq. Each is
 // evaluated in nested (Horner) steps in a fixed order, since the series
 // results are compared to the last bit.
-double MeridianCoefA(double e_sq);
-double MeridianCoefB(double e_sq);
-double MeridianCoefC(double e_sq);
+double meridian_coef_a(double e_sq);
+double meridian_coef_b(double e_sq);
+double meridian_coef_c(double e_sq);
 
 // Meridian distance from the equator to phi in units of the semi-major axis,
 // the three-term series. The two trigonometric terms are grouped as written:
 // (e0 phi - sin 2phi e1) + sin 4phi e2.
-inline double MeridianDistance(double e0, double e1, double e2, double phi) {
+inline double meridian_distance(double e0, double e1, double e2, double phi) {
     return (e0 * phi - std::sin(2 * phi) * e1) + std::sin(4 * phi) * e2;
 }
 
 // Radius of the parallel phi in units of the semi-major axis:
 // cos phi / sqrt(1 - e^2 sin^2 phi).
-inline double ParallelRadiusFactor(double e, double sin_phi, double cos_phi) {
+inline double parallel_radius_factor(double e, double sin_phi, double cos_phi) {
     const double s = e * sin_phi;
     return cos_phi / std::sqrt(1 - s * s);
 }
 
 // The equal-area function q of phi; 2 sin phi on a sphere, where the
 // ellipsoid form would divide by e = 0. cos phi is not used.
-inline double AuthalicQ(double e, double sin_phi, double /*cos_phi*/) {
+inline double authalic_q(double e, double sin_phi, double /*cos_phi*/) {
     if (e < sphere_tolerance) {
         return 2 * sin_phi;
     }
@@ -176,7 +177,7 @@ inline double AuthalicQ(double e, double sin_phi, double /*cos_phi*/) {
 
 // The conformal function t of phi: tan(pi/4 - phi/2) divided by
 // ((1 - e sin phi) / (1 + e sin phi))^(e/2).
-inline double ConformalT(double e, double phi, double sin_phi) {
+inline double conformal_t(double e, double phi, double sin_phi) {
     const double s = e * sin_phi;
     const double h = 0.5 * e;
     const double p = std::pow((1 - s) / (1 + s), h);

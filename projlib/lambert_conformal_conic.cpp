@@ -5,7 +5,7 @@
 // and phi2 (elements 3 and 4) and the central meridian lam0 (element 5),
 // angles in degrees. x and y come out in the unit of the axes, with no false
 // easting or northing. The sphere needs no formulas of its own: with e = 0
-// ParallelRadiusFactor and ConformalT take their spherical values.
+// parallel_radius_factor and conformal_t take their spherical values.
 
 #include "projlib/engine_state.hpp"
 #include "projlib/geodetic.hpp"
@@ -19,19 +19,19 @@ namespace converter {
 
 Outcome
 InitialiseLambertConformalConic(EngineState &state,
-                                const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    if (SetUpStandardParallels(state, ProjParams) != Outcome::done) {
+                                const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    if (set_up_standard_parallels(state, proj_params) != Outcome::done) {
         return Outcome::equal_opposite_parallels;
     }
     const double e = state.e;
     const double sin_phi1 = std::sin(state.phi1);
     const double sin_phi2 = std::sin(state.phi2);
-    const double m1 = ParallelRadiusFactor(e, sin_phi1, std::cos(state.phi1));
-    const double t1 = ConformalT(e, state.phi1, sin_phi1);
-    const double m2 = ParallelRadiusFactor(e, sin_phi2, std::cos(state.phi2));
-    const double t2 = ConformalT(e, state.phi2, sin_phi2);
-    const double t0 = ConformalT(e, state.phi0, std::sin(state.phi0));
+    const double m1 = parallel_radius_factor(e, sin_phi1, std::cos(state.phi1));
+    const double t1 = conformal_t(e, state.phi1, sin_phi1);
+    const double m2 = parallel_radius_factor(e, sin_phi2, std::cos(state.phi2));
+    const double t2 = conformal_t(e, state.phi2, sin_phi2);
+    const double t0 = conformal_t(e, state.phi0, std::sin(state.phi0));
     if (std::fabs(state.phi1 - state.phi2) >= coincidence_tolerance) {
         state.n = std::log(m1 / m2) / std::log(t1 / t2);
     } else {
@@ -46,7 +46,7 @@ Outcome ForwardLambertConformalConic(const EngineState &state, double lam,
                                      double phi, double &x, double &y) {
     double rho; // radius of the parallel phi
     if (std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance) {
-        const double t = ConformalT(state.e, phi, std::sin(phi));
+        const double t = conformal_t(state.e, phi, std::sin(phi));
         // t is positive on the figure; beyond the poles its power has no value.
         if (!(t > 0)) {
             return Outcome::cannot_be_projected;
@@ -58,7 +58,7 @@ Outcome ForwardLambertConformalConic(const EngineState &state, double lam,
         // The pole on the far side of the cone.
         return Outcome::cannot_be_projected;
     }
-    const double theta = state.n * AdjustLongitude(lam - state.lam0);
+    const double theta = state.n * adjust_longitude(lam - state.lam0);
     x = rho * std::sin(theta);
     y = state.rho0 - rho * std::cos(theta);
     return Outcome::done;

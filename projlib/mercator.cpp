@@ -3,7 +3,7 @@
 // meridian lam0 (element 3) and the latitude of true scale phi1 (element 4),
 // angles in degrees; the parameter file never supplies element 4, so the
 // scale is true along the equator. x and y come out in the unit of the axes,
-// with no false easting or northing. With e = 0 ConformalT takes its
+// with no false easting or northing. With e = 0 conformal_t takes its
 // spherical value, so one set of formulas serves both figures.
 
 #include "projlib/engine_state.hpp"
@@ -17,10 +17,10 @@ namespace converter {
 // scale constant of the latitude of true scale (1 on the equator).
 
 Outcome InitialiseMercator(EngineState &state,
-                           const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    state.lam0 = ProjParams(3) * D;
-    const double phi1 = ProjParams(4) * D;
+                           const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    state.lam0 = proj_params(3) * D;
+    const double phi1 = proj_params(4) * D;
     const double sin_phi1 = std::sin(phi1);
     state.m1 =
         std::cos(phi1) / std::sqrt(1 - (sin_phi1 * sin_phi1) * state.e_sq);
@@ -32,12 +32,12 @@ Outcome ForwardMercator(const EngineState &state, double lam, double phi,
     if (!(std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance)) {
         return Outcome::poles; // the poles lie at infinity
     }
-    const double t = ConformalT(state.e, phi, std::sin(phi));
+    const double t = conformal_t(state.e, phi, std::sin(phi));
     // Beyond +-90 degrees t is negative and its logarithm has no value.
     if (!(t > 0)) {
         return Outcome::cannot_be_projected;
     }
-    x = state.a * state.m1 * AdjustLongitude(lam - state.lam0);
+    x = state.a * state.m1 * adjust_longitude(lam - state.lam0);
     y = -state.a * std::log(t) * state.m1;
     return Outcome::done;
 }

@@ -33,14 +33,14 @@ double sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 // alpha, the azimuth of the centre line at the centre.
 
 Outcome InitialiseObliqueMercator(EngineState &state,
-                                  const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    const double k0 = ProjParams(3);
-    const double phi0 = ProjParams(4) * D; // latitude of the centre
-    const double phi1 = ProjParams(6) * D;
-    const double lam1 = ProjParams(7) * D;
-    const double phi2 = ProjParams(8) * D;
-    double lam2 = ProjParams(9) * D;
+                                  const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    const double k0 = proj_params(3);
+    const double phi0 = proj_params(4) * D; // latitude of the centre
+    const double phi1 = proj_params(6) * D;
+    const double lam1 = proj_params(7) * D;
+    const double phi2 = proj_params(8) * D;
+    double lam2 = proj_params(9) * D;
     // Two points of one latitude give no centre line (P below would be 0); a
     // first point or a centre at a pole has no direction (cos phi0 divides).
     // The second point may lie at a pole.
@@ -59,14 +59,14 @@ Outcome InitialiseObliqueMercator(EngineState &state,
     const double r = std::sqrt(1 - e_sq);
     const double B = std::sqrt(e_sq * std::pow(c0, 4) / (1 - e_sq) + 1);
     const double A = state.a * B * k0 * r / q;
-    const double t0 = ConformalT(e, phi0, s0);
+    const double t0 = conformal_t(e, phi0, s0);
     const double Dc = (B / (std::sqrt(q) * c0)) * r;
     const double Fc = Dc + sgn(phi0) * std::sqrt(MaxOf(Dc * Dc - 1, 0));
     const double E = std::pow(t0, B) * Fc;
 
     // The two points.
-    const double t1 = ConformalT(e, phi1, std::sin(phi1));
-    const double t2 = ConformalT(e, phi2, std::sin(phi2));
+    const double t1 = conformal_t(e, phi1, std::sin(phi1));
+    const double t2 = conformal_t(e, phi2, std::sin(phi2));
     const double H = std::pow(t1, B);
     const double L = std::pow(t2, B);
     const double Fp = E / H; // F'
@@ -93,9 +93,9 @@ Outcome InitialiseObliqueMercator(EngineState &state,
         (lam1 + lam2) * 0.5 - std::atan(std::tan(0.5 * B * dlam) * J / P) / B;
 
     // The centre line's angles.
-    const double dlam1 = AdjustLongitude(lam1 - lam0);
+    const double dlam1 = adjust_longitude(lam1 - lam0);
     const double gamma = std::atan(std::sin(B * dlam1) / G);
-    const double alpha = ClampedArcSine(Dc * std::sin(gamma));
+    const double alpha = clamped_arc_sine(Dc * std::sin(gamma));
 
     state.B = B;
     state.A = A;
@@ -113,7 +113,7 @@ Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
     const double A = state.A;
     const double B = state.B;
     const double s = std::sin(phi);
-    const double dlam = AdjustLongitude(lam - state.lam0);
+    const double dlam = adjust_longitude(lam - state.lam0);
     const double V = std::sin(B * dlam);
     // U: sine of the distance from the centre line on the sphere-like surface.
     double U;
@@ -122,7 +122,7 @@ Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
         U = sgn(phi) * state.sin_gamma; // the poles, whatever the longitude
         u = A * phi / B;
     } else {
-        const double t = ConformalT(state.e, phi, s);
+        const double t = conformal_t(state.e, phi, s);
         const double Q = state.E / std::pow(t, B);
         const double S = (Q - 1 / Q) * 0.5;
         const double T = (1 / Q + Q) * 0.5;

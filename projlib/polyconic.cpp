@@ -21,18 +21,18 @@ constexpr double equator_tolerance = 1e-7;
 // (0).
 
 Outcome InitialisePolyconic(EngineState &state,
-                            const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    SetUpMeridianSeries(state, ProjParams);
-    state.lam0 = ProjParams(3) * D;
+                            const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    set_up_meridian_series(state, proj_params);
+    state.lam0 = proj_params(3) * D;
     state.phi0 = 0;
-    state.M0 = MeridianDistance(state.e0, state.e1, state.e2, state.phi0);
+    state.M0 = meridian_distance(state.e0, state.e1, state.e2, state.phi0);
     return Outcome::done;
 }
 
 Outcome ForwardPolyconic(const EngineState &state, double lam, double phi,
                          double &x, double &y) {
-    const double dlam = AdjustLongitude(lam - state.lam0);
+    const double dlam = adjust_longitude(lam - state.lam0);
     if (std::fabs(phi) <= equator_tolerance) {
         x = state.a * dlam;
         y = state.a * state.M0;
@@ -40,8 +40,8 @@ Outcome ForwardPolyconic(const EngineState &state, double lam, double phi,
     }
     const double s = std::sin(phi);
     const double c = std::cos(phi);
-    const double M = MeridianDistance(state.e0, state.e1, state.e2, phi);
-    const double m = ParallelRadiusFactor(state.e, s, c);
+    const double M = meridian_distance(state.e0, state.e1, state.e2, phi);
+    const double m = parallel_radius_factor(state.e, s, c);
     const double E =
         dlam * s; // angle of the arc of the parallel phi on its cone
     x = state.a * m * std::sin(E) / s;

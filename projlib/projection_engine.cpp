@@ -33,8 +33,8 @@ constexpr int highest_code = 8;
 
 // The forward transformation while no projection is set up: the code is
 // illegal.
-Outcome ForwardIllegal(const EngineState &, double, double, double &,
-                       double &) {
+Outcome forward_illegal(const EngineState &, double, double, double &,
+                        double &) {
     return Outcome::illegal_projection;
 }
 
@@ -42,17 +42,17 @@ Outcome ForwardIllegal(const EngineState &, double, double, double &,
 // result 0 or undefined), or axes that give no eccentricity (a semi-minor
 // axis above the semi-major one makes e^2 negative, and a test such as "e
 // below the sphere tolerance" would quietly take the NaN for a sphere).
-bool FigureIsUsable(const EngineState &state) {
+bool figure_is_usable(const EngineState &state) {
     return state.a != 0 && std::isfinite(state.a) && std::isfinite(state.e);
 }
-Outcome ForwardRefused(const EngineState &, double, double, double &,
-                       double &) {
+Outcome forward_refused(const EngineState &, double, double, double &,
+                        double &) {
     return Outcome::cannot_be_projected;
 }
 
 } // namespace
 
-OutcomeMessage MessageOf(Outcome outcome) {
+OutcomeMessage message_of(Outcome outcome) {
     switch (outcome) {
     case Outcome::done:
         return {};
@@ -73,10 +73,10 @@ OutcomeMessage MessageOf(Outcome outcome) {
     return {};
 }
 
-void SetUpEllipsoid(EngineState &state,
-                    const ProjectionParameters &ProjParams) {
-    state.a = ProjParams(1);
-    const double b = ProjParams(2);
+void set_up_ellipsoid(EngineState &state,
+                      const ProjectionParameters &proj_params) {
+    state.a = proj_params(1);
+    const double b = proj_params(2);
     if (state.a == b) {
         state.e = 0;
         state.e_sq = 0;
@@ -87,46 +87,46 @@ void SetUpEllipsoid(EngineState &state,
     }
 }
 
-void SetUpMeridianSeries(EngineState &state,
-                         const ProjectionParameters &ProjParams) {
+void set_up_meridian_series(EngineState &state,
+                            const ProjectionParameters &proj_params) {
     // On the sphere the series is the latitude itself.
-    if (state.a == ProjParams(2)) {
+    if (state.a == proj_params(2)) {
         state.e0 = 1;
         state.e1 = 0;
         state.e2 = 0;
     } else {
-        state.e0 = MeridianCoefA(state.e_sq);
-        state.e1 = MeridianCoefB(state.e_sq);
-        state.e2 = MeridianCoefC(state.e_sq);
+        state.e0 = meridian_coef_a(state.e_sq);
+        state.e1 = meridian_coef_b(state.e_sq);
+        state.e2 = meridian_coef_c(state.e_sq);
     }
 }
 
-Outcome SetUpStandardParallels(EngineState &state,
-                               const ProjectionParameters &ProjParams) {
-    state.phi1 = ProjParams(3) * D;
-    state.phi2 = ProjParams(4) * D;
+Outcome set_up_standard_parallels(EngineState &state,
+                                  const ProjectionParameters &proj_params) {
+    state.phi1 = proj_params(3) * D;
+    state.phi2 = proj_params(4) * D;
     // Parallels equal and opposite (both on the equator included) give no
     // cone: its constant would be 0. NaN fails the test too.
     if (!(std::fabs(state.phi1 + state.phi2) >= coincidence_tolerance)) {
         return Outcome::equal_opposite_parallels;
     }
-    state.lam0 = ProjParams(5) * D;
+    state.lam0 = proj_params(5) * D;
     state.phi0 = 0;
     return Outcome::done;
 }
 
 ProjectionEngine::ProjectionEngine(Console &console)
-    : console_(console), forward_(ForwardIllegal) {}
+    : console_(console), forward_(forward_illegal) {}
 
-void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map,
-                                    std::int16_t &LastCode,
-                                    std::int16_t ProjCode,
-                                    const ProjectionParameters &ProjParams) {
-    if (ProjCode != LastCode || ProjCode != ready_code_) {
+void ProjectionEngine::project_point(const GeoPair &geo, MapPair &map,
+                                     std::int16_t &last_code,
+                                     std::int16_t proj_code,
+                                     const ProjectionParameters &proj_params) {
+    if (proj_code != last_code || proj_code != ready_code_) {
         // The code counts as set up even if its initialisation fails.
-        LastCode = ProjCode;
-        initialise(ProjCode, ProjParams);
-        if (ready_code_ != ProjCode) {
+        last_code = proj_code;
+        initialise(proj_code, proj_params);
+        if (ready_code_ != proj_code) {
             return;
         }
     }
@@ -148,22 +148,22 @@ void ProjectionEngine::ProjectPoint(const GeoPair &geo, MapPair &map,
     map[1] = y;
 }
 
-void ProjectionEngine::initialise(std::int16_t ProjCode,
-                                  const ProjectionParameters &ProjParams) {
+void ProjectionEngine::initialise(std::int16_t proj_code,
+                                  const ProjectionParameters &proj_params) {
     ready_code_ = 0;
-    forward_ = ForwardIllegal;
-    if (ProjCode < 1 || ProjCode > highest_code) {
+    forward_ = forward_illegal;
+    if (proj_code < 1 || proj_code > highest_code) {
         report(Outcome::illegal_projection);
         return;
     }
-    const ProjectionEntry &entry = projection_table[ProjCode];
-    const Outcome outcome = entry.initialise(state_, ProjParams);
+    const ProjectionEntry &entry = projection_table[proj_code];
+    const Outcome outcome = entry.initialise(state_, proj_params);
     if (outcome != Outcome::done) {
         report(outcome);
         return;
     }
-    ready_code_ = ProjCode;
-    forward_ = FigureIsUsable(state_) ? entry.forward : ForwardRefused;
+    ready_code_ = proj_code;
+    forward_ = figure_is_usable(state_) ? entry.forward : forward_refused;
 }
 
 void ProjectionEngine::report(Outcome outcome) {
@@ -177,7 +177,7 @@ void ProjectionEngine::report(Outcome outcome) {
     } else {
         ++counted->points;
     }
-    const OutcomeMessage message = MessageOf(outcome);
+    const OutcomeMessage message = message_of(outcome);
     console_.write_line(message.first_line);
     if (!message.second_line.empty()) {
         console_.write_line(message.second_line);

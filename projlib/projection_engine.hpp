@@ -1,9 +1,9 @@
 #pragma once
 // The projection engine: one coordinate pair per call, from longitude and
 // latitude in decimal degrees to x and y in the unit of the axes, with the
-// projection that ProjCode selects. The constants of a projection are derived
-// from ProjParams when the engine first meets its code and are kept while
-// ProjCode equals LastCode. Failures are reported on the console; the call
+// projection that proj_code selects. The constants of a projection are derived
+// from proj_params when the engine first meets its code and are kept while
+// proj_code equals last_code. Failures are reported on the console; the call
 // then leaves MapPair as it was.
 
 #include "platform/console.hpp"
@@ -24,15 +24,15 @@ class ProjectionEngine { // the engine state: one per run
   public:
     explicit ProjectionEngine(Console &console);
 
-    // Projects geo into map. A ProjCode other than LastCode first stores the
-    // code into LastCode and initialises it; a failed initialisation is
+    // Projects geo into map. A proj_code other than last_code first stores the
+    // code into last_code and initialises it; a failed initialisation is
     // repeated (and fails again) on every later call with that code, so no
     // point is computed with constants it did not set. The caller sets
-    // LastCode to 0 once before the first call, and again to make the engine
+    // last_code to 0 once before the first call, and again to make the engine
     // read changed parameters.
-    void ProjectPoint(const GeoPair &geo, MapPair &map, std::int16_t &LastCode,
-                      std::int16_t ProjCode,
-                      const ProjectionParameters &ProjParams);
+    void project_point(const GeoPair &geo, MapPair &map,
+                       std::int16_t &last_code, std::int16_t proj_code,
+                       const ProjectionParameters &proj_params);
 
     // The constants as the last initialisation left them.
     const EngineState &constants() const { return state_; }
@@ -51,8 +51,8 @@ class ProjectionEngine { // the engine state: one per run
     const std::vector<RefusalCount> &refusals() const { return refusals_; }
 
   private:
-    void initialise(std::int16_t ProjCode,
-                    const ProjectionParameters &ProjParams);
+    void initialise(std::int16_t proj_code,
+                    const ProjectionParameters &proj_params);
 
     Console &console_;
     std::vector<RefusalCount> refusals_;

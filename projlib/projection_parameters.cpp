@@ -8,7 +8,8 @@
 
 namespace converter {
 
-double DmsToAngle(double sign, double degrees, double minutes, double seconds) {
+double dms_to_angle(double sign, double degrees, double minutes,
+                    double seconds) {
     // The divisions come before the sum: the stored angles depend on it to the
     // last bit.
     return (std::fabs(degrees) + std::fabs(minutes) / 60 +
@@ -130,7 +131,7 @@ enum class ItemKind { number, latitude, longitude };
 
 struct ItemRule {
     ItemKind kind;
-    int element;           // of ProjParams
+    int element;           // of proj_params
     const char *name;      // for the messages, e.g. "the central meridian"
     bool positive = false; // a scale factor: 0 or less gives no map
 };
@@ -204,7 +205,7 @@ class ParameterFileReader {
         return std::nullopt;
     }
 
-    std::optional<std::string> code(std::int16_t &ProjCode) {
+    std::optional<std::string> code(std::int16_t &proj_code) {
         double value = 0;
         if (auto failure =
                 number(value, "the projection code", "the projection code")) {
@@ -219,7 +220,7 @@ class ParameterFileReader {
                            "-32768 to 32767), found " +
                            shown());
         }
-        ProjCode = static_cast<std::int16_t>(rounded);
+        proj_code = static_cast<std::int16_t>(rounded);
         return std::nullopt;
     }
 
@@ -256,7 +257,7 @@ class ParameterFileReader {
             }
         }
         const double sign = letter == (latitude ? "N" : "E") ? 1.0 : -1.0;
-        angle_value = DmsToAngle(sign, degrees, minutes, seconds);
+        angle_value = dms_to_angle(sign, degrees, minutes, seconds);
         return std::nullopt;
     }
 
@@ -324,19 +325,19 @@ class ParameterFileReader {
 
 std::optional<std::string>
 read_items(std::istream &in, const std::string &file_name,
-           std::int16_t &ProjCode, ProjectionParameters &ProjParams,
+           std::int16_t &proj_code, ProjectionParameters &proj_params,
            Console &console, std::vector<std::string> *warnings) {
     for (int i = 1; i <= 8; ++i) {
-        ProjParams(i) = 0; // element 9 is written by code 7 only
+        proj_params(i) = 0; // element 9 is written by code 7 only
     }
     ParameterFileReader reader(in, file_name);
-    if (auto failure = reader.code(ProjCode)) {
+    if (auto failure = reader.code(proj_code)) {
         return failure;
     }
-    if (auto failure = reader.axes(ProjParams(1), ProjParams(2), warnings)) {
+    if (auto failure = reader.axes(proj_params(1), proj_params(2), warnings)) {
         return failure;
     }
-    const CodeItems items = items_of_code(ProjCode);
+    const CodeItems items = items_of_code(proj_code);
     if (items.count == 0) {
         console.locate(message_row, message_column);
         console.write(invalid_projection_text);
@@ -350,12 +351,12 @@ read_items(std::istream &in, const std::string &file_name,
         std::optional<std::string> failure;
         if (rule.kind == ItemKind::number) {
             failure =
-                reader.number(ProjParams(rule.element), rule.name, rule.name);
+                reader.number(proj_params(rule.element), rule.name, rule.name);
         } else {
-            failure = reader.angle(rule, ProjParams(rule.element));
+            failure = reader.angle(rule, proj_params(rule.element));
         }
         if (!failure) {
-            failure = reader.stored(ProjParams(rule.element), rule.name,
+            failure = reader.stored(proj_params(rule.element), rule.name,
                                     rule.positive);
         }
         if (failure) {
@@ -368,12 +369,12 @@ read_items(std::istream &in, const std::string &file_name,
 } // namespace
 
 std::optional<std::string>
-ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
-                         std::int16_t &ProjCode,
-                         ProjectionParameters &ProjParams, Console &console,
-                         std::vector<std::string> *warnings) {
+read_projection_parameters(std::ifstream &file, const std::string &file_name,
+                           std::int16_t &proj_code,
+                           ProjectionParameters &proj_params, Console &console,
+                           std::vector<std::string> *warnings) {
     std::optional<std::string> failure =
-        read_items(file, file_name, ProjCode, ProjParams, console, warnings);
+        read_items(file, file_name, proj_code, proj_params, console, warnings);
     file.close();
     return failure;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The projection parameter file: the projection code, the two axes and the
-// angles and scale factors of the chosen projection, read into ProjCode and
-// ProjParams once per run. Angles are written as degrees, minutes, seconds
+// angles and scale factors of the chosen projection, read into proj_code and
+// proj_params once per run. Angles are written as degrees, minutes, seconds
 // and a hemisphere letter, and stored as signed decimal degrees.
 
 #include "platform/console.hpp"
@@ -15,7 +15,7 @@
 
 namespace converter {
 
-// ProjParams: nine values with indices 1 to 9. Elements 1 and 2 are the
+// proj_params: nine values with indices 1 to 9. Elements 1 and 2 are the
 // semi-major and semi-minor axes (their unit becomes the unit of x and y);
 // the rest depend on the code, angles in signed decimal degrees.
 struct ProjectionParameters {
@@ -26,9 +26,10 @@ struct ProjectionParameters {
 
 // (|degrees| + |minutes| / 60 + |seconds| / 3600) x sign: only sign (+1 or -1)
 // decides the hemisphere; no range is checked.
-double DmsToAngle(double sign, double degrees, double minutes, double seconds);
+double dms_to_angle(double sign, double degrees, double minutes,
+                    double seconds);
 
-// Reads the open projection parameter file, fills ProjCode and ProjParams
+// Reads the open projection parameter file, fills proj_code and proj_params
 // (elements 1 to 8 are cleared first; element 9 only code 7 writes) and
 // closes `file`. A UTF-8 byte order mark at the start of the file is skipped.
 // Returns an empty optional on success; an invalid code counts as success: it
@@ -42,9 +43,9 @@ double DmsToAngle(double sign, double degrees, double minutes, double seconds);
 // for the caller to show; the reader writes nothing of it to the console.
 // Text of the file in a message is shown escaped (platform/shown_text.hpp).
 std::optional<std::string>
-ReadProjectionParameters(std::ifstream &file, const std::string &file_name,
-                         std::int16_t &ProjCode,
-                         ProjectionParameters &ProjParams, Console &console,
-                         std::vector<std::string> *warnings = nullptr);
+read_projection_parameters(std::ifstream &file, const std::string &file_name,
+                           std::int16_t &proj_code,
+                           ProjectionParameters &proj_params, Console &console,
+                           std::vector<std::string> *warnings = nullptr);
 
 } // namespace converter

@@ -18,14 +18,14 @@ namespace converter {
 // the sphere flag and, on the ellipsoid, e'^2.
 
 Outcome InitialiseTransverseMercator(EngineState &state,
-                                     const ProjectionParameters &ProjParams) {
-    SetUpEllipsoid(state, ProjParams);
-    SetUpMeridianSeries(state, ProjParams);
-    state.lam0 = ProjParams(3) * D;
-    state.k0 = ProjParams(4);
+                                     const ProjectionParameters &proj_params) {
+    set_up_ellipsoid(state, proj_params);
+    set_up_meridian_series(state, proj_params);
+    state.lam0 = proj_params(3) * D;
+    state.k0 = proj_params(4);
     state.phi0 = 0;
     state.M0 =
-        state.a * MeridianDistance(state.e0, state.e1, state.e2, state.phi0);
+        state.a * meridian_distance(state.e0, state.e1, state.e2, state.phi0);
     state.sphere = true;
     if (state.e >= sphere_tolerance) {
         state.sphere = false;
@@ -36,7 +36,7 @@ Outcome InitialiseTransverseMercator(EngineState &state,
 
 Outcome ForwardTransverseMercator(const EngineState &state, double lam,
                                   double phi, double &x, double &y) {
-    const double dlam = AdjustLongitude(
+    const double dlam = adjust_longitude(
         lam - state.lam0); // longitude from the central meridian
     const double cos_phi = std::cos(phi);
     if (state.sphere) {
@@ -51,7 +51,7 @@ Outcome ForwardTransverseMercator(const EngineState &state, double lam,
         }
         const double xs =
             0.5 * state.a * state.k0 * std::log((1 + B) / (1 - B));
-        double c = ArcCosine(cos_phi * cos_dlam / std::sqrt(1 - B * B));
+        double c = arc_cosine(cos_phi * cos_dlam / std::sqrt(1 - B * B));
         if (phi < 0) {
             c = -c;
         }
@@ -75,7 +75,7 @@ Outcome ForwardTransverseMercator(const EngineState &state, double lam,
     const double A2_24 = A2 / 24;
     const double A2_30 = A2 / 30;
     const double M =
-        state.a * MeridianDistance(state.e0, state.e1, state.e2, phi);
+        state.a * meridian_distance(state.e0, state.e1, state.e2, phi);
     x = state.k0 * N * A *
         (1 + A2_6 * (1 - T + C +
                      A2_20 * (5 - 18 * T + T * T + 72 * C - 58 * state.ep_sq)));

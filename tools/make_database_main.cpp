@@ -34,10 +34,10 @@
 // existing data base as it was. A NAME whose files would be DESCRIPTION
 // itself is refused before anything is read.
 
+#include "mapdb/data_base_writer.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/shown_text.hpp"
-#include "tools/database_writer.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -59,20 +59,20 @@ constexpr std::string_view usage =
 // Why NAME.NDX or NAME.LSF may not be written: one of them is the description
 // (by its name, or as standard input), or both are one file.
 std::optional<std::string> output_problem(const std::string &description_name,
-                                          const std::string &database_name) {
+                                          const std::string &data_base_name) {
     using converter::identify_path;
     std::vector<converter::GuardedFile> guarded = {
         {"the description file",
          description_name == "-" ? converter::identify_descriptor(STDIN_FILENO)
                                  : identify_path(description_name)}};
-    const std::string index = database_name + ".NDX";
+    const std::string index = data_base_name + ".NDX";
     if (auto problem = converter::output_name_problem(
             index, "the data base's index file", guarded)) {
         return problem;
     }
     guarded.push_back({"the data base's index file", identify_path(index)});
     return converter::output_name_problem(
-        database_name + ".LSF", "the data base's coordinate file", guarded);
+        data_base_name + ".LSF", "the data base's coordinate file", guarded);
 }
 
 } // namespace
@@ -80,7 +80,7 @@ std::optional<std::string> output_problem(const std::string &description_name,
 int main(int argc, char **argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" ||
                       std::string_view(argv[1]) == "-h")) {
-        std::cout << usage << '\n' << converter::database_description_help;
+        std::cout << usage << '\n' << converter::data_base_description_help;
         return 0;
     }
     if (argc != 3) {
@@ -89,15 +89,15 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string description_name = argv[1];
-    const std::string database_name = argv[2];
-    if (const auto problem = output_problem(description_name, database_name)) {
+    const std::string data_base_name = argv[2];
+    if (const auto problem = output_problem(description_name, data_base_name)) {
         std::cerr << *problem << '\n';
         return 1;
     }
     try {
         if (description_name == "-") {
-            converter::write_database_from_description(std::cin, "-",
-                                                       database_name);
+            converter::write_data_base_from_description(std::cin, "-",
+                                                        data_base_name);
         } else {
             std::ifstream description(description_name);
             if (!description) {
@@ -105,8 +105,8 @@ int main(int argc, char **argv) {
                           << ": cannot be opened\n";
                 return 1;
             }
-            converter::write_database_from_description(
-                description, description_name, database_name);
+            converter::write_data_base_from_description(
+                description, description_name, data_base_name);
         }
     } catch (const converter::FatalError &error) {
         // The message may quote the description's names and text.

@@ -147,14 +147,14 @@ std::vector<Projected> engine_points(const std::string &parameter_file,
     std::ifstream file(parameter_file);
     std::int16_t code = 0;
     ProjectionParameters parameters;
-    EXPECT_FALSE(ReadProjectionParameters(file, parameter_file, code,
-                                          parameters, console));
+    EXPECT_FALSE(read_projection_parameters(file, parameter_file, code,
+                                            parameters, console));
     ProjectionEngine engine(console);
     std::int16_t last_code = 0;
     std::vector<Projected> result;
     for (const Point &p : points) {
         MapPair map{0, 0};
-        engine.ProjectPoint({p.lon, p.lat}, map, last_code, code, parameters);
+        engine.project_point({p.lon, p.lat}, map, last_code, code, parameters);
         result.push_back({map[0] * 1000, map[1] * 1000});
     }
     EXPECT_EQ(messages.str(), "");

@@ -1,8 +1,8 @@
 // The built programs as a user runs them: answers piped, output compared with
 // the stored expected files byte for byte, exit status and error messages.
 
+#include "mapdb/data_base_writer.hpp"
 #include "support/program_fixture.hpp"
-#include "tools/database_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ void make_samples(const ScratchDirectory &dir) {
          {std::pair{"sample_ventol.txt", "SAMPLE"},
           std::pair{"sample_kestra.txt", "PLANE"}}) {
         std::ifstream in(samples_dir + "/" + description);
-        write_database_from_description(in, description, dir / name);
+        write_data_base_from_description(in, description, dir / name);
     }
 }
 
@@ -179,7 +179,7 @@ wait_for() {
 TEST(Programs, EachPassReadsTheFilesAsTheyAre) {
     ScratchDirectory dir;
     for (const auto &[name, scale] : {std::pair{"DB", 1.0}, {"NEW", 10.0}}) {
-        DatabaseWriter writer(dir / name, DatabaseVariant::kestra);
+        DataBaseWriter writer(dir / name, CoordinateLayout::plane_x_y);
         writer.begin_feature(5, 1, 2);
         writer.add_vertex(1 * scale, 2 * scale);
         writer.add_vertex(3 * scale, 4 * scale);

@@ -17,7 +17,7 @@ namespace {
 constexpr double clarke_e_sq = 0.006768657997291094; // Clarke 1866
 constexpr double angle_tolerance = 1e-15;
 
-TEST(AdjustLongitude, BringsIntoMinusPiToPiByWholeTurns) {
+TEST(adjust_longitude, BringsIntoMinusPiToPiByWholeTurns) {
     struct Case {
         double x, expected;
     };
@@ -34,27 +34,27 @@ TEST(AdjustLongitude, BringsIntoMinusPiToPiByWholeTurns) {
         {-2 * two_pi, 0},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(AdjustLongitude(c.x), c.expected) << c.x;
+        EXPECT_EQ(adjust_longitude(c.x), c.expected) << c.x;
     }
-    EXPECT_NEAR(AdjustLongitude(7), 0.7168146928204138, 1e-15);
-    EXPECT_NEAR(AdjustLongitude(10), -2.566370614359172, 1e-15);
+    EXPECT_NEAR(adjust_longitude(7), 0.7168146928204138, 1e-15);
+    EXPECT_NEAR(adjust_longitude(10), -2.566370614359172, 1e-15);
     // Whole turns of either sign end on +0, as (-2 pi) + 2 pi does.
-    EXPECT_FALSE(std::signbit(AdjustLongitude(-2 * two_pi)));
+    EXPECT_FALSE(std::signbit(adjust_longitude(-2 * two_pi)));
 }
 
-TEST(AdjustLongitude, DamagedValuesEndQuickly) {
+TEST(adjust_longitude, DamagedValuesEndQuickly) {
     // Huge values would need billions of turns (or never end); they are
     // reduced in one step. Infinity and NaN give NaN for the engine to refuse.
     const double huge = 1e300;
-    EXPECT_LE(std::fabs(AdjustLongitude(huge)), pi);
-    EXPECT_LE(std::fabs(AdjustLongitude(-1e12)), pi);
-    EXPECT_TRUE(std::isnan(AdjustLongitude(INFINITY)));
-    EXPECT_TRUE(std::isnan(AdjustLongitude(NAN)));
+    EXPECT_LE(std::fabs(adjust_longitude(huge)), pi);
+    EXPECT_LE(std::fabs(adjust_longitude(-1e12)), pi);
+    EXPECT_TRUE(std::isnan(adjust_longitude(INFINITY)));
+    EXPECT_TRUE(std::isnan(adjust_longitude(NAN)));
 }
 
-// The loop whose results AdjustLongitude gives up to its limit, written out:
+// The loop whose results adjust_longitude gives up to its limit, written out:
 // one rounded subtraction per turn.
-double TurnByTurn(double x) {
+double turn_by_turn(double x) {
     while (std::fabs(x) > pi) {
         const double sgn = x > 0 ? 1.0 : -1.0;
         x = x - sgn * two_pi;
@@ -62,7 +62,7 @@ double TurnByTurn(double x) {
     return x;
 }
 
-double StepsUp(double x, int ulps) {
+double steps_up(double x, int ulps) {
     for (; ulps > 0; --ulps) {
         x = std::nextafter(x, INFINITY);
     }
@@ -74,12 +74,12 @@ double StepsUp(double x, int ulps) {
 
 // Bit patterns are compared, so that -0 and +0 differ; a wrong value is shown
 // in hexadecimal, where a slip of one spacing is seen at once.
-void ExpectSameAsTurnByTurn(const std::vector<double> &magnitudes) {
+void expect_same_as_turn_by_turn(const std::vector<double> &magnitudes) {
     int mismatches = 0;
     for (const double m : magnitudes) {
         for (const double x : {m, -m}) {
-            const double got = AdjustLongitude(x);
-            const double want = TurnByTurn(x);
+            const double got = adjust_longitude(x);
+            const double want = turn_by_turn(x);
             if (std::bit_cast<std::uint64_t>(got) !=
                 std::bit_cast<std::uint64_t>(want)) {
                 if (++mismatches <= 20) {
@@ -92,8 +92,8 @@ void ExpectSameAsTurnByTurn(const std::vector<double> &magnitudes) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(AdjustLongitude, SameBitsAsTurnByTurnAtTheEdges) {
-    std::vector<double> magnitudes = {pi, StepsUp(pi, 1)};
+TEST(adjust_longitude, SameBitsAsTurnByTurnAtTheEdges) {
+    std::vector<double> magnitudes = {pi, steps_up(pi, 1)};
     // Every binade from [4, 8) to the one of the limit: its bottom and the
     // values next to it, where the step size changes; the values from which
     // one turn lands next to the bottom or on it (in some binades through
@@ -102,21 +102,21 @@ TEST(AdjustLongitude, SameBitsAsTurnByTurnAtTheEdges) {
     for (int e = 2; e <= 22; ++e) {
         const double bottom = std::ldexp(1.0, e);
         magnitudes.push_back(bottom);
-        magnitudes.push_back(StepsUp(bottom, -1));
-        magnitudes.push_back(StepsUp(bottom, 1));
+        magnitudes.push_back(steps_up(bottom, -1));
+        magnitudes.push_back(steps_up(bottom, 1));
         for (int k = -2; k <= 2; ++k) {
-            magnitudes.push_back(StepsUp(bottom + two_pi, k));
+            magnitudes.push_back(steps_up(bottom + two_pi, k));
         }
         const double inside = bottom * 1.2345678901;
         for (int k = -1; k <= 1; ++k) {
-            magnitudes.push_back(StepsUp(inside, k));
+            magnitudes.push_back(steps_up(inside, k));
         }
     }
     // Odd multiples of pi end on +-pi or just inside it.
     for (const double k :
          {1.0, 2.0, 5.0, 50.0, 500.0, 5000.0, 50000.0, 499999.0}) {
         for (int ulps = -1; ulps <= 1; ++ulps) {
-            magnitudes.push_back(StepsUp((2 * k + 1) * pi, ulps));
+            magnitudes.push_back(steps_up((2 * k + 1) * pi, ulps));
         }
     }
     // Multiples of 2 pi, as one product and as k rounded additions, end next
@@ -129,21 +129,21 @@ TEST(AdjustLongitude, SameBitsAsTurnByTurnAtTheEdges) {
         if (k <= 3 || k == 10 || k == 100 || k == 1000 || k == 10000 ||
             k == 100000 || k == 999999 || k == 1000000) {
             for (int ulps = -1; ulps <= 1; ++ulps) {
-                magnitudes.push_back(StepsUp(k * two_pi, ulps));
-                magnitudes.push_back(StepsUp(sum, ulps));
+                magnitudes.push_back(steps_up(k * two_pi, ulps));
+                magnitudes.push_back(steps_up(sum, ulps));
             }
         }
     }
     for (int ulps = -3; ulps <= 0; ++ulps) {
-        magnitudes.push_back(StepsUp(adjust_longitude_limit, ulps));
+        magnitudes.push_back(steps_up(adjust_longitude_limit, ulps));
     }
     // Above the limit a value takes the one-step reduction instead.
     std::erase_if(magnitudes,
                   [](double m) { return m > adjust_longitude_limit; });
-    ExpectSameAsTurnByTurn(magnitudes);
+    expect_same_as_turn_by_turn(magnitudes);
 }
 
-TEST(AdjustLongitude, SameBitsAsTurnByTurnOnRandomValues) {
+TEST(adjust_longitude, SameBitsAsTurnByTurnOnRandomValues) {
     // Magnitudes spread evenly over the logarithm, from 1 to the limit, so
     // that the small binades get many values and the top few (up to a
     // million turns each for the reference) a few hundred together.
@@ -156,24 +156,24 @@ TEST(AdjustLongitude, SameBitsAsTurnByTurnOnRandomValues) {
         magnitudes.push_back(
             std::fmin(std::exp(unit * top), adjust_longitude_limit));
     }
-    ExpectSameAsTurnByTurn(magnitudes);
+    expect_same_as_turn_by_turn(magnitudes);
 }
 
 TEST(ArcFunctions, ValuesLimitsAndClamping) {
-    EXPECT_NEAR(ClampedArcSine(0.5), pi / 6, angle_tolerance);
-    EXPECT_EQ(ArcSine(1), half_pi);
-    EXPECT_EQ(ArcSine(-1), -half_pi);
-    EXPECT_EQ(ClampedArcSine(1.5), ArcSine(1));
-    EXPECT_EQ(ClampedArcSine(-2), ArcSine(-1));
-    EXPECT_NEAR(ArcSine(-0.5), -pi / 6, angle_tolerance);
+    EXPECT_NEAR(clamped_arc_sine(0.5), pi / 6, angle_tolerance);
+    EXPECT_EQ(arc_sine(1), half_pi);
+    EXPECT_EQ(arc_sine(-1), -half_pi);
+    EXPECT_EQ(clamped_arc_sine(1.5), arc_sine(1));
+    EXPECT_EQ(clamped_arc_sine(-2), arc_sine(-1));
+    EXPECT_NEAR(arc_sine(-0.5), -pi / 6, angle_tolerance);
 
-    EXPECT_NEAR(ArcCosine(0.5), pi / 3, angle_tolerance);
-    EXPECT_NEAR(ArcCosine(-0.5), -pi / 3, angle_tolerance); // not 2 pi / 3
-    EXPECT_EQ(ArcCosine(0), half_pi);
-    EXPECT_EQ(ArcCosine(1), 0);
+    EXPECT_NEAR(arc_cosine(0.5), pi / 3, angle_tolerance);
+    EXPECT_NEAR(arc_cosine(-0.5), -pi / 3, angle_tolerance); // not 2 pi / 3
+    EXPECT_EQ(arc_cosine(0), half_pi);
+    EXPECT_EQ(arc_cosine(1), 0);
     // Rounding past 1 (a ratio of cosines on the equator) counts as 1.
-    EXPECT_EQ(ArcCosine(1.0000000000000002), 0);
-    EXPECT_EQ(ArcCosine(-1.0000000000000002), ArcCosine(-1));
+    EXPECT_EQ(arc_cosine(1.0000000000000002), 0);
+    EXPECT_EQ(arc_cosine(-1.0000000000000002), arc_cosine(-1));
 }
 
 TEST(MaxOf, LargerOrCommonValue) {
@@ -183,27 +183,27 @@ TEST(MaxOf, LargerOrCommonValue) {
 }
 
 TEST(MeridianSeries, SphereAndClarkeCoefficients) {
-    EXPECT_EQ(MeridianCoefA(0), 1);
-    EXPECT_EQ(MeridianCoefB(0), 0);
-    EXPECT_EQ(MeridianCoefC(0), 0);
-    EXPECT_EQ(MeridianDistance(1, 0, 0, 0.7), 0.7);
+    EXPECT_EQ(meridian_coef_a(0), 1);
+    EXPECT_EQ(meridian_coef_b(0), 0);
+    EXPECT_EQ(meridian_coef_c(0), 0);
+    EXPECT_EQ(meridian_distance(1, 0, 0, 0.7), 0.7);
 
     // The expanded polynomials of the nested steps, to rounding (a slipped
     // constant would move them by far more).
     const double x = clarke_e_sq;
-    EXPECT_NEAR(MeridianCoefA(x),
+    EXPECT_NEAR(meridian_coef_a(x),
                 1 - x / 4 - 3 * x * x / 64 - 5 * x * x * x / 256, 3e-16);
-    EXPECT_NEAR(MeridianCoefB(x),
+    EXPECT_NEAR(meridian_coef_b(x),
                 3 * x / 8 + 3 * x * x / 32 + 45 * x * x * x / 1024, 1e-18);
-    EXPECT_NEAR(MeridianCoefC(x), 15 * x * x / 256 + 45 * x * x * x / 1024,
+    EXPECT_NEAR(meridian_coef_c(x), 15 * x * x / 256 + 45 * x * x * x / 1024,
                 1e-20);
 
     // The quarter meridian of Clarke 1866 is 10001.888 km; the three-term
     // series falls short of it by well under a metre.
     const double a = 6378.2064;
     const double quarter =
-        a * MeridianDistance(MeridianCoefA(x), MeridianCoefB(x),
-                             MeridianCoefC(x), half_pi);
+        a * meridian_distance(meridian_coef_a(x), meridian_coef_b(x),
+                              meridian_coef_c(x), half_pi);
     EXPECT_NEAR(quarter, 10001.888, 1e-3);
 }
 
@@ -213,34 +213,34 @@ TEST(LatitudeFunctions, RadiusQAndT) {
     const double c = std::cos(phi);
     const double e = std::sqrt(clarke_e_sq);
 
-    EXPECT_EQ(ParallelRadiusFactor(0, s, c), c);
-    EXPECT_NEAR(ParallelRadiusFactor(e, s, c),
+    EXPECT_EQ(parallel_radius_factor(0, s, c), c);
+    EXPECT_NEAR(parallel_radius_factor(e, s, c),
                 c / std::sqrt(1 - clarke_e_sq * s * s), 1e-16);
 
     // Below the sphere tolerance q is 2 sin phi; at it the full formula is
     // used.
-    EXPECT_EQ(AuthalicQ(0, s, c), 2 * s);
-    EXPECT_EQ(AuthalicQ(1e-8, s, c), 2 * s);
+    EXPECT_EQ(authalic_q(0, s, c), 2 * s);
+    EXPECT_EQ(authalic_q(1e-8, s, c), 2 * s);
     // At e = 1e-7 the logarithm of a quotient next to 1 loses digits, so the
     // full formula misses 2 sin phi by far more than rounding: proof that it
     // is the formula taken there.
-    EXPECT_GT(std::fabs(AuthalicQ(1e-7, s, c) - 2 * s), 1e-12);
-    EXPECT_NEAR(AuthalicQ(1e-7, s, c), 2 * s, 1e-8);
+    EXPECT_GT(std::fabs(authalic_q(1e-7, s, c) - 2 * s), 1e-12);
+    EXPECT_NEAR(authalic_q(1e-7, s, c), 2 * s, 1e-8);
     // On the ellipsoid q at the pole is
     // 1 - (1 - e^2) / (2e) ln((1 - e) / (1 + e)).
-    EXPECT_NEAR(AuthalicQ(e, 1, 0),
+    EXPECT_NEAR(authalic_q(e, 1, 0),
                 1 - (1 - clarke_e_sq) / (2 * e) * std::log((1 - e) / (1 + e)),
                 1e-15);
-    EXPECT_LT(AuthalicQ(e, s, c), 2 * s);
+    EXPECT_LT(authalic_q(e, s, c), 2 * s);
 
-    EXPECT_NEAR(ConformalT(0, 0, 0), 1, 2.3e-16); // tan(pi/4) within rounding
-    EXPECT_NEAR(ConformalT(0, phi, s), std::tan(pi / 4 - phi / 2), 1e-15);
+    EXPECT_NEAR(conformal_t(0, 0, 0), 1, 2.3e-16); // tan(pi/4) within rounding
+    EXPECT_NEAR(conformal_t(0, phi, s), std::tan(pi / 4 - phi / 2), 1e-15);
     // t = tan(pi/4 - phi/2) ((1 + e sin phi) / (1 - e sin phi))^(e/2).
-    EXPECT_NEAR(ConformalT(e, phi, s),
+    EXPECT_NEAR(conformal_t(e, phi, s),
                 std::tan(pi / 4 - phi / 2) *
                     std::pow((1 + e * s) / (1 - e * s), e / 2),
                 1e-15);
-    EXPECT_NEAR(ConformalT(e, -phi, -s) * ConformalT(e, phi, s), 1,
+    EXPECT_NEAR(conformal_t(e, -phi, -s) * conformal_t(e, phi, s), 1,
                 1e-15); // t(-phi) = 1 / t(phi)
 }
 

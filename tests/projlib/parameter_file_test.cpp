@@ -53,9 +53,9 @@ class ParameterFile : public ::testing::Test {
             11, 12, 13, 14, 15, 16, 17, 18, element9_before};
         std::ifstream file(path_);
         EXPECT_TRUE(file.is_open());
-        result.failure =
-            ReadProjectionParameters(file, file_name_, result.code,
-                                     result.params, console, &result.warnings);
+        result.failure = read_projection_parameters(file, file_name_,
+                                                    result.code, result.params,
+                                                    console, &result.warnings);
         EXPECT_FALSE(file.is_open()) << "the reader closes the file";
         return result;
     }
@@ -73,7 +73,7 @@ class ParameterFile : public ::testing::Test {
     std::filesystem::path path_;
 };
 
-TEST(DmsToAngle, SignArgumentAloneDecidesAndNoRangeIsChecked) {
+TEST(dms_to_angle, SignArgumentAloneDecidesAndNoRangeIsChecked) {
     struct Case {
         double sign, degrees, minutes, seconds, expected;
     };
@@ -85,7 +85,7 @@ TEST(DmsToAngle, SignArgumentAloneDecidesAndNoRangeIsChecked) {
         {1, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        EXPECT_DOUBLE_EQ(DmsToAngle(c.sign, c.degrees, c.minutes, c.seconds),
+        EXPECT_DOUBLE_EQ(dms_to_angle(c.sign, c.degrees, c.minutes, c.seconds),
                          c.expected)
             << c.sign << " " << c.degrees << " " << c.minutes << " "
             << c.seconds;

@@ -25,7 +25,7 @@ struct ReferenceRow {
     MapPair expected;
 };
 
-std::vector<ReferenceRow> ReadTable() {
+std::vector<ReferenceRow> read_table() {
     std::ifstream in(std::string(TEST_DATA_DIR) +
                      "/projlib/proj_reference.csv");
     EXPECT_TRUE(in.is_open());
@@ -85,7 +85,7 @@ constexpr double tm_near_tolerance = 3e-5;
 constexpr double tm_near_degrees = 4;
 constexpr double tm_far_tolerance = 5e-3;
 
-double ToleranceKm(const ReferenceRow &row) {
+double tolerance_km(const ReferenceRow &row) {
     const bool sphere = row.params(1) == row.params(2);
     if (sphere) {
         return rounding_tolerance;
@@ -107,7 +107,7 @@ double ToleranceKm(const ReferenceRow &row) {
 
 // Codes 1 to 6 and 8: the map points themselves.
 TEST(ProjReference, MapPointsAgreeWithProj) {
-    const std::vector<ReferenceRow> rows = ReadTable();
+    const std::vector<ReferenceRow> rows = read_table();
     ASSERT_GT(rows.size(), 200u);
     std::map<int, int> rows_of_code;
     for (const ReferenceRow &row : rows) {
@@ -116,11 +116,11 @@ TEST(ProjReference, MapPointsAgreeWithProj) {
         }
         testing::RecordingConsole console;
         ProjectionEngine engine(console);
-        std::int16_t LastCode = 0;
+        std::int16_t last_code = 0;
         MapPair map{NAN, NAN};
-        engine.ProjectPoint(row.geo, map, LastCode, row.code, row.params);
+        engine.project_point(row.geo, map, last_code, row.code, row.params);
         EXPECT_TRUE(console.lines.empty()) << row.name;
-        const double tolerance = ToleranceKm(row);
+        const double tolerance = tolerance_km(row);
         EXPECT_NEAR(map[0], row.expected[0], tolerance)
             << row.name << " at " << row.geo[0] << " " << row.geo[1];
         EXPECT_NEAR(map[1], row.expected[1], tolerance)
@@ -140,7 +140,7 @@ TEST(ProjReference, MapPointsAgreeWithProj) {
 // turn by alpha), to rounding; and the shift between the two origins must lie
 // along the centre line (no v part), to rounding too.
 TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
-    const std::vector<ReferenceRow> rows = ReadTable();
+    const std::vector<ReferenceRow> rows = read_table();
     std::map<std::string, std::pair<MapPair, MapPair>>
         first_of_case; // ours, PROJ's
     int compared = 0;
@@ -150,9 +150,9 @@ TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
         }
         testing::RecordingConsole console;
         ProjectionEngine engine(console);
-        std::int16_t LastCode = 0;
+        std::int16_t last_code = 0;
         MapPair map{NAN, NAN};
-        engine.ProjectPoint(row.geo, map, LastCode, row.code, row.params);
+        engine.project_point(row.geo, map, last_code, row.code, row.params);
         ASSERT_TRUE(console.lines.empty()) << row.name;
         const double sin_alpha = engine.constants().sin_alpha;
         const double cos_alpha = engine.constants().cos_alpha;

@@ -1,5 +1,5 @@
-// The engine: set-up on the first call and caching while ProjCode equals
-// LastCode, the reset by LastCode = 0, the failure messages to the character,
+// The engine: set-up on the first call and caching while proj_code equals
+// last_code, the reset by last_code = 0, the failure messages to the character,
 // and that a refused point leaves MapPair as the caller had it.
 
 #include "projlib/geodetic.hpp"
@@ -37,28 +37,28 @@ const MapPair sentinel{123.25, -456.5};
 TEST(ProjectionEngine, SameCodeReusesConstantsUntilLastCodeIsReset) {
     RecordingConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     ProjectionParameters params = conic_north;
     const GeoPair geo{-75, 35};
     MapPair first{};
-    engine.ProjectPoint(geo, first, LastCode, 2, params);
-    EXPECT_EQ(LastCode, 2);
+    engine.project_point(geo, first, last_code, 2, params);
+    EXPECT_EQ(last_code, 2);
 
     params(5) =
         -80; // a new central meridian, which the engine does not read yet
     MapPair cached{};
-    engine.ProjectPoint(geo, cached, LastCode, 2, params);
+    engine.project_point(geo, cached, last_code, 2, params);
     EXPECT_EQ(cached, first);
 
-    LastCode = 0;
+    last_code = 0;
     MapPair reread{};
-    engine.ProjectPoint(geo, reread, LastCode, 2, params);
-    EXPECT_EQ(LastCode, 2);
+    engine.project_point(geo, reread, last_code, 2, params);
+    EXPECT_EQ(last_code, 2);
     RecordingConsole fresh_console;
     ProjectionEngine fresh(fresh_console);
     std::int16_t fresh_last = 0;
     MapPair expected{};
-    fresh.ProjectPoint(geo, expected, fresh_last, 2, params);
+    fresh.project_point(geo, expected, fresh_last, 2, params);
     EXPECT_EQ(reread, expected);
     EXPECT_NE(reread, first);
     EXPECT_TRUE(console.lines.empty());
@@ -68,16 +68,16 @@ TEST(ProjectionEngine,
      ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants) {
     RecordingConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     const ProjectionParameters mercator =
         Params({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
     const GeoPair geo{-90, 30};
     MapPair map{};
-    engine.ProjectPoint(geo, map, LastCode, 2, conic_north);
+    engine.project_point(geo, map, last_code, 2, conic_north);
     const double n = engine.constants().n;
     const double rho0 = engine.constants().rho0;
-    engine.ProjectPoint(geo, map, LastCode, 4, mercator);
-    EXPECT_EQ(LastCode, 4);
+    engine.project_point(geo, map, last_code, 4, mercator);
+    EXPECT_EQ(last_code, 4);
     EXPECT_EQ(engine.constants().a, sphere_a);
     EXPECT_EQ(engine.constants().n, n)
         << "Mercator does not set the cone constant";
@@ -92,12 +92,12 @@ TEST(ProjectionEngine, CodesOneAndSixShareOneProjection) {
         Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
     for (const GeoPair geo :
          {GeoPair{-104, 40}, GeoPair{-110, -33}, GeoPair{-95, 70}}) {
-        std::int16_t LastCode = 0;
+        std::int16_t last_code = 0;
         MapPair one{};
         MapPair six{};
-        engine.ProjectPoint(geo, one, LastCode, 1, tm);
-        engine.ProjectPoint(geo, six, LastCode, 6, tm);
-        EXPECT_EQ(LastCode, 6);
+        engine.project_point(geo, one, last_code, 1, tm);
+        engine.project_point(geo, six, last_code, 6, tm);
+        EXPECT_EQ(last_code, 6);
         EXPECT_EQ(one, six);
     }
     EXPECT_TRUE(console.lines.empty());
@@ -120,7 +120,7 @@ const std::vector<std::string> poles{
     "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"};
 const std::vector<std::string> illegal{"ILLEGAL PROJECTION"};
 
-std::vector<FailureCase> FailureCases() {
+std::vector<FailureCase> failure_cases() {
     const ProjectionParameters sphere_tm =
         Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0});
     const ProjectionParameters sphere_merc =
@@ -226,18 +226,18 @@ std::vector<FailureCase> FailureCases() {
 }
 
 TEST(ProjectionEngine, FailuresPrintTheirMessageAndKeepMapPair) {
-    for (const FailureCase &c : FailureCases()) {
+    for (const FailureCase &c : failure_cases()) {
         RecordingConsole console;
         ProjectionEngine engine(console);
-        std::int16_t LastCode = 0;
+        std::int16_t last_code = 0;
         MapPair map = sentinel;
-        engine.ProjectPoint(c.geo, map, LastCode, c.code, c.params);
+        engine.project_point(c.geo, map, last_code, c.code, c.params);
         EXPECT_EQ(console.lines, c.lines) << c.what;
         EXPECT_EQ(map, sentinel) << c.what;
-        EXPECT_EQ(LastCode, c.code) << c.what;
+        EXPECT_EQ(last_code, c.code) << c.what;
         // The same failure on the next call: a failed initialisation is
         // repeated, an illegal code and a refused point are reported again.
-        engine.ProjectPoint(c.geo, map, LastCode, c.code, c.params);
+        engine.project_point(c.geo, map, last_code, c.code, c.params);
         std::vector<std::string> twice = c.lines;
         twice.insert(twice.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(console.lines, twice) << c.what;
@@ -250,17 +250,17 @@ TEST(ProjectionEngine, FailuresPrintTheirMessageAndKeepMapPair) {
 TEST(ProjectionEngine, FailedInitialisationNeverLeavesHalfSetConstantsInUse) {
     RecordingConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     ProjectionParameters params =
         Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
     MapPair map = sentinel;
-    engine.ProjectPoint({5, 30}, map, LastCode, 2, params);
+    engine.project_point({5, 30}, map, last_code, 2, params);
     EXPECT_EQ(console.lines, equal_latitudes);
     EXPECT_EQ(map, sentinel);
-    // LastCode already holds 2; with proper parameters the next call sets the
+    // last_code already holds 2; with proper parameters the next call sets the
     // projection up instead of projecting with a cone constant of 0.
     params(4) = 40;
-    engine.ProjectPoint({5, 30}, map, LastCode, 2, params);
+    engine.project_point({5, 30}, map, last_code, 2, params);
     EXPECT_EQ(console.lines.size(), 2u);
     EXPECT_NE(map, sentinel);
     EXPECT_GT(map[0], 0);
@@ -269,15 +269,15 @@ TEST(ProjectionEngine, FailedInitialisationNeverLeavesHalfSetConstantsInUse) {
 TEST(ProjectionEngine, RefusedPointDoesNotDisturbTheNext) {
     RecordingConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     const ProjectionParameters sphere_merc =
         Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
     MapPair map{};
-    engine.ProjectPoint({10, 20}, map, LastCode, 4, sphere_merc);
+    engine.project_point({10, 20}, map, last_code, 4, sphere_merc);
     const MapPair before = map;
-    engine.ProjectPoint({10, 90}, map, LastCode, 4, sphere_merc);
+    engine.project_point({10, 90}, map, last_code, 4, sphere_merc);
     EXPECT_EQ(map, before);
-    engine.ProjectPoint({10, 20}, map, LastCode, 4, sphere_merc);
+    engine.project_point({10, 20}, map, last_code, 4, sphere_merc);
     EXPECT_EQ(map, before);
     EXPECT_EQ(console.lines, poles);
 }
@@ -287,16 +287,16 @@ TEST(ProjectionEngine, ObliqueCylinderPoleProjectsIntoInfinity) {
     // gamma, a quarter turn west of the origin's longitude.
     RecordingConsole console;
     ProjectionEngine engine(console);
-    std::int16_t LastCode = 0;
+    std::int16_t last_code = 0;
     const ProjectionParameters sphere_om =
         Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
     MapPair map = sentinel;
-    engine.ProjectPoint({-80, 40}, map, LastCode, 7, sphere_om);
+    engine.project_point({-80, 40}, map, last_code, 7, sphere_om);
     ASSERT_TRUE(console.lines.empty());
     const EngineState &k = engine.constants();
     const GeoPair pole{(k.lam0 - half_pi) / D, std::asin(k.sin_gamma) / D};
     map = sentinel;
-    engine.ProjectPoint(pole, map, LastCode, 7, sphere_om);
+    engine.project_point(pole, map, last_code, 7, sphere_om);
     EXPECT_EQ(console.lines, infinity);
     EXPECT_EQ(map, sentinel);
 }

@@ -38,7 +38,7 @@ class Projection {
 
     MapPair Map(double lon, double lat) {
         MapPair map{NAN, NAN};
-        engine_.ProjectPoint({lon, lat}, map, LastCode_, code_, params_);
+        engine_.project_point({lon, lat}, map, LastCode_, code_, params_);
         EXPECT_TRUE(console_.lines.empty()) << "refused " << lon << " " << lat
                                             << ": " << console_.lines.front();
         console_.lines.clear();
@@ -47,7 +47,7 @@ class Projection {
     // The lines printed for a point that is refused.
     std::vector<std::string> Refusal(double lon, double lat) {
         MapPair map{1, 2};
-        engine_.ProjectPoint({lon, lat}, map, LastCode_, code_, params_);
+        engine_.project_point({lon, lat}, map, LastCode_, code_, params_);
         EXPECT_EQ(map, (MapPair{1, 2}));
         std::vector<std::string> lines = console_.lines;
         console_.lines.clear();
@@ -68,8 +68,8 @@ class Projection {
 };
 
 double Meridian(double e_sq, double phi_degrees) {
-    return MeridianDistance(MeridianCoefA(e_sq), MeridianCoefB(e_sq),
-                            MeridianCoefC(e_sq), phi_degrees * D);
+    return meridian_distance(meridian_coef_a(e_sq), meridian_coef_b(e_sq),
+                             meridian_coef_c(e_sq), phi_degrees * D);
 }
 
 const double clarke_e_sq = 1 - (clarke_b / clarke_a) * (clarke_b / clarke_a);

@@ -2,14 +2,14 @@
 // Runs a converter in-process on a scratch directory: data bases written with
 // the data base writer, answers scripted, the console a screen model.
 
-#include "driver/conversion_run.hpp"
-#include "driver/projected_coordinates.hpp"
+#include "conversion/conversion_run.hpp"
+#include "kestex/plane_coordinates.hpp"
+#include "mapdb/data_base_writer.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/screen_model.hpp"
 #include "support/exchange_lines.hpp"
 #include "support/scratch_directory.hpp"
-#include "tools/database_writer.hpp"
-#include "unprojected/plane_coordinates.hpp"
+#include "ventex/projected_coordinates.hpp"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,0 +1,353 @@
+#include "companion/data_base_info.hpp"
+
+#include "companion/exchange_files.hpp"
+#include "companion/json_text.hpp"
+#include "platform/shown_text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace converter {
+
+namespace {
+
+bool is_point_class(FeatureClass feature_class) {
+    return feature_class == FeatureClass::point ||
+           feature_class == FeatureClass::alternate_point;
+}
+
+// The records a conversion walks: r = 1, 2, ... while r <= the count.
+std::int64_t records_walked(float feature_count) {
+    const double count = feature_count;
+    if (!(count >= 1)) {
+        return 0;
+    }
+    constexpr double beyond_any_file = 4611686018427387904.0; // 2^62
+    return count >= beyond_any_file
+               ? INT64_C(4611686018427387904)
+               : static_cast<std::int64_t>(std::floor(count));
+}
+
+// The reason a conversion passes over the feature (or stops at it), or none.
+std::optional<SkipReason> skip_reason(const IndexRecord &record,
+                                      std::int64_t coordinate_records) {
+    const FeatureClass feature_class = classify_feature(record.code);
+    if (!(record.first_record > 0.0f && record.last_record > 0.0f)) {
+        return SkipReason::record_not_positive;
+    }
+    if (record.vertex_count > 0) {
+        // The converters check the vertex records before they look at the
+        // class.
+        const double first = record.first_record;
+        if (round_record_number(first) < 1) {
+            return SkipReason::bad_record_number;
+        }
+        if (round_record_number(first +
+                                static_cast<double>(record.vertex_count - 1)) >
+            coordinate_records) {
+            return SkipReason::beyond_coordinate_file;
+        }
+        if (feature_class == FeatureClass::none) {
+            return SkipReason::code_in_no_class;
+        }
+        return std::nullopt;
+    }
+    if (feature_class == FeatureClass::none) {
+        return SkipReason::code_in_no_class;
+    }
+    return is_point_class(feature_class)
+               ? SkipReason::no_vertices_nothing_written
+               : SkipReason::no_vertices_written_empty;
+}
+
+std::string_view class_key(FeatureClass feature_class) {
+    switch (feature_class) {
+    case FeatureClass::line:
+        return "line";
+    case FeatureClass::smoothed_line:
+        return "smoothed_line";
+    case FeatureClass::point:
+        return "point";
+    case FeatureClass::polygon:
+        return "polygon";
+    case FeatureClass::alternate_point:
+        return "alternate_point";
+    case FeatureClass::none:
+        break;
+    }
+    return "none";
+}
+
+// A table whose columns are right-aligned to their widest cell, except the
+// ones marked as left-aligned.
+class TextTable {
+  public:
+    explicit TextTable(std::vector<bool> left_aligned)
+        : left_(std::move(left_aligned)) {}
+    void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+    void write(std::ostream &out, std::string_view indent) const {
+        std::vector<std::size_t> widths(left_.size(), 0);
+        for (const auto &row : rows_) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                widths[c] = std::max(widths[c], row[c].size());
+            }
+        }
+        for (const auto &row : rows_) {
+            std::string line(indent);
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const std::size_t pad = widths[c] - row[c].size();
+                if (c > 0) {
+                    line += "  ";
+                }
+                if (left_[c]) {
+                    line += row[c];
+                    if (c + 1 < row.size()) {
+                        line.append(pad, ' ');
+                    }
+                } else {
+                    line.append(pad, ' ');
+                    line += row[c];
+                }
+            }
+            out << line << '\n';
+        }
+    }
+
+  private:
+    std::vector<bool> left_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+} // namespace
+
+std::string_view skip_reason_text(SkipReason reason) {
+    switch (reason) {
+    case SkipReason::record_not_positive:
+        return "skipped: a record number not above 0";
+    case SkipReason::bad_record_number:
+        return "stops conversion: Bad record number";
+    case SkipReason::beyond_coordinate_file:
+        return "stops conversion: records beyond .LSF";
+    case SkipReason::code_in_no_class:
+        return "skipped: code in no class";
+    case SkipReason::no_vertices_written_empty:
+        return "written empty: no vertices";
+    case SkipReason::no_vertices_nothing_written:
+        return "not written: no vertices";
+    }
+    return "";
+}
+
+std::string_view skip_reason_key(SkipReason reason) {
+    switch (reason) {
+    case SkipReason::record_not_positive:
+        return "record_not_positive";
+    case SkipReason::bad_record_number:
+        return "bad_record_number";
+    case SkipReason::beyond_coordinate_file:
+        return "beyond_coordinate_file";
+    case SkipReason::code_in_no_class:
+        return "code_in_no_class";
+    case SkipReason::no_vertices_written_empty:
+        return "no_vertices_written_empty";
+    case SkipReason::no_vertices_nothing_written:
+        return "no_vertices_nothing_written";
+    }
+    return "";
+}
+
+DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
+                               std::size_t skipped_held) {
+    DataBaseInfo info{};
+    info.name = name;
+    info.index_path = name + ".NDX";
+    info.coordinate_path = name + ".LSF";
+    info.layout = layout;
+    const DataBase data_base(info.index_path, info.coordinate_path, layout);
+    const DataBaseHeader header = data_base.read_data_base_header();
+    info.feature_count = header.feature_count;
+    info.corners = header.corners;
+    info.features_to_read = records_walked(header.feature_count);
+    info.feature_records_held = data_base.index_file().record_count() - 1;
+    info.coordinate_records_held = data_base.coordinate_file().record_count();
+
+    std::map<float, CodeSummary> codes;
+    const std::int64_t readable =
+        std::min(info.features_to_read, info.feature_records_held);
+    for (std::int64_t n = 1; n <= readable; ++n) {
+        const IndexRecord record = data_base.read_index_record(n);
+        auto [it, inserted] = codes.try_emplace(record.code);
+        CodeSummary &summary = it->second;
+        if (inserted) {
+            summary = {record.code, classify_feature(record.code), 0, 0, 0};
+        }
+        ++summary.features;
+        if (const auto reason =
+                skip_reason(record, info.coordinate_records_held)) {
+            ++summary.skipped;
+            ++info.skipped_count;
+            if (info.skipped.size() < skipped_held) {
+                info.skipped.push_back({n, record, *reason});
+            }
+            if (!info.first_stopping_feature &&
+                (*reason == SkipReason::bad_record_number ||
+                 *reason == SkipReason::beyond_coordinate_file)) {
+                info.first_stopping_feature = n;
+            }
+        } else {
+            summary.vertices += record.vertex_count;
+            ++info.converted_features;
+            info.converted_vertices += record.vertex_count;
+        }
+    }
+    for (const auto &entry : codes) {
+        info.codes.push_back(entry.second);
+    }
+    return info;
+}
+
+void write_info_text(const DataBaseInfo &info, std::ostream &out,
+                     std::size_t skipped_limit) {
+    const bool plane = info.layout == CoordinateLayout::plane_x_y;
+    out << "Data base    " << escape_controls(info.name) << '\n';
+    out << "Index        " << escape_controls(info.index_path) << ", "
+        << info.feature_records_held << " feature records\n";
+    out << "Coordinates  " << escape_controls(info.coordinate_path) << ", "
+        << info.coordinate_records_held << " records of "
+        << coordinate_record_length(info.layout) << " bytes ("
+        << (plane ? "plane x and y" : "latitude and longitude, degrees")
+        << ")\n";
+    out << "Features     " << shortest_number(info.feature_count) << '\n';
+    if (info.features_to_read > info.feature_records_held) {
+        out << "             the index holds only " << info.feature_records_held
+            << " of them: the converters stop at feature "
+            << info.feature_records_held + 1 << '\n';
+    }
+    out << '\n';
+
+    TextTable corners({true, false, false});
+    corners.add(
+        {"Corner", plane ? "x" : "latitude", plane ? "y" : "longitude"});
+    for (std::size_t k = 0; k < info.corners.size(); ++k) {
+        corners.add({std::to_string(k + 1),
+                     shortest_number(info.corners[k].first),
+                     shortest_number(info.corners[k].second)});
+    }
+    corners.write(out, "  ");
+    out << '\n';
+
+    if (info.codes.empty()) {
+        out << "No features.\n";
+        return;
+    }
+    TextTable codes({false, true, false, false, false});
+    codes.add({"Code", "Class", "Features", "Vertices", "Skipped"});
+    std::int64_t features = 0, skipped = 0;
+    for (const CodeSummary &code : info.codes) {
+        codes.add({shortest_number(code.code),
+                   std::string(class_name(code.feature_class)),
+                   std::to_string(code.features), std::to_string(code.vertices),
+                   std::to_string(code.skipped)});
+        features += code.features;
+        skipped += code.skipped;
+    }
+    codes.add({"all", "", std::to_string(features),
+               std::to_string(info.converted_vertices),
+               std::to_string(skipped)});
+    codes.write(out, "  ");
+    out << "  (vertices of the features converted; skipped ones are not "
+           "counted)\n";
+
+    if (info.skipped_count == 0) {
+        return;
+    }
+    out << "\nSkipped, empty or stopping features:\n";
+    TextTable list({false, false, false, false, false, true});
+    list.add({"Feature", "Code", "First", "Last", "Vertices", "Reason"});
+    std::size_t listed = 0;
+    for (const SkippedFeature &s : info.skipped) {
+        if (listed++ == skipped_limit) {
+            break;
+        }
+        list.add({std::to_string(s.feature), shortest_number(s.record.code),
+                  shortest_number(s.record.first_record),
+                  shortest_number(s.record.last_record),
+                  std::to_string(s.record.vertex_count),
+                  std::string(skip_reason_text(s.reason))});
+    }
+    list.write(out, "  ");
+    const auto held = static_cast<std::int64_t>(info.skipped.size());
+    const auto shown =
+        static_cast<std::int64_t>(std::min(info.skipped.size(), skipped_limit));
+    if (info.skipped_count > shown) {
+        out << "  ... and " << info.skipped_count - shown << " more";
+        if (held > shown) {
+            out << " (--json lists "
+                << (info.skipped_count == held
+                        ? std::string("them all")
+                        : "the first " + std::to_string(held))
+                << ")";
+        }
+        out << '\n';
+    }
+    if (info.first_stopping_feature) {
+        out << "A conversion that selects feature "
+            << *info.first_stopping_feature << " ends there with an error.\n";
+    }
+}
+
+void write_info_json(const DataBaseInfo &info, std::ostream &out) {
+    const bool plane = info.layout == CoordinateLayout::plane_x_y;
+    out << "{\n  \"data_base\": " << json_string(info.name)
+        << ",\n  \"index_file\": " << json_string(info.index_path)
+        << ",\n  \"coordinate_file\": " << json_string(info.coordinate_path)
+        << ",\n  \"coordinates\": "
+        << (plane ? "\"plane_x_y\"" : "\"latitude_longitude\"")
+        << ",\n  \"feature_count\": " << shortest_number(info.feature_count)
+        << ",\n  \"feature_records\": " << info.feature_records_held
+        << ",\n  \"coordinate_records\": " << info.coordinate_records_held
+        << ",\n  \"complete\": "
+        << (info.features_to_read > info.feature_records_held ? "false"
+                                                              : "true")
+        << ",\n  \"corners\": [";
+    for (std::size_t k = 0; k < info.corners.size(); ++k) {
+        out << (k > 0 ? ", " : "") << '{'
+            << (plane ? "\"x\": " : "\"latitude\": ")
+            << shortest_number(info.corners[k].first)
+            << (plane ? ", \"y\": " : ", \"longitude\": ")
+            << shortest_number(info.corners[k].second) << '}';
+    }
+    out << "],\n  \"codes\": [";
+    for (std::size_t i = 0; i < info.codes.size(); ++i) {
+        const CodeSummary &code = info.codes[i];
+        out << (i > 0 ? "," : "")
+            << "\n    {\"code\": " << shortest_number(code.code)
+            << ", \"class\": \"" << class_key(code.feature_class)
+            << "\", \"features\": " << code.features
+            << ", \"vertices\": " << code.vertices
+            << ", \"skipped\": " << code.skipped << '}';
+    }
+    out << (info.codes.empty() ? "" : "\n  ")
+        << "],\n  \"converted_features\": " << info.converted_features
+        << ",\n  \"converted_vertices\": " << info.converted_vertices
+        << ",\n  \"skipped\": [";
+    for (std::size_t i = 0; i < info.skipped.size(); ++i) {
+        const SkippedFeature &s = info.skipped[i];
+        out << (i > 0 ? "," : "") << "\n    {\"feature\": " << s.feature
+            << ", \"code\": " << shortest_number(s.record.code)
+            << ", \"first_record\": " << shortest_number(s.record.first_record)
+            << ", \"last_record\": " << shortest_number(s.record.last_record)
+            << ", \"vertex_count\": " << s.record.vertex_count
+            << ", \"reason\": \"" << skip_reason_key(s.reason) << "\"}";
+    }
+    out << (info.skipped.empty() ? "" : "\n  ") << ']';
+    const auto held = static_cast<std::int64_t>(info.skipped.size());
+    if (info.skipped_count > held) {
+        out << ",\n  \"skipped_not_listed\": " << info.skipped_count - held;
+    }
+    out << "\n}\n";
+}
+
+} // namespace converter

@@ -1,0 +1,90 @@
+#pragma once
+// What a map data base holds, read without converting it: the feature count,
+// the four corners, the codes present with their class and the numbers of
+// features and vertices, and the features that a conversion would pass over
+// (or stop at), each with the reason.
+
+#include "conversion/feature_output.hpp"
+#include "mapdb/data_base.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+// Why a conversion does not write a feature as its record stands, in the
+// order the converters test: they skip record numbers that are not positive,
+// stop on a record number that rounds below 1 or lies beyond the coordinate
+// file, skip a code in no class, and write a line or polygon without vertices
+// as an empty feature (a point feature without vertices as nothing).
+enum class SkipReason {
+    record_not_positive,
+    bad_record_number,
+    beyond_coordinate_file,
+    code_in_no_class,
+    no_vertices_written_empty,
+    no_vertices_nothing_written,
+};
+
+struct SkippedFeature {
+    std::int64_t feature; // the feature number n of index record n + 1
+    IndexRecord record;
+    SkipReason reason;
+};
+
+struct CodeSummary {
+    float code;
+    FeatureClass feature_class;
+    std::int64_t features; // index records with this code
+    std::int64_t vertices; // vertices of those that are converted
+    std::int64_t skipped;  // those listed as skipped
+};
+
+// The skipped features held for the listing: the list stops growing there, so
+// that the memory of info does not grow with the data base; those beyond it
+// are only counted.
+inline constexpr std::size_t skipped_features_held = 1000;
+
+struct DataBaseInfo {
+    std::string name;
+    std::string index_path;
+    std::string coordinate_path;
+    CoordinateLayout layout;
+    float feature_count;               // as stored in the header
+    std::int64_t features_to_read;     // the records a conversion walks
+    std::int64_t feature_records_held; // index records after the header
+    std::int64_t coordinate_records_held;
+    std::array<CoordinatePair, 4> corners;
+    std::vector<CodeSummary> codes;      // ascending code
+    std::vector<SkippedFeature> skipped; // the first ones, in order
+    std::int64_t skipped_count;          // all of them
+    // The first feature at which a conversion stops with an error.
+    std::optional<std::int64_t> first_stopping_feature;
+    std::int64_t converted_features;
+    std::int64_t converted_vertices;
+};
+
+// Opens NAME.NDX and NAME.LSF and reads the index record by record; throws
+// FatalError naming a file that cannot be opened or whose header records are
+// missing. At most `skipped_held` skipped features are kept in `skipped`.
+DataBaseInfo
+inspect_data_base(const std::string &name, CoordinateLayout layout,
+                  std::size_t skipped_held = skipped_features_held);
+
+std::string_view skip_reason_text(SkipReason reason);
+std::string_view skip_reason_key(SkipReason reason); // for JSON
+
+// Text for a terminal; at most `skipped_limit` skipped features are listed,
+// and a line counts the rest.
+void write_info_text(const DataBaseInfo &info, std::ostream &out,
+                     std::size_t skipped_limit = 100);
+// Lists the skipped features held; when there are more, "skipped_not_listed"
+// counts the rest.
+void write_info_json(const DataBaseInfo &info, std::ostream &out);
+
+} // namespace converter

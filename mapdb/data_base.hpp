@@ -1,0 +1,94 @@
+#pragma once
+// Read access to a map data base: the index file (20-byte records: the feature
+// count, then one record per feature) and the coordinate file (the four map
+// corners in records 2 to 5, then one vertex per record). Every number is an
+// MBF value. The coordinate records come in two layouts: latitude and longitude
+// as MBF doubles in 16 bytes, or plane x and y as MBF singles in 8 bytes.
+
+#include "platform/record_file.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace converter {
+
+enum class CoordinateLayout {
+    latitude_longitude, // 16 bytes: latitude, longitude (MBF double each)
+    plane_x_y,          // 8 bytes: x, y (MBF single each)
+};
+
+inline constexpr std::size_t index_record_length = 20;
+std::size_t coordinate_record_length(CoordinateLayout layout);
+
+// One index record of a feature.
+struct IndexRecord {
+    float first_record;
+    float last_record;
+    float code;
+    float attribute1;
+    float attribute2;
+    // last - first + 1 in single precision, rounded half to even. Wider than
+    // the record itself so that no stored value can overflow it; clamped to
+    // +-max_vertex_count, never wrapped.
+    std::int64_t vertex_count;
+};
+inline constexpr std::int64_t max_vertex_count = INT64_C(1) << 40;
+
+// The two values of one coordinate record in file order: latitude and
+// longitude, or x and y (single values widened exactly).
+struct CoordinatePair {
+    double first;
+    double second;
+};
+
+struct DataBaseHeader {
+    float feature_count;
+    std::array<CoordinatePair, 4> corners;
+};
+
+// A record number held as a floating-point value: rounded to the nearest whole
+// number, halves to the even neighbour. Values beyond the range of record
+// numbers are clamped, so they read as lying beyond the end of the file.
+std::int64_t round_record_number(double number);
+
+class DataBase {
+  public:
+    // Opens the index file and the coordinate file; throws FatalError naming
+    // the file that cannot be opened.
+    DataBase(const std::string &index_name, const std::string &coordinate_name,
+             CoordinateLayout layout);
+
+    DataBaseHeader read_data_base_header() const;
+    // Index record of feature n (index record n + 1).
+    IndexRecord read_index_record(std::int64_t n) const;
+    // Coordinate record r, after rounding r to a record number.
+    CoordinatePair read_coordinate_record(double r) const {
+        return decode_coordinates(coordinates_.read(round_record_number(r)));
+    }
+
+    // Called at the start of every pass: the record windows are emptied and
+    // the file sizes taken afresh, so each pass reads the files as they are.
+    void start_pass() {
+        index_.refresh();
+        coordinates_.refresh();
+    }
+
+    CoordinateLayout layout() const { return layout_; }
+    const RecordFile &coordinate_file() const { return coordinates_; }
+    const RecordFile &index_file() const { return index_; }
+
+    // Throws the error for the first vertex record of `record` that lies
+    // beyond the end of the coordinate file, when any of them does: tested
+    // before a feature's vertices are loaded, so that no buffer is grown for
+    // records the file does not hold.
+    void check_vertex_range(const IndexRecord &record) const;
+
+  private:
+    CoordinatePair decode_coordinates(const unsigned char *bytes) const;
+    RecordFile index_;
+    RecordFile coordinates_;
+    CoordinateLayout layout_;
+};
+
+} // namespace converter

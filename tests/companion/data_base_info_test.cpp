@@ -1,0 +1,289 @@
+// info on a data base with every class and every kind of feature that a
+// conversion passes over or stops at: the table's numbers and the reasons.
+
+#include "companion/data_base_info.hpp"
+#include "companion_support.hpp"
+#include "json_value.hpp"
+#include "mapdb/data_base_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace converter::testing {
+namespace {
+
+// Features 1 to 13. The vertices are records 6 on; 7 is a code in no class,
+// 8 lies between two bands, 9 to 13 carry index ranges of their own.
+void write_every_case(const std::string &name,
+                      std::optional<double> feature_count = {}) {
+    DataBaseWriter writer(name, CoordinateLayout::latitude_longitude);
+    writer.set_corner(1, 40, -105);
+    writer.set_corner(2, 40, -104.5);
+    writer.set_corner(3, 39.25, -104.5);
+    writer.set_corner(4, 39.25, -105);
+    auto feature = [&writer](double code, int vertices) {
+        writer.begin_feature(code, 1, 2);
+        for (int i = 0; i < vertices; ++i) {
+            writer.add_vertex(39.5 + 0.01 * i, -104.75 + 0.01 * i);
+        }
+        writer.end_feature();
+    };
+    feature(5, 3);    // 1: line
+    feature(5, 2);    // 2: line, the same code
+    feature(650, 6);  // 3: smoothed line
+    feature(150, 2);  // 4: point
+    feature(420, 4);  // 5: polygon
+    feature(550, 3);  // 6: alternate point
+    feature(750, 2);  // 7: no class
+    feature(99.5, 1); // 8: between the line and the point band
+    writer.add_index_record(0, 3, 5, 0, 0);    // 9: first record not above 0
+    writer.add_index_record(10, 9, 420, 0, 0); // 10: vertex count 0
+    writer.add_index_record(10, 8, 150, 0, 0); // 11: vertex count -1
+    writer.add_index_record(1000, 1001, 5, 0,
+                            0); // 12: beyond the coordinate file
+    writer.add_index_record(0.25, 2.25, 5, 0,
+                            0); // 13: first record rounds to 0
+    writer.finish(feature_count);
+}
+
+TEST(DataBaseInfo, CountsEveryCodeAndListsWhatAConversionPassesOver) {
+    Scratch dir;
+    write_every_case(dir / "DB");
+    const ToolResult result = run_tool({"info", dir / "DB", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const JsonValue info = JsonReader::parse(result.out);
+    EXPECT_EQ(info["feature_count"].text, "13");
+    EXPECT_EQ(info["feature_records"].text, "13");
+    EXPECT_EQ(info["coordinate_records"].text, "28"); // 5 + 23 vertices
+    EXPECT_TRUE(info["complete"].boolean);
+    EXPECT_EQ(info["corners"][1]["latitude"].text, "40");
+    EXPECT_EQ(info["corners"][1]["longitude"].text, "-104.5");
+    EXPECT_EQ(info["corners"][2]["latitude"].text, "39.25");
+
+    struct Row {
+        const char *code, *feature_class, *features, *vertices, *skipped;
+    };
+    const Row rows[] = {
+        {"5", "line", "5", "5", "3"},
+        {"99.5", "none", "1", "0", "1"},
+        {"150", "point", "2", "2", "1"},
+        {"420", "polygon", "2", "4", "1"},
+        {"550", "alternate_point", "1", "3", "0"},
+        {"650", "smoothed_line", "1", "6", "0"},
+        {"750", "none", "1", "0", "1"},
+    };
+    const JsonValue &codes = info["codes"];
+    ASSERT_EQ(codes.items.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].code);
+        EXPECT_EQ(codes[i]["code"].text, rows[i].code);
+        EXPECT_EQ(codes[i]["class"].text, rows[i].feature_class);
+        EXPECT_EQ(codes[i]["features"].text, rows[i].features);
+        EXPECT_EQ(codes[i]["vertices"].text, rows[i].vertices);
+        EXPECT_EQ(codes[i]["skipped"].text, rows[i].skipped);
+    }
+    EXPECT_EQ(info["converted_features"].text, "6");
+    EXPECT_EQ(info["converted_vertices"].text, "20");
+
+    struct Skipped {
+        const char *feature, *vertex_count, *reason;
+    };
+    const Skipped skipped[] = {
+        {"7", "2", "code_in_no_class"},
+        {"8", "1", "code_in_no_class"},
+        {"9", "4", "record_not_positive"},
+        {"10", "0", "no_vertices_written_empty"},
+        {"11", "-1", "no_vertices_nothing_written"},
+        {"12", "2", "beyond_coordinate_file"},
+        {"13", "3", "bad_record_number"},
+    };
+    const JsonValue &list = info["skipped"];
+    ASSERT_EQ(list.items.size(), std::size(skipped));
+    for (std::size_t i = 0; i < std::size(skipped); ++i) {
+        SCOPED_TRACE(skipped[i].feature);
+        EXPECT_EQ(list[i]["feature"].text, skipped[i].feature);
+        EXPECT_EQ(list[i]["vertex_count"].text, skipped[i].vertex_count);
+        EXPECT_EQ(list[i]["reason"].text, skipped[i].reason);
+    }
+    EXPECT_EQ(list[5]["first_record"].text, "1000");
+    EXPECT_EQ(list[6]["first_record"].text, "0.25");
+}
+
+// The terminal form carries the same numbers in aligned columns.
+TEST(DataBaseInfo, TheTextTableShowsTheSameNumbers) {
+    Scratch dir;
+    write_every_case(dir / "DB");
+    const ToolResult result = run_tool({"info", dir / "DB"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string &text = result.out;
+    for (
+        const char *row :
+        {R"(\n +5 +line +5 +5 +3\n)", R"(\n +99\.5 +none +1 +0 +1\n)",
+         R"(\n +650 +smoothed line +1 +6 +0\n)",
+         R"(\n +550 +alternate point +1 +3 +0\n)", R"(\n +all +13 +20 +7\n)",
+         R"(\n +12 +5 +1000 +1001 +2 +stops conversion: records beyond .LSF\n)",
+         R"(\n +11 +150 +10 +8 +-1 +not written: no vertices\n)",
+         R"(\nA conversion that selects feature 12 ends there)"}) {
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n"
+                                                              << text;
+    }
+    // Every column of the code table starts where its heading does.
+    const std::size_t heading = text.find("Code  Class");
+    ASSERT_NE(heading, std::string::npos);
+    const std::size_t line_start = text.rfind('\n', heading) + 1;
+    const std::size_t features_column =
+        text.find("Features", heading) - line_start;
+    const std::size_t row = text.find("  polygon ");
+    const std::size_t row_start = text.rfind('\n', row) + 1;
+    // "Features" is right-aligned over its numbers: the row's count ends under
+    // the heading's last letter.
+    EXPECT_EQ(text[row_start + features_column + 7], '2');
+    EXPECT_EQ(text[row_start + features_column + 8], ' ');
+}
+
+// The whole text, to the byte: the layout of the tables and the listing is
+// what users and their scripts read.
+TEST(DataBaseInfo, TheWholeTextByteForByte) {
+    Scratch dir;
+    const std::string name = dir / "DB";
+    write_every_case(name);
+    const ToolResult result = run_tool({"info", name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string head = "Data base    " + name + "\nIndex        " + name +
+                             ".NDX, 13 feature records\nCoordinates  " + name +
+                             ".LSF, 28 records of 16 bytes (latitude and "
+                             "longitude, degrees)\n";
+    EXPECT_EQ(result.out,
+              head +
+                  "Features     13\n"
+                  "\n"
+                  "  Corner  latitude  longitude\n"
+                  "  1             40       -105\n"
+                  "  2             40     -104.5\n"
+                  "  3          39.25     -104.5\n"
+                  "  4          39.25       -105\n"
+                  "\n"
+                  "  Code  Class            Features  Vertices  Skipped\n"
+                  "     5  line                    5         5        3\n"
+                  "  99.5  none                    1         0        1\n"
+                  "   150  point                   2         2        1\n"
+                  "   420  polygon                 2         4        1\n"
+                  "   550  alternate point         1         3        0\n"
+                  "   650  smoothed line           1         6        0\n"
+                  "   750  none                    1         0        1\n"
+                  "   all                         13        20        7\n"
+                  "  (vertices of the features converted; skipped ones are "
+                  "not counted)\n"
+                  "\n"
+                  "Skipped, empty or stopping features:\n"
+                  "  Feature  Code  First  Last  Vertices  Reason\n"
+                  "        7   750     26    27         2  skipped: code in "
+                  "no class\n"
+                  "        8  99.5     28    28         1  skipped: code in "
+                  "no class\n"
+                  "        9     5      0     3         4  skipped: a record "
+                  "number not above 0\n"
+                  "       10   420     10     9         0  written empty: no "
+                  "vertices\n"
+                  "       11   150     10     8        -1  not written: no "
+                  "vertices\n"
+                  "       12     5   1000  1001         2  stops conversion: "
+                  "records beyond .LSF\n"
+                  "       13     5   0.25  2.25         3  stops conversion: "
+                  "Bad record number\n"
+                  "A conversion that selects feature 12 ends there with an "
+                  "error.\n");
+}
+
+// The skipped features held stop at a bound, whatever the size of the data
+// base: the rest are counted, in the text and in JSON, and the feature at
+// which a conversion stops is still named when it lies beyond the bound.
+TEST(DataBaseInfo, TheListOfSkippedFeaturesIsBounded) {
+    Scratch dir;
+    write_every_case(dir / "DB");
+    const DataBaseInfo info =
+        inspect_data_base(dir / "DB", CoordinateLayout::latitude_longitude, 3);
+    ASSERT_EQ(info.skipped.size(), 3u);
+    EXPECT_EQ(info.skipped[2].feature, 9);
+    EXPECT_EQ(info.skipped_count, 7);
+
+    std::ostringstream text;
+    write_info_text(info, text, 2);
+    EXPECT_NE(text.str().find("\n        8  99.5     28    28         1  "
+                              "skipped: code in no class\n"
+                              "  ... and 5 more (--json lists the first 3)\n"
+                              "A conversion that selects feature 12 ends "
+                              "there with an error.\n"),
+              std::string::npos)
+        << text.str();
+
+    std::ostringstream json;
+    write_info_json(info, json);
+    const JsonValue parsed = JsonReader::parse(json.str());
+    ASSERT_EQ(parsed["skipped"].items.size(), 3u);
+    EXPECT_EQ(parsed["skipped"][2]["feature"].text, "9");
+    EXPECT_EQ(parsed["skipped_not_listed"].text, "4");
+
+    // Within the bound the JSON keeps its members as they were.
+    const ToolResult whole = run_tool({"info", dir / "DB", "--json"});
+    std::vector<std::string> keys;
+    for (const auto &member : JsonReader::parse(whole.out).members) {
+        keys.push_back(member.first);
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{
+                  "data_base", "index_file", "coordinate_file", "coordinates",
+                  "feature_count", "feature_records", "coordinate_records",
+                  "complete", "corners", "codes", "converted_features",
+                  "converted_vertices", "skipped"}));
+}
+
+TEST(DataBaseInfo, AnIndexShorterThanItsCountIsReported) {
+    Scratch dir;
+    write_every_case(dir / "DB", 20);
+    const ToolResult json = run_tool({"info", dir / "DB", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const JsonValue info = JsonReader::parse(json.out);
+    EXPECT_EQ(info["feature_count"].text, "20");
+    EXPECT_FALSE(info["complete"].boolean);
+    const ToolResult text = run_tool({"info", dir / "DB"});
+    EXPECT_NE(text.out.find("the index holds only 13 of them: the converters "
+                            "stop at feature 14"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST(DataBaseInfo, ReadsPlaneCoordinatesWithPlane) {
+    Scratch dir;
+    DataBaseWriter writer(dir / "K", CoordinateLayout::plane_x_y);
+    for (int k = 1; k <= 4; ++k) {
+        writer.set_corner(k, 500000 + 1000 * k, 4300000.5);
+    }
+    writer.begin_feature(401, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        writer.add_vertex(500000 + i, 4300000);
+    }
+    writer.finish();
+    const ToolResult result =
+        run_tool({"info", dir / "K", "--plane", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const JsonValue info = JsonReader::parse(result.out);
+    EXPECT_EQ(info["coordinates"].text, "plane_x_y");
+    EXPECT_EQ(info["corners"][0]["x"].text, "501000");
+    EXPECT_EQ(info["corners"][0]["y"].text, "4300000.5");
+    EXPECT_EQ(info["codes"][0]["vertices"].text, "4");
+}
+
+TEST(DataBaseInfo, AMissingDataBaseNamesTheFile) {
+    Scratch dir;
+    const ToolResult result = run_tool({"info", dir / "NONE"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(dir / "NONE.NDX"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+} // namespace
+} // namespace converter::testing

@@ -1,0 +1,352 @@
+// The conversion run on the screen model: title screen, questions, corner
+// report, progress counter, and the run's answers to odd data bases and to
+// the end of input.
+
+#include "support/program_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace converter::testing {
+namespace {
+
+// A KESTRA data base with `features` features of `vertices` vertices each.
+void write_plane_db(const std::string &name, int features, int vertices,
+                    double code = 5) {
+    DataBaseWriter writer(name, CoordinateLayout::plane_x_y);
+    writer.set_corner(1, 12.5, -20);
+    writer.set_corner(2, 0.125, 1);
+    writer.set_corner(3, -1234567.5, 123456789);
+    writer.set_corner(4, 0, 0);
+    for (int f = 0; f < features; ++f) {
+        writer.begin_feature(code, f, 0);
+        for (int v = 0; v < vertices; ++v) {
+            writer.add_vertex(v, f);
+        }
+        writer.end_feature();
+    }
+    writer.finish();
+}
+
+std::string answers(const ScratchDirectory &dir,
+                    const std::string &selections) {
+    return "\n" + dir / "DB" + "\n" + dir / "LOC" + "\n" + dir / "ATT" + "\n" +
+           selections;
+}
+
+TEST(ConversionRun, TitleScreenStandsAtItsRowsAndColumns) {
+    ScratchDirectory dir;
+    // The run stops at the data base question: the title screen is cleared
+    // only after the key, so look before the key is given.
+    ScreenModel screen("");
+    PlaneCoordinates source;
+    EXPECT_THROW(run_conversion(kestex_program(), source, screen), FatalError);
+    EXPECT_EQ(screen.keys_waited(), 1);
+    EXPECT_EQ(screen.foreground(), colour_bright_white);
+    EXPECT_EQ(screen.background(), colour_blue);
+}
+
+TEST(ConversionRun, TitleScreenRows) {
+    // A console that records the screen at the moment of the keystroke.
+    struct TitleCapture : ScreenModel {
+        using ScreenModel::ScreenModel;
+        std::vector<std::string> rows;
+        bool wait_key() override {
+            for (int r = 1; r <= 25; ++r) {
+                rows.push_back(row(r));
+            }
+            return ScreenModel::wait_key();
+        }
+    } screen("");
+    ProjectedCoordinates source(screen);
+    EXPECT_THROW(run_conversion(ventex_program(), source, screen), FatalError);
+    ASSERT_EQ(screen.rows.size(), 25u);
+    EXPECT_EQ(screen.rows[3], std::string(28, ' ') + "    V E N T E X");
+    EXPECT_EQ(screen.rows[5], std::string(28, ' ') + "    Version 1.00");
+    EXPECT_EQ(screen.rows[13], std::string(28, ' ') + "     DISCLAIMER");
+    EXPECT_EQ(
+        screen.rows[15],
+        std::string(9, ' ') +
+            "Although program tests have been made, no guarantee (expressed");
+    EXPECT_EQ(screen.rows[17],
+              std::string(9, ' ') +
+                  "accuracy, or proper execution on all computer systems.");
+    EXPECT_EQ(screen.rows[23], "Hit any key to continue");
+    EXPECT_EQ(screen.rows[6].substr(0, 28), std::string(28, ' '));
+    EXPECT_FALSE(screen.rows[6].empty());
+}
+
+TEST(ConversionRun, CornerReportCounterAndRedoFromStart) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 17, 2, 900); // code 900: nothing is written
+    const RunResult run = run_program(false, answers(dir, "ALL\n-1\n0\n"));
+    ASSERT_EQ(run.error, "");
+    const std::vector<std::string> lines = run.screen->dialogue();
+    auto has = [&](const std::string &line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("CORNERS =       12.50        -20.00"));
+    EXPECT_TRUE(has("CORNERS =        0.13          1.00"));
+    EXPECT_TRUE(has("CORNERS = -1234567.50   %123456792.00"));
+    EXPECT_TRUE(has("ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ALL"));
+    EXPECT_TRUE(has("Redo from start"));
+    EXPECT_EQ(run.screen->row(25), " 17");
+    EXPECT_EQ(dir.read("LOC"), "END\r\n");
+    EXPECT_EQ(dir.read("ATT"), "");
+}
+
+TEST(ConversionRun, ParameterFileIsAskedAgainUntilItOpens) {
+    ScratchDirectory dir;
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    // The second corner lies at a pole, which Mercator refuses: its line shows
+    // the first corner's values.
+    writer.set_corner(1, 0, 0);
+    writer.set_corner(2, 90, 10);
+    writer.set_corner(3, 0, 2);
+    writer.set_corner(4, 0, 3);
+    writer.finish();
+    dir.write("MERC", "4, 6370.997, 6370.997, 1, 0, 0, E\n");
+    const RunResult run = run_program(
+        true, "\n" + dir / "DB" + "\n" + dir / "none1\n" + dir / "none2\n" +
+                  dir / "none3\n" + dir / "MERC\n" + dir / "LOC\n" +
+                  dir / "ATT\n0\n");
+    ASSERT_EQ(run.error, "");
+    const std::vector<std::string> lines = run.screen->dialogue();
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(),
+                   "AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE"),
+        3);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "RETURNING TO ALLOW RE-ENTRY."),
+        3);
+    // Corner 1 lies 1 degree west of the central meridian on the equator.
+    const std::string first = "CORNERS(METERS) =  -111194.87          0.00";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), first), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "CORNERS(METERS) =   111194.87          0.00"),
+              1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"),
+              lines.end());
+}
+
+TEST(ConversionRun, RefusedFirstCornerShowsZeros) {
+    ScratchDirectory dir;
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    writer.set_corner(1, -90, 0);
+    writer.finish();
+    dir.write("MERC", "4, 6370.997, 6370.997, 0, 0, 0, E\n");
+    const RunResult run =
+        run_program(true, "\n" + dir / "DB" + "\n" + dir / "MERC\n" +
+                              dir / "LOC\n" + dir / "ATT\n0\n");
+    ASSERT_EQ(run.error, "");
+    const std::vector<std::string> lines = run.screen->dialogue();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "CORNERS(METERS) =        0.00          0.00"),
+              lines.end());
+}
+
+TEST(ConversionRun, FeaturesBeyond8000VerticesAreWrittenWhole) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 1, 9001);
+    const RunResult run = run_program(false, answers(dir, "-1\n0\n"));
+    ASSERT_EQ(run.error, "");
+    const std::string loc = dir.read("LOC");
+    EXPECT_EQ(std::count(loc.begin(), loc.end(), '\n'), 1 + 9001 + 1 + 1);
+    EXPECT_NE(loc.find(vertex_line(9000, 0) + end_line), std::string::npos);
+}
+
+TEST(ConversionRun, FeatureNumbersCountOnBeyond32767) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 40000, 1, 150);
+    const RunResult run = run_program(false, answers(dir, "-1\n0\n"));
+    ASSERT_EQ(run.error, "");
+    const std::string att = dir.read("ATT");
+    EXPECT_EQ(std::count(att.begin(), att.end(), '\n'), 40000);
+    EXPECT_NE(att.find(attribute_line(32768, 150, 32767, 0)),
+              std::string::npos);
+    EXPECT_NE(att.find(attribute_line(40000, 150, 39999, 0)),
+              std::string::npos);
+    EXPECT_EQ(run.screen->row(25), " 40000");
+}
+
+TEST(ConversionRun, IndexRangesRoundHalfToEvenAndEmptyRangesWriteNoVertices) {
+    ScratchDirectory dir;
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+    for (int r = 1; r <= 10; ++r) {
+        writer.add_vertex(r, -r); // records 6 to 15
+    }
+    writer.add_index_record(10.5, 12.5, 5, 0, 0); // records 10, 12, 12
+    writer.add_index_record(8, 7, 5, 0, 0);       // count 0: header and END
+    writer.add_index_record(0, 3, 5, 0, 0); // first record 0: not processed
+    writer.add_index_record(7, -1, 5, 0,
+                            0); // last record negative: not processed
+    writer.finish();
+    const RunResult run = run_program(false, answers(dir, "-1\n0\n"));
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(dir.read("LOC"), header_line(1) + vertex_line(5, -5) +
+                                   vertex_line(7, -7) + vertex_line(7, -7) +
+                                   end_line + header_line(2) + end_line +
+                                   end_line);
+    EXPECT_EQ(run.screen->row(25), " 4");
+}
+
+struct FailureCase {
+    const char *what;
+    std::function<void(const ScratchDirectory &)> prepare;
+    std::string input; // after the key; DIR/ stands for the scratch directory
+    std::string error; // expected message; DIR/ likewise
+};
+
+std::string in_dir(const ScratchDirectory &dir, std::string text) {
+    for (std::size_t at; (at = text.find("DIR/")) != std::string::npos;) {
+        text.replace(at, 4, dir / "");
+    }
+    return text;
+}
+
+TEST(ConversionRun, FailuresEndTheRunWithAMessage) {
+    auto good = [](const ScratchDirectory &dir) {
+        write_plane_db(dir / "DB", 2, 3);
+    };
+    const FailureCase cases[] = {
+        {"missing index file", [](const ScratchDirectory &) {},
+         "DIR/DB\nDIR/L\nDIR/A\n",
+         "DIR/DB.NDX: cannot open: No such file or directory"},
+        {"missing coordinate file",
+         [good](const ScratchDirectory &dir) {
+             good(dir);
+             std::filesystem::remove(dir / "DB.LSF");
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n",
+         "DIR/DB.LSF: cannot open: No such file or directory"},
+        {"output in a missing directory", good, "DIR/DB\nDIR/no/L\nDIR/A\n",
+         "DIR/no/L: cannot create: No such file or directory"},
+        {"location file on a full disk", good,
+         "DIR/DB\n/dev/full\nDIR/A\n-1\n0\n",
+         "/dev/full: cannot write: No space left on device"},
+        {"attribute file on a full disk", good,
+         "DIR/DB\nDIR/L\n/dev/full\n-1\n0\n",
+         "/dev/full: cannot write: No space left on device"},
+        {"coordinate file ending inside a feature",
+         [good](const ScratchDirectory &dir) {
+             good(dir);
+             std::filesystem::resize_file(dir / "DB.LSF", 8 * 9 + 3);
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
+         "DIR/DB.LSF: record 10 lies partly beyond the end of the file (9 "
+         "whole records of 8 "
+         "bytes and 3 more bytes)"},
+        {"coordinate file ending before the corners",
+         [good](const ScratchDirectory &dir) {
+             good(dir);
+             std::filesystem::resize_file(dir / "DB.LSF", 8 * 3);
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n",
+         "DIR/DB.LSF: record 4 lies beyond the end of the file (3 whole "
+         "records of 8 bytes)"},
+        {"feature count beyond the index records",
+         [](const ScratchDirectory &dir) {
+             DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+             writer.finish(3);
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
+         "DIR/DB.NDX: record 2 lies beyond the end of the file (1 whole "
+         "records of 20 bytes)"},
+        {"first record 0.4 rounds to 0",
+         [](const ScratchDirectory &dir) {
+             DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+             writer.add_index_record(0.4, 2, 5, 0, 0);
+             writer.finish();
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n", "Bad record number 0 in DIR/DB.LSF"},
+        {"last record 1e30",
+         [](const ScratchDirectory &dir) {
+             DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+             writer.add_index_record(1, 1e30, 5, 0, 0);
+             writer.finish();
+         },
+         "DIR/DB\nDIR/L\nDIR/A\n-1\n0\n",
+         "DIR/DB.LSF: record 6 lies beyond the end of the file (5 whole "
+         "records of 8 bytes)"},
+        {"end of input at the data base question", good, "", "no more input"},
+        {"end of input at the location question", good, "DIR/DB\n",
+         "no more input"},
+        {"end of input at the attribute question", good, "DIR/DB\nDIR/L\n",
+         "no more input"},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        c.prepare(dir);
+        const RunResult run = run_program(false, "\n" + in_dir(dir, c.input));
+        EXPECT_EQ(run.error, in_dir(dir, c.error));
+    }
+}
+
+// At a terminal a refused output name is told and asked for again; piped
+// answers end the run instead (the fault table), since asking again would
+// shift every answer after it. Either way the data base keeps its bytes.
+TEST(ConversionRun, RefusedOutputNamesAreAskedAgainAtATerminal) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 2, 3);
+    const std::string index = dir.read("DB.NDX");
+    const std::string coordinates = dir.read("DB.LSF");
+    const std::string input = "\n" + dir / "DB" + "\n" + dir / "DB.NDX\n" +
+                              dir / "L\n" + dir / "L\n" + dir / "A\n-1\n0\n";
+    const RunResult typed = run_program(false, input, true);
+    ASSERT_EQ(typed.error, "");
+    const std::vector<std::string> lines = typed.screen->dialogue();
+    // Messages longer than a row wrap onto the next, and a row shows no
+    // trailing blanks: compare without blanks.
+    const auto unblanked = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    std::string joined;
+    for (const std::string &line : lines) {
+        joined += unblanked(line);
+    }
+    EXPECT_NE(joined.find(unblanked(dir / "DB.NDX: refused as the location "
+                                          "data file: it is the data base's "
+                                          "index file")),
+              std::string::npos);
+    EXPECT_NE(joined.find(unblanked(dir / "L: refused as the attribute data "
+                                          "file: it is the location data "
+                                          "file")),
+              std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: " +
+                             dir / "L"),
+              1);
+    EXPECT_EQ(dir.read("DB.NDX"), index);
+    EXPECT_EQ(dir.read("DB.LSF"), coordinates);
+    EXPECT_EQ(dir.read("L").substr(0, header_line(1).size()), header_line(1));
+    EXPECT_EQ(dir.read("A").substr(0, attribute_line(1, 5, 0, 0).size()),
+              attribute_line(1, 5, 0, 0));
+
+    std::filesystem::remove(dir / "L");
+    std::filesystem::remove(dir / "A");
+    const RunResult piped = run_program(false, input);
+    EXPECT_EQ(piped.error, dir / "DB.NDX: refused as the location data file: "
+                                 "it is the data base's index file");
+    EXPECT_FALSE(std::filesystem::exists(dir / "L"));
+    EXPECT_EQ(dir.read("DB.NDX"), index);
+}
+
+TEST(ConversionRun, FeatureCountsThatSelectNothing) {
+    for (const double count : {-5.0, 0.0, 0.5}) {
+        SCOPED_TRACE(count);
+        ScratchDirectory dir;
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        writer.add_index_record(6, 6, 5, 0, 0);
+        writer.finish(count);
+        const RunResult run = run_program(false, answers(dir, "-1\n0\n"));
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(dir.read("LOC"), end_line);
+    }
+}
+
+} // namespace
+} // namespace converter::testing

@@ -1,0 +1,56 @@
+#pragma once
+// VENTEX's vertices: latitude and longitude from the coordinate records,
+// projected with the parameters of the projection parameter file, in metres.
+
+#include "conversion/conversion_run.hpp"
+#include "projlib/projection_engine.hpp"
+#include "projlib/projection_parameters.hpp"
+
+namespace converter {
+
+class ProjectedCoordinates final : public VertexSource {
+  public:
+    explicit ProjectedCoordinates(Console &console);
+
+    // Asks for the projection parameter file until it opens, then reads it.
+    void ask_own_questions(Console &console) override;
+    void start() override { last_code = 0; }
+    std::string_view corner_picture() const override;
+    std::array<double, 2> corner_values(const CoordinatePair &corner) override;
+    void load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y) override;
+
+    // The parameter file, once it has been opened.
+    std::vector<GuardedFile> guarded_inputs() const override;
+    std::vector<std::string> warnings() const override { return warnings_; }
+    // E.g. "57 points: POINT CANNOT BE PROJECTED (each holds the values of
+    // the point before)".
+    std::vector<std::string> refused_points() const override;
+
+  private:
+    // The parameter file gives the axes in kilometres.
+    static constexpr double metres_per_unit = 1000;
+
+    // Projects one vertex into map_ and returns it in metres as singles. A
+    // point whose metres a single-precision vertex cannot hold is refused like
+    // a point the projection cannot handle: it takes the values of the last
+    // point whose metres fit.
+    void project_vertex(const CoordinatePair &stored, float &x, float &y);
+
+    Console &console_;
+    ProjectionEngine engine_;
+    std::optional<FileIdentity> parameter_file_;
+    std::vector<std::string> warnings_;
+    std::int16_t proj_code = 0;
+    std::int16_t last_code = 0;
+    ProjectionParameters proj_params{};
+    // Kept from call to call: a refused point takes the previous point's
+    // values.
+    MapPair map_{0.0, 0.0};
+    MapPair last_fitting_{0.0, 0.0};
+};
+
+// The program's name, title, first question, record layout and usage.
+const ProgramIdentity &ventex_program();
+
+} // namespace converter
