@@ -1,14 +1,14 @@
 // The points of bench/projection_bench.cpp through PROJ (proj_create and
 // proj_trans_generic over arrays), for the same projections and parameters,
-// next to our project_point. BM_Ratio times both over the same 4096 points in
-// each iteration and reports ours_ns and proj_ns (per point) and ratio =
-// ours / PROJ; timing both in one loop keeps the ratio steady when the
+// next to our engine's forward call. BM_Ratio times both over the same 4096
+// points in each iteration and reports ours_ns and proj_ns (per point) and
+// ratio = ours / PROJ; timing both in one loop keeps the ratio steady when the
 // machine's load changes. BM_RatioExactTmerc does the same for codes 1 and 6
 // against PROJ's default tmerc.
 //
 // PROJ gets its input in radians, converted before the timing, and the
 // projection forms of the cross-check table (tmerc +approx, aea, lcc, merc,
-// poly, omerc two-point, eqdc); ours converts degrees inside project_point.
+// poly, omerc two-point, eqdc); ours converts degrees inside forward.
 
 #include "bench/projection_points.hpp"
 #include "projlib/projection_engine.hpp"
@@ -86,17 +86,18 @@ void run_ratio(benchmark::State &state, bool exact_tmerc) {
     }
     ProjectionParameters params;
     params.element = region.params;
-    SilentConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
+    ProjectionEngine engine;
+    if (engine.set_up(code, params) != Outcome::done) {
+        state.SkipWithError("the projection does not set up");
+        return;
+    }
     MapPair map{};
-    engine.project_point(points[0], map, last_code, code, params);
     clock::duration ours{};
     clock::duration theirs{};
     for (auto _ : state) {
         const auto t0 = clock::now();
         for (const GeoPair &geo : points) {
-            engine.project_point(geo, map, last_code, code, params);
+            benchmark::DoNotOptimize(engine.forward(geo, map));
             benchmark::DoNotOptimize(map);
         }
         const auto t1 = clock::now();

@@ -11,22 +11,6 @@
 
 namespace converter::bench {
 
-// Swallows every message (no point of the sets is refused).
-class SilentConsole final : public Console {
-  public:
-    void key_legend_off() override {}
-    void set_colours(int, int) override {}
-    void clear() override {}
-    void locate(int, int) override {}
-    void write(std::string_view) override {}
-    void write_line(std::string_view) override {}
-    std::optional<std::string> read_line(std::string_view) override {
-        return std::nullopt;
-    }
-    bool wait_key() override { return false; }
-    void finish() override {}
-};
-
 // The region and parameters of each code, and the PROJ form of the same
 // projection (the forms of the cross-check table).
 struct Region {

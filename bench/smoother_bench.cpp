@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -49,7 +50,7 @@ void BM_SmoothLine(benchmark::State &state) {
     for (auto _ : state) {
         std::copy(line_x.begin(), line_x.end(), x.begin());
         std::copy(line_y.begin(), line_y.end(), y.begin());
-        const int count =
+        const std::int64_t count =
             smoother.smooth_line(x.data(), y.data(), s.data(), w.data(), n);
         benchmark::DoNotOptimize(count);
         benchmark::DoNotOptimize(x.data());

@@ -1,11 +1,9 @@
 #include "companion/data_base_info.hpp"
 
-#include "companion/exchange_files.hpp"
 #include "companion/json_text.hpp"
 #include "platform/shown_text.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 
@@ -13,71 +11,29 @@ namespace converter {
 
 namespace {
 
-bool is_point_class(FeatureClass feature_class) {
-    return feature_class == FeatureClass::point ||
-           feature_class == FeatureClass::alternate_point;
-}
+struct ReasonWords {
+    std::string_view text, key;
+};
 
-// The records a conversion walks: r = 1, 2, ... while r <= the count.
-std::int64_t records_walked(float feature_count) {
-    const double count = feature_count;
-    if (!(count >= 1)) {
-        return 0;
-    }
-    constexpr double beyond_any_file = 4611686018427387904.0; // 2^62
-    return count >= beyond_any_file
-               ? INT64_C(4611686018427387904)
-               : static_cast<std::int64_t>(std::floor(count));
-}
-
-// The reason a conversion passes over the feature (or stops at it), or none.
-std::optional<SkipReason> skip_reason(const IndexRecord &record,
-                                      std::int64_t coordinate_records) {
-    const FeatureClass feature_class = classify_feature(record.code);
-    if (!(record.first_record > 0.0f && record.last_record > 0.0f)) {
-        return SkipReason::record_not_positive;
-    }
-    if (record.vertex_count > 0) {
-        // The converters check the vertex records before they look at the
-        // class.
-        const double first = record.first_record;
-        if (round_record_number(first) < 1) {
-            return SkipReason::bad_record_number;
-        }
-        if (round_record_number(first +
-                                static_cast<double>(record.vertex_count - 1)) >
-            coordinate_records) {
-            return SkipReason::beyond_coordinate_file;
-        }
-        if (feature_class == FeatureClass::none) {
-            return SkipReason::code_in_no_class;
-        }
-        return std::nullopt;
-    }
-    if (feature_class == FeatureClass::none) {
-        return SkipReason::code_in_no_class;
-    }
-    return is_point_class(feature_class)
-               ? SkipReason::no_vertices_nothing_written
-               : SkipReason::no_vertices_written_empty;
-}
-
-std::string_view class_key(FeatureClass feature_class) {
-    switch (feature_class) {
-    case FeatureClass::line:
-        return "line";
-    case FeatureClass::smoothed_line:
-        return "smoothed_line";
-    case FeatureClass::point:
-        return "point";
-    case FeatureClass::polygon:
-        return "polygon";
-    case FeatureClass::alternate_point:
-        return "alternate_point";
-    case FeatureClass::none:
+ReasonWords reason_words(FeatureOutcome reason) {
+    switch (reason) {
+    case FeatureOutcome::written:
         break;
+    case FeatureOutcome::record_not_positive:
+        return {"skipped: a record number not above 0", "record_not_positive"};
+    case FeatureOutcome::bad_record_number:
+        return {"stops conversion: Bad record number", "bad_record_number"};
+    case FeatureOutcome::beyond_coordinate_file:
+        return {"stops conversion: records beyond .LSF",
+                "beyond_coordinate_file"};
+    case FeatureOutcome::code_in_no_class:
+        return {"skipped: code in no class", "code_in_no_class"};
+    case FeatureOutcome::no_vertices_written_empty:
+        return {"written empty: no vertices", "no_vertices_written_empty"};
+    case FeatureOutcome::no_vertices_nothing_written:
+        return {"not written: no vertices", "no_vertices_nothing_written"};
     }
-    return "none";
+    return {"", ""};
 }
 
 // A table whose columns are right-aligned to their widest cell, except the
@@ -122,40 +78,12 @@ class TextTable {
 
 } // namespace
 
-std::string_view skip_reason_text(SkipReason reason) {
-    switch (reason) {
-    case SkipReason::record_not_positive:
-        return "skipped: a record number not above 0";
-    case SkipReason::bad_record_number:
-        return "stops conversion: Bad record number";
-    case SkipReason::beyond_coordinate_file:
-        return "stops conversion: records beyond .LSF";
-    case SkipReason::code_in_no_class:
-        return "skipped: code in no class";
-    case SkipReason::no_vertices_written_empty:
-        return "written empty: no vertices";
-    case SkipReason::no_vertices_nothing_written:
-        return "not written: no vertices";
-    }
-    return "";
+std::string_view skip_reason_text(FeatureOutcome reason) {
+    return reason_words(reason).text;
 }
 
-std::string_view skip_reason_key(SkipReason reason) {
-    switch (reason) {
-    case SkipReason::record_not_positive:
-        return "record_not_positive";
-    case SkipReason::bad_record_number:
-        return "bad_record_number";
-    case SkipReason::beyond_coordinate_file:
-        return "beyond_coordinate_file";
-    case SkipReason::code_in_no_class:
-        return "code_in_no_class";
-    case SkipReason::no_vertices_written_empty:
-        return "no_vertices_written_empty";
-    case SkipReason::no_vertices_nothing_written:
-        return "no_vertices_nothing_written";
-    }
-    return "";
+std::string_view skip_reason_key(FeatureOutcome reason) {
+    return reason_words(reason).key;
 }
 
 DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
@@ -178,28 +106,27 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
         std::min(info.features_to_read, info.feature_records_held);
     for (std::int64_t n = 1; n <= readable; ++n) {
         const IndexRecord record = data_base.read_index_record(n);
+        const FeaturePlan plan =
+            plan_feature(record, info.coordinate_records_held);
         auto [it, inserted] = codes.try_emplace(record.code);
         CodeSummary &summary = it->second;
         if (inserted) {
-            summary = {record.code, classify_feature(record.code), 0, 0, 0};
+            summary = {record.code, plan.feature_class, 0, 0, 0};
         }
         ++summary.features;
-        if (const auto reason =
-                skip_reason(record, info.coordinate_records_held)) {
-            ++summary.skipped;
-            ++info.skipped_count;
-            if (info.skipped.size() < skipped_held) {
-                info.skipped.push_back({n, record, *reason});
-            }
-            if (!info.first_stopping_feature &&
-                (*reason == SkipReason::bad_record_number ||
-                 *reason == SkipReason::beyond_coordinate_file)) {
-                info.first_stopping_feature = n;
-            }
-        } else {
+        if (plan.outcome == FeatureOutcome::written) {
             summary.vertices += record.vertex_count;
             ++info.converted_features;
             info.converted_vertices += record.vertex_count;
+        } else {
+            ++summary.skipped;
+            ++info.skipped_count;
+            if (info.skipped.size() < skipped_held) {
+                info.skipped.push_back({n, record, plan.outcome});
+            }
+            if (!info.first_stopping_feature && plan.stops_run()) {
+                info.first_stopping_feature = n;
+            }
         }
     }
     for (const auto &entry : codes) {

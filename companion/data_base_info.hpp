@@ -4,7 +4,7 @@
 // features and vertices, and the features that a conversion would pass over
 // (or stop at), each with the reason.
 
-#include "conversion/feature_output.hpp"
+#include "conversion/feature_plan.hpp"
 #include "mapdb/data_base.hpp"
 
 #include <array>
@@ -17,24 +17,12 @@
 
 namespace converter {
 
-// Why a conversion does not write a feature as its record stands, in the
-// order the converters test: they skip record numbers that are not positive,
-// stop on a record number that rounds below 1 or lies beyond the coordinate
-// file, skip a code in no class, and write a line or polygon without vertices
-// as an empty feature (a point feature without vertices as nothing).
-enum class SkipReason {
-    record_not_positive,
-    bad_record_number,
-    beyond_coordinate_file,
-    code_in_no_class,
-    no_vertices_written_empty,
-    no_vertices_nothing_written,
-};
-
+// A feature that a conversion does not write as its class, with the outcome
+// of its feature plan: passed over, stopped at, not written, or written empty.
 struct SkippedFeature {
     std::int64_t feature; // the feature number n of index record n + 1
     IndexRecord record;
-    SkipReason reason;
+    FeatureOutcome reason; // never FeatureOutcome::written
 };
 
 struct CodeSummary {
@@ -76,8 +64,8 @@ DataBaseInfo
 inspect_data_base(const std::string &name, CoordinateLayout layout,
                   std::size_t skipped_held = skipped_features_held);
 
-std::string_view skip_reason_text(SkipReason reason);
-std::string_view skip_reason_key(SkipReason reason); // for JSON
+std::string_view skip_reason_text(FeatureOutcome reason);
+std::string_view skip_reason_key(FeatureOutcome reason); // for JSON
 
 // Text for a terminal; at most `skipped_limit` skipped features are listed,
 // and a line counts the rest.

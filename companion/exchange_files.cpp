@@ -92,17 +92,13 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
     return tokens;
 }
 
-// A numeric token: an optional "%" (the field widened), then the number.
-struct NumberToken {
-    bool widened;
-    std::string_view body;
-};
-
-NumberToken split_mark(std::string_view token) {
+// The number of a numeric token: what follows an optional "%" (the mark of a
+// widened field).
+std::string_view number_body(std::string_view token) {
     if (!token.empty() && token.front() == '%') {
-        return {true, token.substr(1)};
+        token.remove_prefix(1);
     }
-    return {false, token};
+    return token;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -199,52 +195,50 @@ ParsedLocationLine parse_location_line(std::string_view line,
                      " is not a finite number");
         }
     }
-    std::vector<NumberToken> numbers;
+    std::vector<std::string_view> numbers;
     for (std::string_view token : tokens) {
-        numbers.push_back(split_mark(token));
+        numbers.push_back(number_body(token));
     }
     std::string expected;
-    if (tokens.size() == 1 && is_whole_number(numbers[0].body)) {
-        append_field(expected, numbers[0].body, header_number_width);
+    if (tokens.size() == 1 && is_whole_number(numbers[0])) {
+        append_field(expected, numbers[0], header_number_width);
         if (expected != line) {
             fail(file, number,
                  "malformed feature header line: expected " +
                      std::string(header_form));
         }
-        return {LocationLine::header, numbers[0].body, {}};
+        return {LocationLine::header, numbers[0], {}};
     }
-    if (tokens.size() == 2 && is_two_decimal_number(numbers[0].body) &&
-        is_two_decimal_number(numbers[1].body)) {
+    if (tokens.size() == 2 && is_two_decimal_number(numbers[0]) &&
+        is_two_decimal_number(numbers[1])) {
         expected = vertex_lead;
-        append_field(expected, numbers[0].body, coordinate_width);
+        append_field(expected, numbers[0], coordinate_width);
         expected += vertex_gap;
-        append_field(expected, numbers[1].body, coordinate_width);
+        append_field(expected, numbers[1], coordinate_width);
         if (expected != line) {
             fail(file, number,
                  "malformed vertex line: fields not in their columns; "
                  "expected " +
                      std::string(vertex_form));
         }
-        return {LocationLine::vertex,
-                {},
-                make_vertex(numbers[0].body, numbers[1].body)};
+        return {LocationLine::vertex, {}, make_vertex(numbers[0], numbers[1])};
     }
-    if (tokens.size() == 3 && is_whole_number(numbers[0].body) &&
-        is_two_decimal_number(numbers[1].body) &&
-        is_two_decimal_number(numbers[2].body)) {
-        append_field(expected, numbers[0].body, point_number_width);
+    if (tokens.size() == 3 && is_whole_number(numbers[0]) &&
+        is_two_decimal_number(numbers[1]) &&
+        is_two_decimal_number(numbers[2])) {
+        append_field(expected, numbers[0], point_number_width);
         expected += point_gap;
-        append_field(expected, numbers[1].body, coordinate_width);
+        append_field(expected, numbers[1], coordinate_width);
         expected += point_gap;
-        append_field(expected, numbers[2].body, coordinate_width);
+        append_field(expected, numbers[2], coordinate_width);
         if (expected != line) {
             fail(
                 file, number,
                 "malformed point line: fields not in their columns; expected " +
                     std::string(point_form));
         }
-        return {LocationLine::point, numbers[0].body,
-                make_vertex(numbers[1].body, numbers[2].body)};
+        return {LocationLine::point, numbers[0],
+                make_vertex(numbers[1], numbers[2])};
     }
     fail(file, number,
          "not a feature header, vertex, point or END line: " + quoted(line));
@@ -310,17 +304,17 @@ AttributeLine parse_attribute_line(std::string_view line,
     std::string expected;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string_view token = trim_blanks(parts[i]);
-        const NumberToken mark = split_mark(token);
-        if (!is_whole_number(mark.body)) {
+        const std::string_view body = number_body(token);
+        if (!is_whole_number(body)) {
             fail(file, number,
                  std::string(field_names[i]) + " " + quoted(token) +
                      " is not a whole number");
         }
-        bodies[i] = mark.body;
+        bodies[i] = body;
         if (i > 0) {
             expected += attribute_separator;
         }
-        append_field(expected, mark.body, widths[i]);
+        append_field(expected, body, widths[i]);
     }
     if (expected != line) {
         fail(
@@ -345,30 +339,7 @@ AttributeLine parse_attribute_line(std::string_view line,
     return parsed;
 }
 
-bool is_point_class(FeatureClass feature_class) {
-    return feature_class == FeatureClass::point ||
-           feature_class == FeatureClass::alternate_point;
-}
-
 } // namespace
-
-std::string_view class_name(FeatureClass feature_class) {
-    switch (feature_class) {
-    case FeatureClass::line:
-        return "line";
-    case FeatureClass::smoothed_line:
-        return "smoothed line";
-    case FeatureClass::point:
-        return "point";
-    case FeatureClass::polygon:
-        return "polygon";
-    case FeatureClass::alternate_point:
-        return "alternate point";
-    case FeatureClass::none:
-        break;
-    }
-    return "none";
-}
 
 std::string read_whole_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,7 @@
 // are kept as the text that stands in the file (without the "%"), so that
 // whatever is written from them carries the digits unchanged.
 
-#include "conversion/feature_output.hpp"
+#include "conversion/feature_plan.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,9 +66,5 @@ class ExchangeFiles {
 
 // Reads both files whole; throws FatalError naming a file that cannot be read.
 std::string read_whole_file(const std::string &path);
-
-// The feature class as a word for messages and legends ("line", "polygon",
-// ...).
-std::string_view class_name(FeatureClass feature_class);
 
 } // namespace converter

@@ -3,7 +3,6 @@
 // file sets up, in metres: the file's axes are kilometres, the converters
 // multiply by 1000, and no false easting or northing is applied.
 
-#include "platform/console.hpp"
 #include "projlib/projection_parameters.hpp"
 
 #include <cstdint>
@@ -21,34 +20,11 @@ std::string proj_definition(std::int16_t proj_code,
                             const std::string &source);
 
 // Reads the parameter file and returns its string; throws FatalError naming
-// the file on every failure, the parameter reader's refusals included. The
-// reader's warnings (a semi-major axis that looks like metres) go to
-// `messages`, one a line after "exchange-tool: ", before the string or the
-// failure.
+// the file on every failure, the parameter reader's refusals included, in
+// the words VENTEX uses for them. The reader's warnings (a semi-major axis
+// that looks like metres) go to `messages`, one a line after
+// "exchange-tool: ", before the string or the failure.
 std::string proj_definition_of_file(const std::string &path,
                                     std::ostream &messages);
-
-// A console for the parameter reader outside a conversion run: its messages go
-// to a stream, except text placed on the status row 25 (the invalid-code
-// prompt), which the caller reports in its own words; there is no input.
-class StreamConsole : public Console {
-  public:
-    explicit StreamConsole(std::ostream &out) : out_(out) {}
-    void key_legend_off() override {}
-    void set_colours(int, int) override {}
-    void clear() override {}
-    void locate(int row, int) override { on_status_row_ = row == console_rows; }
-    void write(std::string_view text) override;
-    void write_line(std::string_view text) override;
-    std::optional<std::string> read_line(std::string_view) override {
-        return std::nullopt;
-    }
-    bool wait_key() override { return false; }
-    void finish() override {}
-
-  private:
-    std::ostream &out_;
-    bool on_status_row_ = false;
-};
 
 } // namespace converter

@@ -1,6 +1,7 @@
 #include "conversion/conversion_run.hpp"
 
 #include "conversion/feature_output.hpp"
+#include "conversion/feature_plan.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
@@ -156,7 +157,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     output.set_feature_number(1);
     console.locate(24, 1);
 
-    const double feature_count = header.feature_count;
+    const std::int64_t walked = records_walked(header.feature_count);
     char counter_buffer[32];
     for (;;) {
         const std::optional<double> answer = console.read_number(
@@ -167,22 +168,23 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
             break;
         }
         data_base.start_pass();
-        // An integer counter, compared with the count as a floating-point
-        // value: a single-precision counter would stop growing at 2^24.
-        for (std::int64_t r = 1; static_cast<double>(r) <= feature_count; ++r) {
+        // An integer counter: a single-precision one would stop growing at
+        // 2^24.
+        for (std::int64_t r = 1; r <= walked; ++r) {
             const IndexRecord record = data_base.read_index_record(r);
-            const bool selected =
-                selection == -1.0f || selection == record.code;
-            if (selected && record.first_record > 0.0f &&
-                record.last_record > 0.0f) {
-                const std::int64_t count = record.vertex_count;
-                if (count > 0) {
-                    data_base.check_vertex_range(record);
-                    buffers.ensure_capacity(static_cast<std::size_t>(count));
-                    source.load_vertices(data_base, record, count,
+            if (selection == -1.0f || selection == record.code) {
+                const FeaturePlan plan = plan_feature(
+                    record, data_base.coordinate_file().record_count());
+                if (plan.stops_run()) {
+                    data_base.check_vertex_range(record); // raises the error
+                }
+                if (plan.loads_vertices) {
+                    buffers.ensure_capacity(
+                        static_cast<std::size_t>(record.vertex_count));
+                    source.load_vertices(data_base, record, record.vertex_count,
                                          buffers.x.data(), buffers.y.data());
                 }
-                output.write_feature(record, count, buffers);
+                output.write_feature(plan, record, buffers);
             }
             console.locate(25, 1);
             console.write(counter_text(r, counter_buffer));

@@ -4,25 +4,6 @@
 
 namespace converter {
 
-FeatureClass classify_feature(float code) {
-    if (code >= 1.0f && code <= 99.0f) {
-        return FeatureClass::line;
-    }
-    if (code >= 600.0f && code <= 699.0f) {
-        return FeatureClass::smoothed_line;
-    }
-    if (code >= 100.0f && code <= 399.0f) {
-        return FeatureClass::point;
-    }
-    if (code >= 400.0f && code <= 499.0f) {
-        return FeatureClass::polygon;
-    }
-    if (code >= 500.0f && code <= 599.0f) {
-        return FeatureClass::alternate_point;
-    }
-    return FeatureClass::none;
-}
-
 VertexBuffers::VertexBuffers() { ensure_capacity(minimum_capacity); }
 
 void VertexBuffers::ensure_capacity(std::size_t vertex_count) {
@@ -68,9 +49,7 @@ void FeatureOutput::write_point(float x, float y) {
     write_formatted(location_, point_format_, values);
 }
 
-void FeatureOutput::write_end_line() { location_.write("END\r\n"); }
-
-void FeatureOutput::write_end() { write_end_line(); }
+void FeatureOutput::write_end() { location_.write("END\r\n"); }
 
 void FeatureOutput::write_attribute(const IndexRecord &record) {
     static constexpr std::string_view commas[] = {",", ",", ","};
@@ -79,100 +58,98 @@ void FeatureOutput::write_attribute(const IndexRecord &record) {
     write_formatted(attribute_, attribute_format_, values, commas);
 }
 
-void FeatureOutput::write_feature(const IndexRecord &record,
-                                  std::int64_t vertex_count,
+void FeatureOutput::write_feature(const FeaturePlan &plan,
+                                  const IndexRecord &record,
                                   VertexBuffers &buffers) {
-    switch (classify_feature(record.code)) {
+    if (plan.outcome == FeatureOutcome::no_vertices_written_empty) {
+        write_vertex_feature(record, nullptr, nullptr, 0, 0);
+        return;
+    }
+    if (plan.outcome != FeatureOutcome::written) {
+        return;
+    }
+    switch (plan.feature_class) {
     case FeatureClass::line:
-        write_line_feature(record, vertex_count, buffers, false);
+        write_line_feature(record, buffers, false);
         break;
     case FeatureClass::smoothed_line:
-        write_line_feature(record, vertex_count, buffers, true);
+        write_line_feature(record, buffers, true);
         break;
     case FeatureClass::point:
-        write_points(record, vertex_count, buffers);
+        write_points(record, buffers);
         break;
     case FeatureClass::polygon:
-        write_polygons(record, vertex_count, buffers);
+        write_polygons(record, buffers);
         break;
     case FeatureClass::alternate_point:
-        write_alternate_points(record, vertex_count, buffers);
+        write_alternate_points(record, buffers);
         break;
     case FeatureClass::none:
         break;
     }
 }
 
-void FeatureOutput::write_line_feature(const IndexRecord &record,
-                                       std::int64_t count,
-                                       VertexBuffers &buffers, bool smoothed) {
+void FeatureOutput::write_vertex_feature(const IndexRecord &record,
+                                         const float *x, const float *y,
+                                         std::int64_t begin, std::int64_t end) {
     write_header();
-    if (smoothed && count > 5) {
-        count = smoother_.smooth_line(
-            buffers.x.data(), buffers.y.data(), buffers.chords.data(),
-            buffers.resample.data(), static_cast<int>(count));
+    for (std::int64_t j = begin; j < end; ++j) {
+        write_vertex(x[j], y[j]);
     }
-    for (std::int64_t j = 0; j < count; ++j) {
-        write_vertex(buffers.x[static_cast<std::size_t>(j)],
-                     buffers.y[static_cast<std::size_t>(j)]);
-    }
-    write_end_line();
+    write_end();
     write_attribute(record);
     ++feature_number_;
 }
 
-void FeatureOutput::write_points(const IndexRecord &record, std::int64_t count,
+void FeatureOutput::write_line_feature(const IndexRecord &record,
+                                       VertexBuffers &buffers, bool smoothed) {
+    std::int64_t count = record.vertex_count;
+    if (smoothed && count > 5) {
+        count = smoother_.smooth_line(buffers.x.data(), buffers.y.data(),
+                                      buffers.chords.data(),
+                                      buffers.resample.data(), count);
+    }
+    write_vertex_feature(record, buffers.x.data(), buffers.y.data(), 0, count);
+}
+
+void FeatureOutput::write_points(const IndexRecord &record,
                                  const VertexBuffers &buffers) {
-    for (std::int64_t j = 0; j < count; ++j) {
-        write_point(buffers.x[static_cast<std::size_t>(j)],
-                    buffers.y[static_cast<std::size_t>(j)]);
+    const float *x = buffers.x.data();
+    const float *y = buffers.y.data();
+    for (std::int64_t j = 0; j < record.vertex_count; ++j) {
+        write_point(x[j], y[j]);
         write_attribute(record);
         ++feature_number_;
     }
 }
 
 void FeatureOutput::write_polygons(const IndexRecord &record,
-                                   std::int64_t count,
                                    const VertexBuffers &buffers) {
-    if (count <= 0) {
-        write_header();
-        write_end_line();
-        write_attribute(record);
-        ++feature_number_;
-        return;
-    }
     // Each ring runs from its first vertex to the first later vertex equal to
     // it; the rest of the list starts the next ring. Walking a start offset
     // gives the same rings as moving the rest down in the buffers.
     const float *x = buffers.x.data();
     const float *y = buffers.y.data();
-    std::size_t start = 0;
-    const auto total = static_cast<std::size_t>(count);
+    const std::int64_t total = record.vertex_count;
+    std::int64_t start = 0;
     while (start < total) {
-        std::size_t end = total; // one past the ring's last vertex
-        for (std::size_t j = start + 1; j < total; ++j) {
+        std::int64_t end = total; // one past the ring's last vertex
+        for (std::int64_t j = start + 1; j < total; ++j) {
             if (x[j] == x[start] && y[j] == y[start]) {
                 end = j + 1;
                 break;
             }
         }
-        write_header();
-        for (std::size_t j = start; j < end; ++j) {
-            write_vertex(x[j], y[j]);
-        }
-        write_end_line();
-        write_attribute(record);
-        ++feature_number_;
+        write_vertex_feature(record, x, y, start, end);
         start = end;
     }
 }
 
 void FeatureOutput::write_alternate_points(const IndexRecord &record,
-                                           std::int64_t count,
                                            const VertexBuffers &buffers) {
     const float *x = buffers.x.data();
     const float *y = buffers.y.data();
-    if (count == 1) {
+    if (record.vertex_count == 1) {
         write_attribute(record);
         write_point(x[0], y[0]);
         ++feature_number_;
@@ -180,11 +157,10 @@ void FeatureOutput::write_alternate_points(const IndexRecord &record,
     }
     // Vertices 3, 5, 7, ... (1-based): indices 2, 4, 6, ...; each is written
     // unless it repeats the odd vertex before it.
-    for (std::int64_t j = 2; j < count; j += 2) {
-        const auto i = static_cast<std::size_t>(j);
-        if (x[i] != x[i - 2] || y[i] != y[i - 2]) {
+    for (std::int64_t j = 2; j < record.vertex_count; j += 2) {
+        if (x[j] != x[j - 2] || y[j] != y[j - 2]) {
             write_attribute(record);
-            write_point(x[i], y[i]);
+            write_point(x[j], y[j]);
             ++feature_number_;
         }
     }

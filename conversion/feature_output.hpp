@@ -1,9 +1,10 @@
 #pragma once
-// The feature output: the feature code chooses the class (line, smoothed line,
-// point, polygon, alternate point, or none), the class writes its lines to the
-// location data file and one attribute line per written feature, each written
-// feature taking the next feature number.
+// The feature output: each selected index record is written as its feature
+// plan says, by its class (line, smoothed line, point, polygon or alternate
+// point): lines in the location data file and one attribute line per written
+// feature, each written feature taking the next feature number.
 
+#include "conversion/feature_plan.hpp"
 #include "conversion/line_smoother.hpp"
 #include "conversion/number_fields.hpp"
 #include "mapdb/data_base.hpp"
@@ -14,23 +15,12 @@
 
 namespace converter {
 
-enum class FeatureClass {
-    line,
-    smoothed_line,
-    point,
-    polygon,
-    alternate_point,
-    none
-};
-
-// The class of a feature code; bounds inclusive, tested in this order.
-FeatureClass classify_feature(float code);
-
-// The vertex buffers of the run: X and Y of the current feature, and the chord
-// and resample buffers of the smoother. At least 8000 entries each; they grow
-// for a longer feature and are never shrunk.
+// The vertex buffers of the run: x and y of the current feature, and the chord
+// and resample buffers of the smoother. At least vertex_buffer_points entries
+// each; they grow for a longer feature and are never shrunk.
 struct VertexBuffers {
-    static constexpr std::size_t minimum_capacity = 8000;
+    static constexpr auto minimum_capacity =
+        static_cast<std::size_t>(vertex_buffer_points);
     VertexBuffers();
     void ensure_capacity(std::size_t vertex_count);
     std::vector<float> x, y, chords, resample;
@@ -40,11 +30,13 @@ class FeatureOutput {
   public:
     FeatureOutput(TextOutput &location, TextOutput &attribute);
 
-    // Writes one selected feature whose vertices stand in buffers.x / buffers.y
-    // (vertex_count of them; 0 or less for none). May change the buffers.
-    void write_feature(const IndexRecord &record, std::int64_t vertex_count,
+    // Writes one selected record as `plan` says; when the plan loads
+    // vertices, the record's vertex_count of them stand in buffers.x and
+    // buffers.y. May change the buffers.
+    void write_feature(const FeaturePlan &plan, const IndexRecord &record,
                        VertexBuffers &buffers);
-    // The final "END" of the location data file.
+    // An END line: it closes a feature's vertex lines, and the location data
+    // file after the last feature.
     void write_end();
 
     // The number that the next written feature receives; from 1.
@@ -55,19 +47,22 @@ class FeatureOutput {
     void write_header();
     void write_vertex(float x, float y);
     void write_point(float x, float y);
-    void write_end_line();
     void write_attribute(const IndexRecord &record);
     void write_formatted(TextOutput &file, const LineFormat &format,
                          std::span<const double> numbers,
                          std::span<const std::string_view> texts = {});
 
-    void write_line_feature(const IndexRecord &record, std::int64_t count,
-                            VertexBuffers &buffers, bool smoothed);
-    void write_points(const IndexRecord &record, std::int64_t count,
-                      const VertexBuffers &buffers);
-    void write_polygons(const IndexRecord &record, std::int64_t count,
+    // One feature of vertex lines: the header, vertices [begin, end) of x and
+    // y, END, and its attribute line. No vertices make an empty feature.
+    void write_vertex_feature(const IndexRecord &record, const float *x,
+                              const float *y, std::int64_t begin,
+                              std::int64_t end);
+    void write_line_feature(const IndexRecord &record, VertexBuffers &buffers,
+                            bool smoothed);
+    void write_points(const IndexRecord &record, const VertexBuffers &buffers);
+    void write_polygons(const IndexRecord &record,
                         const VertexBuffers &buffers);
-    void write_alternate_points(const IndexRecord &record, std::int64_t count,
+    void write_alternate_points(const IndexRecord &record,
                                 const VertexBuffers &buffers);
 
     TextOutput &location_;

@@ -11,42 +11,55 @@
 // The buffers are 0-based C arrays; the formulas in the implementation index
 // them from 1, so entry i of a formula is element i - 1.
 
+#include <cstdint>
 #include <vector>
 
 namespace converter {
 
+// The run's vertex buffers hold at least this many points each and grow only
+// for a longer feature; the smoother's sample count is bounded by it.
+inline constexpr std::int64_t vertex_buffer_points = 8000;
+
+// The counts that prepare_smoothing leaves.
+struct SmoothingCounts {
+    std::int64_t kept;    // vertices after repeat removal
+    std::int64_t samples; // points the fitted line is sampled at
+};
+
 class LineSmoother {
   public:
-    // Removes vertices that repeat the vertex before them, fills S with the
-    // cumulative chord lengths (S[0] = 0) and sets M, the output point count.
-    // N is read and lowered by the removals. For N of 0 or less nothing is
-    // written and M is 0.
-    void prepare_smoothing(float *X, float *Y, float *S, int &N, int &M);
+    // Removes, among the first `count` vertices of x and y, those that repeat
+    // the vertex before them, fills `chords` with the cumulative chord
+    // lengths of the kept ones (chords[0] = 0) and returns the counts. A count
+    // of 0 or less is returned as it is, with no samples, and nothing is
+    // written.
+    SmoothingCounts prepare_smoothing(float *x, float *y, float *chords,
+                                      std::int64_t count);
 
-    // Fits the not-a-knot cubic spline of V over S (N points) and replaces
-    // V[0..M-1] by M samples equally spaced in chord length; W is the resample
-    // buffer (M entries). Needs N >= 4 and M >= 2 (otherwise V is left as it
-    // is) and S strictly increasing.
-    void spline_resample(float *V, const float *S, int N, float *W, int M);
-
-    // The whole treatment of one smoothed line: prepare_smoothing, then (if at
-    // least 4 vertices remain) the fit for X and then for Y. Returns the new
-    // vertex count: M, or the remaining vertex count when the line is left
+    // The whole treatment of one smoothed line of `count` vertices:
+    // prepare_smoothing, then (if at least 4 vertices remain) the fit for x
+    // and then for y, their samples replacing the vertices. Returns the new
+    // vertex count: the sample count, or the kept count when the line is left
     // unsmoothed (fewer than 4 vertices remain, or the chord lengths or the
     // fitted samples are not usable finite numbers). All four buffers must
-    // hold at least max(n, 8000) entries.
-    int smooth_line(float *X, float *Y, float *S, float *W, int n);
+    // hold at least max(count, vertex_buffer_points) entries; `resample`
+    // receives the y samples on the way.
+    std::int64_t smooth_line(float *x, float *y, float *chords, float *resample,
+                             std::int64_t count);
 
   private:
-    // Fits V over S and leaves the piece coefficients in C, D and E.
-    void Fit(const float *V, const float *S, int N);
-    // Samples the fitted spline of V at M positions into W.
-    void Sample(const float *V, const float *S, int N, float *W, int M) const;
+    // Fits `values` over the knots `chords` (n of them) and leaves the piece
+    // coefficients in C, D and E.
+    void fit(const float *values, const float *chords, std::int64_t n);
+    // Samples the fitted spline of `values` at m positions into `samples`.
+    void sample(const float *values, const float *chords, std::int64_t n,
+                float *samples, std::int64_t m) const;
 
-    // The coefficient arrays; entry i of a formula is element i - 1. Grown to
-    // the longest line seen and kept, so a run allocates them only a few times.
+    // The coefficient arrays, named as in the formulas; entry i of a formula
+    // is element i - 1. Grown to the longest line seen and kept, so a run
+    // allocates them only a few times.
     std::vector<float> C_, D_, E_;
-    // The X samples of smooth_line, held until the Y samples have also proved
+    // The x samples of smooth_line, held until the y samples have also proved
     // finite, so that a line can still be left unsmoothed.
     std::vector<float> x_samples_;
 };

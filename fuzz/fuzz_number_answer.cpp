@@ -3,7 +3,7 @@
 // answer must fit a single), accepts nothing but the number grammar, and
 // agrees with the C library on every plain decimal number.
 
-#include "platform/console.hpp"
+#include "numbers/number_answer.hpp"
 
 #include <cerrno>
 #include <cfloat>

@@ -67,19 +67,33 @@ IndexRecord DataBase::read_index_record(std::int64_t n) const {
     return record;
 }
 
-void DataBase::check_vertex_range(const IndexRecord &record) const {
+VertexRangeFault vertex_range_fault(const IndexRecord &record,
+                                    std::int64_t held) {
     if (record.vertex_count <= 0) {
+        return VertexRangeFault::none;
+    }
+    const double first = record.first_record;
+    if (round_record_number(first) < 1) {
+        return VertexRangeFault::bad_record_number;
+    }
+    if (round_record_number(
+            first + static_cast<double>(record.vertex_count - 1)) > held) {
+        return VertexRangeFault::beyond_end;
+    }
+    return VertexRangeFault::none;
+}
+
+void DataBase::check_vertex_range(const IndexRecord &record) const {
+    const std::int64_t held = coordinates_.record_count();
+    const VertexRangeFault fault = vertex_range_fault(record, held);
+    if (fault == VertexRangeFault::none) {
         return;
     }
     const double first = record.first_record;
     auto record_of = [first](std::int64_t j) {
         return round_record_number(first + static_cast<double>(j - 1));
     };
-    const std::int64_t held = coordinates_.record_count();
-    if (record_of(1) >= 1 && record_of(record.vertex_count) <= held) {
-        return;
-    }
-    if (record_of(1) < 1) {
+    if (fault == VertexRangeFault::bad_record_number) {
         coordinates_.read(record_of(1)); // throws "Bad record number"
     }
     // The first vertex whose record lies beyond the end: rounding is monotonic,

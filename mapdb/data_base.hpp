@@ -52,6 +52,13 @@ struct DataBaseHeader {
 // numbers are clamped, so they read as lying beyond the end of the file.
 std::int64_t round_record_number(double number);
 
+// What keeps a coordinate file of `held` whole records from holding the
+// vertex records of `record`: its first vertex record rounds below 1, or its
+// last lies beyond the end. A record without vertices has no fault.
+enum class VertexRangeFault { none, bad_record_number, beyond_end };
+VertexRangeFault vertex_range_fault(const IndexRecord &record,
+                                    std::int64_t held);
+
 class DataBase {
   public:
     // Opens the index file and the coordinate file; throws FatalError naming
@@ -78,10 +85,11 @@ class DataBase {
     const RecordFile &coordinate_file() const { return coordinates_; }
     const RecordFile &index_file() const { return index_; }
 
-    // Throws the error for the first vertex record of `record` that lies
-    // beyond the end of the coordinate file, when any of them does: tested
-    // before a feature's vertices are loaded, so that no buffer is grown for
-    // records the file does not hold.
+    // Throws the error for the vertex range of `record` when it has a fault
+    // (vertex_range_fault): "Bad record number" for a first record below 1,
+    // otherwise the error for the first vertex record beyond the end of the
+    // coordinate file. Tested before a feature's vertices are loaded, so that
+    // no buffer is grown for records the file does not hold.
     void check_vertex_range(const IndexRecord &record) const;
 
   private:

@@ -263,6 +263,12 @@ class DescriptionParser {
         throw DescriptionError(name_ + ": line " +
                                std::to_string(line_number_) + ": " + what);
     }
+    // A line of the kind that may stand once, when one already stood.
+    void refuse_second(bool given, std::string_view keyword) const {
+        if (given) {
+            fail("a second '" + std::string(keyword) + "' line");
+        }
+    }
     void parse_line();
     double number(std::size_t i) const;
     void expect_numbers(std::string_view keyword, std::size_t count) const;
@@ -385,9 +391,7 @@ void DescriptionParser::parse_line() {
         }
     }
     if (keyword == "variant") {
-        if (writer_) {
-            fail("a second 'variant' line");
-        }
+        refuse_second(writer_.has_value(), keyword);
         if (tokens_.size() != 2 ||
             (tokens_[1] != "ventol" && tokens_[1] != "kestra")) {
             fail("variant must be 'ventol' or 'kestra'");
@@ -397,24 +401,18 @@ void DescriptionParser::parse_line() {
                                         : CoordinateLayout::plane_x_y);
     } else if (keyword == "count") {
         expect_numbers(keyword, 1);
-        if (count_) {
-            fail("a second 'count' line");
-        }
+        refuse_second(count_.has_value(), keyword);
         count_ = number(1);
         unsigned char bytes[4];
         put_single(bytes, *count_, "feature count");
     } else if (keyword == "header") {
         expect_numbers(keyword, 2);
-        if (header_given_) {
-            fail("a second 'header' line");
-        }
+        refuse_second(header_given_, keyword);
         header_given_ = true;
         writer_->set_header_values(number(1), number(2));
     } else if (keyword == "unused") {
         expect_numbers(keyword, 2);
-        if (unused_given_) {
-            fail("a second 'unused' line");
-        }
+        refuse_second(unused_given_, keyword);
         unused_given_ = true;
         writer_->set_unused_record(number(1), number(2));
     } else if (keyword == "corner") {

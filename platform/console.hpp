@@ -6,6 +6,8 @@
 // (ANSI escapes, raw keystrokes), the transcript (plain text for pipes and
 // logs) and the screen model (an 80x25 grid for tests).
 
+#include "numbers/number_answer.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +18,6 @@ inline constexpr int console_rows = 25;
 inline constexpr int console_columns = 80;
 inline constexpr int colour_blue = 1;
 inline constexpr int colour_bright_white = 15;
-
-// What a numeric answer must fit: a single-precision value (the selection code)
-// or a double-precision one.
-enum class NumberKind { single_precision, double_precision };
 
 class Console {
   public:
@@ -49,20 +47,12 @@ class Console {
     // it.
     virtual bool answers_are_typed() const { return false; }
 
-    // Asks until the answer is a number: a non-number gives the line
-    // "Redo from start" and the question again; an empty answer reads as 0.
-    // Empty optional: the input has ended.
+    // Asks until the answer is a number (parse_number_answer): a non-number
+    // gives the line "Redo from start" and the question again; an empty answer
+    // reads as 0. Empty optional: the input has ended.
     std::optional<double>
     read_number(std::string_view prompt,
                 NumberKind kind = NumberKind::double_precision);
 };
-
-// Parses a numeric answer: optional blanks, an optional sign, digits with an
-// optional decimal point, an optional exponent (E or D), optional blanks. An
-// answer of blanks only is 0. Empty optional: not a number, or a value beyond
-// the range of the kind.
-std::optional<double>
-parse_number_answer(std::string_view answer,
-                    NumberKind kind = NumberKind::double_precision);
 
 } // namespace converter

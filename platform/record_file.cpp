@@ -3,9 +3,9 @@
 #include "platform/fatal_error.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +21,17 @@ std::string system_error_text(const std::string &path, const char *what) {
 // memory does not grow with the data base.
 constexpr std::size_t window_bytes = 1 << 18;
 
+// A buffer whose bytes are all read into before they are used, so it is left
+// uninitialised.
+std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
+                                             const std::string &path) {
+    try {
+        return std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    } catch (const std::bad_alloc &) {
+        throw FatalError(path + ": cannot read: out of memory");
+    }
+}
+
 } // namespace
 
 RecordFile::RecordFile(std::string path, std::size_t record_length)
@@ -29,74 +40,68 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
     if (fd_ < 0) {
         throw FatalError(system_error_text(path_, "cannot open"));
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const std::string message = system_error_text(path_, "cannot read");
+    try {
+        open_contents();
+    } catch (...) {
         ::close(fd_);
-        throw FatalError(message);
-    }
-    identity_ = identify_descriptor(fd_);
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd_);
-        throw FatalError(path_ + ": cannot open: it is a directory");
-    }
-    if (S_ISREG(info.st_mode)) {
-        size_ = static_cast<std::size_t>(info.st_size);
-        window_records_ = window_bytes / record_length_;
-        window_ = static_cast<unsigned char *>(
-            std::malloc(window_records_ * record_length_));
-        if (window_ == nullptr) {
-            ::close(fd_);
-            throw FatalError(path_ + ": cannot read: out of memory");
-        }
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    } else {
-        // Not readable at an offset (a pipe or a special file): read it whole.
-        std::size_t capacity = 1 << 16;
-        auto *buffer = static_cast<unsigned char *>(std::malloc(capacity));
-        std::size_t used = 0;
-        for (;;) {
-            if (buffer == nullptr) {
-                ::close(fd_);
-                throw FatalError(path_ + ": cannot read: out of memory");
-            }
-            if (used == capacity) {
-                capacity *= 2;
-                auto *grown = static_cast<unsigned char *>(
-                    std::realloc(buffer, capacity));
-                if (grown == nullptr) {
-                    std::free(buffer);
-                }
-                buffer = grown;
-                continue;
-            }
-            const ssize_t got = ::read(fd_, buffer + used, capacity - used);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                const std::string message =
-                    system_error_text(path_, "cannot read");
-                std::free(buffer);
-                ::close(fd_);
-                throw FatalError(message);
-            }
-            if (got == 0) {
-                break;
-            }
-            used += static_cast<std::size_t>(got);
-        }
-        size_ = used;
-        window_ = buffer;
-        whole_ = true;
-        ::close(fd_);
-        fd_ = -1;
+        throw;
     }
     record_count_ = static_cast<std::int64_t>(size_ / record_length_);
     if (whole_) {
         window_first_ = 1;
         window_count_ = record_count_;
     }
+}
+
+void RecordFile::open_contents() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        throw FatalError(system_error_text(path_, "cannot read"));
+    }
+    identity_ = identify_descriptor(fd_);
+    if (S_ISDIR(info.st_mode)) {
+        throw FatalError(path_ + ": cannot open: it is a directory");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // Not readable at an offset (a pipe or a special file): read it whole.
+        read_whole();
+        return;
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+    window_records_ = window_bytes / record_length_;
+    window_ = read_buffer(window_records_ * record_length_, path_);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void RecordFile::read_whole() {
+    std::size_t capacity = 1 << 16;
+    std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) {
+            std::unique_ptr<unsigned char[]> grown =
+                read_buffer(capacity * 2, path_);
+            std::memcpy(grown.get(), buffer.get(), used);
+            buffer = std::move(grown);
+            capacity *= 2;
+        }
+        const ssize_t got = ::read(fd_, buffer.get() + used, capacity - used);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw FatalError(system_error_text(path_, "cannot read"));
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    size_ = used;
+    window_ = std::move(buffer);
+    whole_ = true;
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void RecordFile::refresh() {
@@ -114,7 +119,6 @@ void RecordFile::refresh() {
 }
 
 RecordFile::~RecordFile() {
-    std::free(window_);
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -134,7 +138,7 @@ void RecordFile::fill_window(std::int64_t number) const {
                                            record_length_);
     std::size_t done = 0;
     while (done < bytes) {
-        const ssize_t got = ::pread(fd_, window_ + done, bytes - done,
+        const ssize_t got = ::pread(fd_, window_.get() + done, bytes - done,
                                     offset + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace converter {
@@ -56,12 +57,16 @@ class RecordFile {
     std::int64_t record_count_ = 0;
     int fd_ = -1;
     bool whole_ = false; // the file is held whole in window_
-    unsigned char *window_ = nullptr;
+    std::unique_ptr<unsigned char[]> window_;
     std::size_t window_records_ = 0;
     mutable std::int64_t window_first_ =
         0; // record number of the window's first record
     mutable std::int64_t window_count_ = 0; // records the window holds
 
+    // After the open: the file's kind and size, and its window or, for a
+    // file that cannot be read at an offset, its whole contents.
+    void open_contents();
+    void read_whole();
     void fill_window(std::int64_t number) const;
 };
 
@@ -72,7 +77,7 @@ inline const unsigned char *RecordFile::read(std::int64_t number) const {
     if (number < window_first_ || number >= window_first_ + window_count_) {
         fill_window(number);
     }
-    return window_ +
+    return window_.get() +
            static_cast<std::size_t>(number - window_first_) * record_length_;
 }
 

@@ -20,8 +20,6 @@ double clamped_arc_sine(double x) {
     return arc_sine(x);
 }
 
-double MaxOf(double a, double b) { return b > a ? b : a; }
-
 // The meridian coefficients, step by step:
 // 1 - 0.25 x (1 + x (3 + 1.25 x) / 16).
 double meridian_coef_a(double e_sq) {

@@ -140,9 +140,6 @@ inline double arc_cosine(double x) {
     return std::atan(std::sqrt(1 - x * x) / x);
 }
 
-// The larger of a and b; a when they are equal.
-double MaxOf(double a, double b);
-
 // The coefficients e0, e1, e2 of the meridian series for e_sq. Each is
 // evaluated in nested (Horner) steps in a fixed order, since the series
 // results are compared to the last bit.

@@ -1,18 +1,8 @@
-// Oblique Mercator (code 7), the two-point form: the ellipsoid is first mapped
-// conformally onto a sphere-like surface (exponent B, radius A), and an oblique
-// cylinder touches that surface along the centre line through two given
-// points. u runs along the centre line and v across it, both from the origin
-// where the centre line crosses the equator of that surface at longitude lam0;
-// x and y are u and v turned by the azimuth alpha of the centre line.
-// Parameters: the axes a and b (elements 1 and 2), the scale factor k0 at the
-// centre (element 3, a plain number), the latitude of the centre phi0
-// (element 4) and the two points phi1, lam1 and phi2, lam2 (elements 6 to 9),
-// angles in degrees; element 5 is not read. x and y come out in the unit of
-// the axes, with no false easting or northing.
+#include "projlib/oblique_mercator.hpp"
 
-#include "projlib/engine_state.hpp"
 #include "projlib/geodetic.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace converter {
@@ -28,13 +18,8 @@ double sgn(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 } // namespace
 
-// Constants: a, e, e^2; B; A (axis units); E = t0^B Fc; lam0; sin and cos of
-// gamma, the angle of the centre line with the meridian at the origin, and of
-// alpha, the azimuth of the centre line at the centre.
-
-Outcome InitialiseObliqueMercator(EngineState &state,
-                                  const ProjectionParameters &proj_params) {
-    set_up_ellipsoid(state, proj_params);
+Outcome set_up(ObliqueMercator &k, const ProjectionParameters &proj_params) {
+    k.figure = ellipsoid_of(proj_params);
     const double k0 = proj_params(3);
     const double phi0 = proj_params(4) * D; // latitude of the centre
     const double phi1 = proj_params(6) * D;
@@ -49,8 +34,8 @@ Outcome InitialiseObliqueMercator(EngineState &state,
         !(std::fabs(std::fabs(phi0) - half_pi) > coincidence_tolerance)) {
         return Outcome::improper_parameter;
     }
-    const double e = state.e;
-    const double e_sq = state.e_sq;
+    const double e = k.figure.e;
+    const double e_sq = k.figure.e_sq;
 
     // The centre.
     const double s0 = std::sin(phi0);
@@ -58,10 +43,10 @@ Outcome InitialiseObliqueMercator(EngineState &state,
     const double q = 1 - e_sq * s0 * s0;
     const double r = std::sqrt(1 - e_sq);
     const double B = std::sqrt(e_sq * std::pow(c0, 4) / (1 - e_sq) + 1);
-    const double A = state.a * B * k0 * r / q;
+    const double A = k.figure.a * B * k0 * r / q;
     const double t0 = conformal_t(e, phi0, s0);
     const double Dc = (B / (std::sqrt(q) * c0)) * r;
-    const double Fc = Dc + sgn(phi0) * std::sqrt(MaxOf(Dc * Dc - 1, 0));
+    const double Fc = Dc + sgn(phi0) * std::sqrt(std::max(Dc * Dc - 1, 0.0));
     const double E = std::pow(t0, B) * Fc;
 
     // The two points.
@@ -97,40 +82,41 @@ Outcome InitialiseObliqueMercator(EngineState &state,
     const double gamma = std::atan(std::sin(B * dlam1) / G);
     const double alpha = clamped_arc_sine(Dc * std::sin(gamma));
 
-    state.B = B;
-    state.A = A;
-    state.E = E;
-    state.lam0 = lam0;
-    state.sin_gamma = std::sin(gamma);
-    state.cos_gamma = std::cos(gamma);
-    state.sin_alpha = std::sin(alpha);
-    state.cos_alpha = std::cos(alpha);
+    k.B = B;
+    k.A = A;
+    k.E = E;
+    k.Dc = Dc;
+    k.Fc = Fc;
+    k.lam0 = lam0;
+    k.sin_gamma = std::sin(gamma);
+    k.cos_gamma = std::cos(gamma);
+    k.sin_alpha = std::sin(alpha);
+    k.cos_alpha = std::cos(alpha);
     return Outcome::done;
 }
 
-Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
-                               double &x, double &y) {
-    const double A = state.A;
-    const double B = state.B;
+Outcome forward(const ObliqueMercator &k, double lam, double phi, double &x,
+                double &y) {
+    const double A = k.A;
+    const double B = k.B;
     const double s = std::sin(phi);
-    const double dlam = adjust_longitude(lam - state.lam0);
+    const double dlam = adjust_longitude(lam - k.lam0);
     const double V = std::sin(B * dlam);
     // U: sine of the distance from the centre line on the sphere-like surface.
     double U;
     double u; // distance along the centre line from the origin
     if (!(std::fabs(std::fabs(phi) - half_pi) > coincidence_tolerance)) {
-        U = sgn(phi) * state.sin_gamma; // the poles, whatever the longitude
+        U = sgn(phi) * k.sin_gamma; // the poles, whatever the longitude
         u = A * phi / B;
     } else {
-        const double t = conformal_t(state.e, phi, s);
-        const double Q = state.E / std::pow(t, B);
+        const double t = conformal_t(k.figure.e, phi, s);
+        const double Q = k.E / std::pow(t, B);
         const double S = (Q - 1 / Q) * 0.5;
         const double T = (1 / Q + Q) * 0.5;
-        U = (S * state.sin_gamma - V * state.cos_gamma) / T;
+        U = (S * k.sin_gamma - V * k.cos_gamma) / T;
         const double c = std::cos(B * dlam);
         if (std::fabs(c) >= quarter_turn_tolerance) {
-            u = std::atan((S * state.cos_gamma + V * state.sin_gamma) / c) * A /
-                B;
+            u = std::atan((S * k.cos_gamma + V * k.sin_gamma) / c) * A / B;
             if (c < 0) {
                 u = pi * A / B + u;
             }
@@ -148,9 +134,41 @@ Outcome ForwardObliqueMercator(const EngineState &state, double lam, double phi,
     }
     const double v =
         std::log(ratio) * 0.5 * A / B; // distance across the centre line
-    x = v * state.cos_alpha + u * state.sin_alpha;
-    y = u * state.cos_alpha - v * state.sin_alpha;
+    x = v * k.cos_alpha + u * k.sin_alpha;
+    y = u * k.cos_alpha - v * k.sin_alpha;
     return Outcome::done;
+}
+
+// PROJ's initialisation derives the angle of the centre line at the origin as
+// asin(sin(alpha) / D) and the origin's longitude as
+// lonc - asin(sqrt(D^2 - 1) tan(gamma0)) / B, so alpha is our azimuth at the
+// centre, the grid rotation is that same alpha, and lonc is solved from our
+// lam0. Both inversions hold exactly when D sin(gamma) <= 1, that is when our
+// azimuth was not clamped: the centre line reaches the latitude of the centre.
+ProjForm proj_form(const ObliqueMercator &k,
+                   const ProjectionParameters &proj_params) {
+    const double gamma = std::atan2(k.sin_gamma, k.cos_gamma);
+    const double alpha = std::atan2(k.sin_alpha, k.cos_alpha);
+    const double reach = k.Dc * k.sin_gamma;
+    if (!(std::fabs(reach) <= 1)) {
+        return {{},
+                "no PROJ form gives this Oblique Mercator exactly: the centre "
+                "line does not reach the latitude of the centre, so its "
+                "azimuth there is clamped to 90 degrees"};
+    }
+    const double shift = 0.5 * (k.Fc - 1 / k.Fc) * std::tan(gamma);
+    const double lonc = adjust_longitude(k.lam0 + std::asin(shift) / k.B);
+    if (!std::isfinite(lonc) || !std::isfinite(alpha)) {
+        return {{},
+                "no PROJ form gives this Oblique Mercator exactly: its "
+                "constants are not finite"};
+    }
+    const std::string alpha_text = proj_decimal(alpha / D);
+    return {"+proj=omerc +lat_0=" + proj_decimal(proj_params(4)) +
+                " +lonc=" + proj_decimal(lonc / D) + " +alpha=" + alpha_text +
+                " +gamma=" + alpha_text + " +k_0=" +
+                proj_decimal(proj_params(3)) + " +x_0=0 +y_0=0 +no_uoff",
+            {}};
 }
 
 } // namespace converter

@@ -1,18 +1,20 @@
 #pragma once
-// The projection engine: one coordinate pair per call, from longitude and
-// latitude in decimal degrees to x and y in the unit of the axes, with the
-// projection that proj_code selects. The constants of a projection are derived
-// from proj_params when the engine first meets its code and are kept while
-// proj_code equals last_code. Failures are reported on the console; the call
-// then leaves MapPair as it was.
+// The projection engine: the projection of one code set up at a time, then
+// one coordinate pair per call, from longitude and latitude in decimal
+// degrees to x and y in the unit of the axes. Every operation returns how it
+// ended; the engine shows nothing and keeps no history, so what a caller
+// does about a failure (show it, count it, set the code up again) is the
+// caller's.
 
-#include "platform/console.hpp"
-#include "projlib/engine_state.hpp"
+#include "projlib/geodetic.hpp"
+#include "projlib/outcome.hpp"
+#include "projlib/proj_form.hpp"
 #include "projlib/projection_parameters.hpp"
+#include "projlib/projection_registry.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace converter {
 
@@ -20,47 +22,57 @@ using GeoPair =
     std::array<double, 2>; // [0] longitude, [1] latitude, decimal degrees
 using MapPair = std::array<double, 2>; // [0] x, [1] y, axis units
 
-class ProjectionEngine { // the engine state: one per run
+class ProjectionEngine {
   public:
-    explicit ProjectionEngine(Console &console);
+    // Sets up the projection of `code` from proj_params, in place of whatever
+    // was set up. On a failure (illegal_projection, equal_opposite_parallels,
+    // improper_parameter) nothing is set up: no point is ever computed with
+    // constants that a failed set-up left half made.
+    Outcome set_up(std::int16_t code, const ProjectionParameters &proj_params);
 
-    // Projects geo into map. A proj_code other than last_code first stores the
-    // code into last_code and initialises it; a failed initialisation is
-    // repeated (and fails again) on every later call with that code, so no
-    // point is computed with constants it did not set. The caller sets
-    // last_code to 0 once before the first call, and again to make the engine
-    // read changed parameters.
-    void project_point(const GeoPair &geo, MapPair &map,
-                       std::int16_t &last_code, std::int16_t proj_code,
-                       const ProjectionParameters &proj_params);
+    // Projects geo into map with the projection set up. On any outcome but
+    // `done` map is left as it was; while nothing is set up every point is
+    // refused as illegal_projection. NaN or infinity never reaches map:
+    // whatever a projection's own checks let through is cannot_be_projected.
+    // Inline: the run calls it once per vertex.
+    Outcome forward(const GeoPair &geo, MapPair &map) const {
+        const double lam = geo[0] * D;
+        const double phi = geo[1] * D;
+        double x = 0;
+        double y = 0;
+        Outcome outcome = forward_(constants_, lam, phi, x, y);
+        // The last guard: whatever a projection's own checks let through,
+        // NaN or infinity never reaches the caller.
+        if (outcome == Outcome::done &&
+            !(std::isfinite(x) && std::isfinite(y))) {
+            outcome = Outcome::cannot_be_projected;
+        }
+        if (outcome == Outcome::done) {
+            map[0] = x;
+            map[1] = y;
+        }
+        return outcome;
+    }
 
-    // The constants as the last initialisation left them.
-    const EngineState &constants() const { return state_; }
-
-    // Prints the message of a refused point and counts it. The engine does so
-    // for every point it refuses; a caller that refuses a point the engine
-    // computed (its values do not fit the caller's storage) does so too.
-    void report(Outcome outcome);
-
-    // How many points were refused with each message, in the order the
-    // messages first appeared.
-    struct RefusalCount {
-        Outcome outcome;
-        std::int64_t points;
-    };
-    const std::vector<RefusalCount> &refusals() const { return refusals_; }
+    // The code set up, 0 while none is.
+    std::int16_t code() const { return code_; }
+    // The constants of the projection set up (std::monostate while none is).
+    const ProjectionConstants &constants() const { return constants_; }
+    // The PROJ form of the projection set up, from the parameters it was set
+    // up with; an empty one while none is.
+    ProjForm proj_form() const;
 
   private:
-    void initialise(std::int16_t proj_code,
-                    const ProjectionParameters &proj_params);
+    ProjectionConstants constants_;
+    ForwardFunction forward_ = forward_illegal;
+    std::int16_t code_ = 0;
+    const ProjectionEntry *entry_ = nullptr;
+    ProjectionParameters proj_params_{};
 
-    Console &console_;
-    std::vector<RefusalCount> refusals_;
-    EngineState state_{};
-    // The code whose initialisation succeeded, 0 for none, and its forward
-    // transformation (one that refuses every point while there is none).
-    std::int16_t ready_code_ = 0;
-    ForwardFunction forward_;
+    static Outcome forward_illegal(const ProjectionConstants &, double, double,
+                                   double &, double &) {
+        return Outcome::illegal_projection;
+    }
 };
 
 } // namespace converter

@@ -1,6 +1,7 @@
 #include "projlib/projection_parameters.hpp"
 
-#include "platform/shown_text.hpp"
+#include "numbers/number_answer.hpp"
+#include "projlib/projection_registry.hpp"
 
 #include <cmath>
 #include <limits>
@@ -19,11 +20,6 @@ double dms_to_angle(double sign, double degrees, double minutes,
 
 namespace {
 
-constexpr std::string_view invalid_projection_text =
-    "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
-constexpr int message_row = 25;
-constexpr int message_column = 1;
-constexpr int key_wait_column = 78;
 // The axes are kilometres: a semi-major axis above this was most likely
 // written in metres.
 constexpr double largest_kilometre_axis = 100000;
@@ -126,107 +122,55 @@ class ItemReader {
     int line_number_ = 0;
 };
 
-// What the items of one code are, in file order.
-enum class ItemKind { number, latitude, longitude };
-
-struct ItemRule {
-    ItemKind kind;
-    int element;           // of proj_params
-    const char *name;      // for the messages, e.g. "the central meridian"
-    bool positive = false; // a scale factor: 0 or less gives no map
-};
-
-struct CodeItems {
-    const ItemRule *items;
-    int count;
-};
-
-constexpr ItemRule transverse_mercator_items[] = {
-    {ItemKind::longitude, 3, "the central meridian"},
-    {ItemKind::number, 4, "the scale factor on the central meridian", true},
-};
-constexpr ItemRule conic_items[] = {
-    {ItemKind::latitude, 3, "the first standard parallel"},
-    {ItemKind::latitude, 4, "the second standard parallel"},
-    {ItemKind::longitude, 5, "the central meridian"},
-};
-constexpr ItemRule central_meridian_items[] = {
-    {ItemKind::longitude, 3, "the central meridian"},
-};
-constexpr ItemRule oblique_mercator_items[] = {
-    {ItemKind::number, 3, "the scale factor at the centre", true},
-    {ItemKind::latitude, 4, "the latitude of the centre"},
-    {ItemKind::longitude, 5, "the longitude of the centre"},
-    {ItemKind::latitude, 6, "the latitude of the first point"},
-    {ItemKind::longitude, 7, "the longitude of the first point"},
-    {ItemKind::latitude, 8, "the latitude of the second point"},
-    {ItemKind::longitude, 9, "the longitude of the second point"},
-};
-
-// The items after the two axes; none for an invalid code. The tests come in
-// the order 1 or 6; 2, 3 or 8; 4; 5; 7.
-CodeItems items_of_code(std::int16_t code) {
-    if (code == 1 || code == 6) {
-        return {transverse_mercator_items, 2};
-    }
-    if (code == 2 || code == 3 || code == 8) {
-        return {conic_items, 3};
-    }
-    if (code == 4 || code == 5) {
-        return {central_meridian_items, 1};
-    }
-    if (code == 7) {
-        return {oblique_mercator_items, 7};
-    }
-    return {nullptr, 0};
-}
+using Failure = std::optional<ParameterFileError>;
 
 class ParameterFileReader {
   public:
     ParameterFileReader(std::istream &in, const std::string &file_name)
-        : items_(in), file_name_(escape_controls(file_name)) {}
+        : items_(in), file_name_(file_name) {}
 
-    // One numeric item. `what` names it in the message ("the semi-major axis",
-    // "the minutes of a latitude"); `missing` names what the file ends before.
-    std::optional<std::string> number(double &value, const std::string &what,
-                                      const std::string &missing) {
+    // One numeric item. `what` names it where it is expected ("the
+    // semi-major axis", "the minutes of a latitude"); `missing` names what
+    // the file ends before.
+    Failure number(double &value, const std::string &what,
+                   const std::string &missing) {
         std::string &item = item_;
         if (!items_.next_number_text(item)) {
-            return at_line("the file ends before " + missing);
+            return failure(ParameterFault::file_ends, missing);
         }
         const std::optional<double> parsed =
             item.empty()
                 ? std::nullopt
                 : parse_number_answer(item, NumberKind::double_precision);
         if (!parsed) {
-            return at_line("expected " + what + ", found " + shown());
+            return failure(ParameterFault::unexpected_item, what, item_);
         }
         value = *parsed;
         return std::nullopt;
     }
 
-    std::optional<std::string> code(std::int16_t &proj_code) {
+    Failure code(std::int16_t &proj_code) {
         double value = 0;
-        if (auto failure =
+        if (Failure failed =
                 number(value, "the projection code", "the projection code")) {
-            return failure;
+            return failed;
         }
         // An integer item: a fraction is rounded to the nearest whole number,
         // halves to the even neighbour (the default rounding mode).
         const double rounded = std::nearbyint(value);
         if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
               rounded <= std::numeric_limits<std::int16_t>::max())) {
-            return at_line("expected the projection code (an integer from "
-                           "-32768 to 32767), found " +
-                           shown());
+            return failure(ParameterFault::unexpected_item,
+                           "the projection code (an integer from -32768 to "
+                           "32767)",
+                           item_);
         }
         proj_code = static_cast<std::int16_t>(rounded);
         return std::nullopt;
     }
 
     // Degrees, minutes, seconds and the hemisphere letter, stored as one angle.
-    std::optional<std::string> angle(const ItemRule &rule,
-                                     double &angle_value) {
+    Failure angle(const ParameterItem &rule, double &angle_value) {
         const bool latitude = rule.kind == ItemKind::latitude;
         const std::string of_kind =
             latitude ? " of a latitude" : " of a longitude";
@@ -234,22 +178,22 @@ class ParameterFileReader {
         double degrees = 0;
         double minutes = 0;
         double seconds = 0;
-        if (auto failure =
+        if (Failure failed =
                 number(degrees, "the degrees" + of_kind, rule.name)) {
-            return failure;
+            return failed;
         }
-        if (auto failure = number(minutes, "the minutes" + of_kind,
-                                  "the minutes" + of_group)) {
-            return failure;
+        if (Failure failed = number(minutes, "the minutes" + of_kind,
+                                    "the minutes" + of_group)) {
+            return failed;
         }
-        if (auto failure = number(seconds, "the seconds" + of_kind,
-                                  "the seconds" + of_group)) {
-            return failure;
+        if (Failure failed = number(seconds, "the seconds" + of_kind,
+                                    "the seconds" + of_group)) {
+            return failed;
         }
         std::string letter;
         if (!items_.next_text(letter)) {
-            return at_line("the file ends before the hemisphere letter" +
-                           of_group);
+            return failure(ParameterFault::file_ends,
+                           "the hemisphere letter" + of_group);
         }
         for (char &c : letter) {
             if (c >= 'a' && c <= 'z') {
@@ -263,120 +207,101 @@ class ParameterFileReader {
 
     // The two axes, each checked as soon as it is read; a semi-major axis
     // that looks like metres is read but warned about.
-    std::optional<std::string> axes(double &semi_major, double &semi_minor,
-                                    std::vector<std::string> *warnings) {
+    Failure axes(double &semi_major, double &semi_minor,
+                 std::vector<ParameterFileWarning> &warnings) {
         const std::string major_name = "the semi-major axis";
         const std::string minor_name = "the semi-minor axis";
-        if (auto failure = number(semi_major, major_name, major_name)) {
-            return failure;
+        if (Failure failed = number(semi_major, major_name, major_name)) {
+            return failed;
         }
-        if (auto failure = stored(semi_major, major_name, true)) {
-            return failure;
+        if (Failure failed = stored(semi_major, major_name, true)) {
+            return failed;
         }
-        const std::string major_item = shown_item(item_);
-        if (semi_major > largest_kilometre_axis && warnings != nullptr) {
-            warnings->push_back(
-                located(major_name + " " + major_item +
-                        " is above 100000: the axes are read in kilometres"));
+        const std::string major_item = item_;
+        if (semi_major > largest_kilometre_axis) {
+            warnings.push_back({file_name_, items_.line_number(), major_item});
         }
-        if (auto failure = number(semi_minor, minor_name, minor_name)) {
-            return failure;
+        if (Failure failed = number(semi_minor, minor_name, minor_name)) {
+            return failed;
         }
-        if (auto failure = stored(semi_minor, minor_name, true)) {
-            return failure;
+        if (Failure failed = stored(semi_minor, minor_name, true)) {
+            return failed;
         }
         if (semi_minor > semi_major) {
-            return at_line(minor_name + " (" + shown_item(item_) +
-                           ") must not be greater than " + major_name + " (" +
-                           major_item + ")");
+            Failure failed = failure(
+                ParameterFault::semi_minor_above_semi_major, minor_name, item_);
+            failed->semi_major = major_item;
+            return failed;
         }
         return std::nullopt;
     }
 
     // A value as stored: it must be finite, and a `positive` one (an axis, a
     // scale factor) greater than 0; NaN fails both. For a positive value the
-    // message quotes the last numeric item, which is the value as written.
-    std::optional<std::string> stored(double value, const std::string &name,
-                                      bool positive) const {
+    // failure quotes the last numeric item, which is the value as written.
+    Failure stored(double value, const std::string &name, bool positive) const {
         if (!std::isfinite(value)) {
-            return at_line(name + " is not a finite number");
+            return failure(ParameterFault::not_finite, name);
         }
         if (positive && !(value > 0)) {
-            return at_line(name + " must be greater than 0, found " + shown());
+            return failure(ParameterFault::not_positive, name, item_);
         }
         return std::nullopt;
     }
 
   private:
-    std::string located(const std::string &text) const {
-        return file_name_ + ": line " + std::to_string(items_.line_number()) +
-               ": " + text;
+    Failure failure(ParameterFault fault, const std::string &expected,
+                    const std::string &found = {}) const {
+        return ParameterFileError{
+            file_name_, items_.line_number(), fault, expected, found, {}};
     }
-    std::optional<std::string> at_line(const std::string &text) const {
-        return located(text);
-    }
-    // The last numeric item, quoted as a message shows it.
-    std::string shown() const { return "\"" + shown_item(item_) + "\""; }
 
     ItemReader items_;
-    std::string item_;            // the last numeric item, as written
-    const std::string file_name_; // as a message shows it
+    std::string item_; // the last numeric item, as written
+    const std::string &file_name_;
 };
 
-std::optional<std::string>
-read_items(std::istream &in, const std::string &file_name,
-           std::int16_t &proj_code, ProjectionParameters &proj_params,
-           Console &console, std::vector<std::string> *warnings) {
+} // namespace
+
+ParameterFileReading
+read_projection_parameters(std::istream &in, const std::string &file_name,
+                           std::int16_t &proj_code,
+                           ProjectionParameters &proj_params) {
+    ParameterFileReading reading;
     for (int i = 1; i <= 8; ++i) {
         proj_params(i) = 0; // element 9 is written by code 7 only
     }
     ParameterFileReader reader(in, file_name);
-    if (auto failure = reader.code(proj_code)) {
-        return failure;
+    reading.error = reader.code(proj_code);
+    if (reading.error) {
+        return reading;
     }
-    if (auto failure = reader.axes(proj_params(1), proj_params(2), warnings)) {
-        return failure;
+    reading.error =
+        reader.axes(proj_params(1), proj_params(2), reading.warnings);
+    if (reading.error) {
+        return reading;
     }
-    const CodeItems items = items_of_code(proj_code);
-    if (items.count == 0) {
-        console.locate(message_row, message_column);
-        console.write(invalid_projection_text);
-        console.locate(message_row, key_wait_column);
-        console
-            .wait_key(); // the key is discarded; at the end of input just go on
-        return std::nullopt;
+    const ProjectionEntry *projection = find_projection(proj_code);
+    if (projection == nullptr) {
+        reading.invalid_code = true; // nothing after the axes is read
+        return reading;
     }
-    for (int i = 0; i < items.count; ++i) {
-        const ItemRule &rule = items.items[i];
-        std::optional<std::string> failure;
+    for (const ParameterItem &rule : projection->items) {
         if (rule.kind == ItemKind::number) {
-            failure =
+            reading.error =
                 reader.number(proj_params(rule.element), rule.name, rule.name);
         } else {
-            failure = reader.angle(rule, proj_params(rule.element));
+            reading.error = reader.angle(rule, proj_params(rule.element));
         }
-        if (!failure) {
-            failure = reader.stored(proj_params(rule.element), rule.name,
-                                    rule.positive);
+        if (!reading.error) {
+            reading.error = reader.stored(proj_params(rule.element), rule.name,
+                                          rule.positive);
         }
-        if (failure) {
-            return failure;
+        if (reading.error) {
+            return reading;
         }
     }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<std::string>
-read_projection_parameters(std::ifstream &file, const std::string &file_name,
-                           std::int16_t &proj_code,
-                           ProjectionParameters &proj_params, Console &console,
-                           std::vector<std::string> *warnings) {
-    std::optional<std::string> failure =
-        read_items(file, file_name, proj_code, proj_params, console, warnings);
-    file.close();
-    return failure;
+    return reading;
 }
 
 } // namespace converter

@@ -2,13 +2,13 @@
 // The projection parameter file: the projection code, the two axes and the
 // angles and scale factors of the chosen projection, read into proj_code and
 // proj_params once per run. Angles are written as degrees, minutes, seconds
-// and a hemisphere letter, and stored as signed decimal degrees.
-
-#include "platform/console.hpp"
+// and a hemisphere letter, and stored as signed decimal degrees. The reader
+// shows nothing: what it finds wrong comes back as data, for the caller to
+// word and show.
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,23 +29,71 @@ struct ProjectionParameters {
 double dms_to_angle(double sign, double degrees, double minutes,
                     double seconds);
 
-// Reads the open projection parameter file, fills proj_code and proj_params
-// (elements 1 to 8 are cleared first; element 9 only code 7 writes) and
-// closes `file`. A UTF-8 byte order mark at the start of the file is skipped.
-// Returns an empty optional on success; an invalid code counts as success: it
-// shows the row-25 message and waits for a key. Returns a message naming the
-// file, the line and what was expected when the file ends before all items of
-// its code are read, a numeric item is not a number, or a value gives no map:
-// an axis not greater than 0, a semi-minor axis greater than the semi-major, a
-// scale factor not greater than 0, or a stored value that is not finite (the
-// axes are checked for every code, an invalid one included). A semi-major axis
-// above 100000 is read but appended to `warnings` (when given) as a message
-// for the caller to show; the reader writes nothing of it to the console.
-// Text of the file in a message is shown escaped (platform/shown_text.hpp).
-std::optional<std::string>
-read_projection_parameters(std::ifstream &file, const std::string &file_name,
+// One item of the file after the two axes, as a projection code lists them
+// (projlib/projection_registry.hpp): a plain number, or an angle written as
+// four items (degrees, minutes, seconds, hemisphere letter).
+enum class ItemKind : std::uint8_t { number, latitude, longitude };
+
+struct ParameterItem {
+    ItemKind kind;
+    int element;           // of proj_params
+    const char *name;      // what the item is, e.g. "the central meridian"
+    bool positive = false; // a scale factor: 0 or less gives no map
+};
+
+// Why a file gives no map.
+enum class ParameterFault : std::uint8_t {
+    file_ends,       // the file ends before `expected`
+    unexpected_item, // `expected` was expected where the item `found` stands
+    not_finite,      // the value `expected` is not a finite number
+    not_positive,    // the value `expected` is not greater than 0 (`found`)
+    // The semi-minor axis (`found`) is greater than the semi-major axis
+    // (`semi_major`).
+    semi_minor_above_semi_major,
+};
+
+// Where and why a file gives no map. Items are kept as the file writes them;
+// a message must escape them before it shows them.
+struct ParameterFileError {
+    std::string file_name; // as the caller named the file
+    int line = 0;          // of the item, from 1; at the end of the file, its
+                           // last line
+    ParameterFault fault = ParameterFault::file_ends;
+    // The item expected there: "the projection code", "the minutes of a
+    // latitude", "the seconds of the central meridian", "the scale factor at
+    // the centre".
+    std::string expected;
+    std::string found;      // the item as written (empty when none is quoted)
+    std::string semi_major; // semi_minor_above_semi_major: the semi-major axis
+};
+
+// A semi-major axis above 100000: the axes are kilometres, and such a value
+// was most likely written in metres. It is read as it stands.
+struct ParameterFileWarning {
+    std::string file_name;
+    int line = 0;
+    std::string semi_major; // as written
+};
+
+struct ParameterFileReading {
+    std::optional<ParameterFileError> error;
+    // The code is none of 1 to 8: only the code and the axes were read (and
+    // the axes checked), and the rest of the file was left alone.
+    bool invalid_code = false;
+    std::vector<ParameterFileWarning> warnings; // those before any error
+};
+
+// Reads the parameter file from `in` and fills proj_code and proj_params
+// (elements 1 to 8 are cleared first; element 9 only code 7 writes). A UTF-8
+// byte order mark at the start of the file is skipped. The reading has an
+// error when the file ends before all items of its code are read, a numeric
+// item is not a number, or a value gives no map: an axis not greater than 0, a
+// semi-minor axis greater than the semi-major, a scale factor not greater than
+// 0, or a stored value that is not finite (the axes are checked for every
+// code, an invalid one included).
+ParameterFileReading
+read_projection_parameters(std::istream &in, const std::string &file_name,
                            std::int16_t &proj_code,
-                           ProjectionParameters &proj_params, Console &console,
-                           std::vector<std::string> *warnings = nullptr);
+                           ProjectionParameters &proj_params);
 
 } // namespace converter

@@ -11,7 +11,7 @@
 namespace converter {
 
 ProjectedCoordinates::ProjectedCoordinates(Console &console)
-    : console_(console), engine_(console) {}
+    : projection_(console) {}
 
 void ProjectedCoordinates::ask_own_questions(Console &console) {
     for (;;) {
@@ -33,8 +33,8 @@ void ProjectedCoordinates::ask_own_questions(Console &console) {
             continue;
         }
         parameter_file_ = identify_path(name);
-        if (std::optional<std::string> failure = read_projection_parameters(
-                file, name, proj_code, proj_params, console, &warnings_)) {
+        if (std::optional<std::string> failure = read_parameter_file(
+                file, name, proj_code, proj_params, console, warnings_)) {
             throw FatalError(*failure);
         }
         return;
@@ -49,40 +49,7 @@ std::vector<GuardedFile> ProjectedCoordinates::guarded_inputs() const {
 }
 
 std::vector<std::string> ProjectedCoordinates::refused_points() const {
-    std::vector<std::string> lines;
-    for (const ProjectionEngine::RefusalCount &count : engine_.refusals()) {
-        const OutcomeMessage message = message_of(count.outcome);
-        // The message as one line, without the blanks that frame it on the
-        // console.
-        std::string text(message.first_line);
-        if (!message.second_line.empty()) {
-            text.append(message.second_line);
-        }
-        text.erase(0, text.find_first_not_of(' '));
-        text.erase(text.find_last_not_of(' ') + 1);
-        std::string::size_type doubled;
-        while ((doubled = text.find("  ")) != std::string::npos) {
-            text.erase(doubled, 1);
-        }
-        // Whether a refused point holds the previous point's values or 0.00:
-        // a code that is illegal or failed its set-up never gives a value.
-        const bool set_up_failed =
-            count.outcome == Outcome::illegal_projection ||
-            count.outcome == Outcome::equal_opposite_parallels ||
-            count.outcome == Outcome::improper_parameter;
-        std::string line;
-        if (count.outcome == Outcome::illegal_projection) {
-            line =
-                "invalid projection code " + std::to_string(proj_code) + ": ";
-        }
-        line += std::to_string(count.points) +
-                (count.points == 1 ? " point: " : " points: ") + text +
-                (set_up_failed ? " (written as 0.00)"
-                               : " (each holds the values of the point "
-                                 "before)");
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return projection_.refusal_summary(proj_code);
 }
 
 std::string_view ProjectedCoordinates::corner_picture() const {
@@ -103,7 +70,7 @@ bool fits_single_metres(const MapPair &map, double metres_per_unit) {
 std::array<double, 2>
 ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
     const GeoPair geo{corner.second, corner.first}; // longitude, latitude
-    engine_.project_point(geo, map_, last_code, proj_code, proj_params);
+    projection_.project_point(geo, map_, last_code, proj_code, proj_params);
     if (fits_single_metres(map_, metres_per_unit)) {
         last_fitting_ = map_;
     }
@@ -125,11 +92,11 @@ void ProjectedCoordinates::load_vertices(const DataBase &data_base,
 void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
                                           float &x, float &y) {
     const GeoPair geo{stored.second, stored.first}; // longitude, latitude
-    engine_.project_point(geo, map_, last_code, proj_code, proj_params);
+    projection_.project_point(geo, map_, last_code, proj_code, proj_params);
     if (fits_single_metres(map_, metres_per_unit)) {
         last_fitting_ = map_;
     } else {
-        engine_.report(Outcome::cannot_be_projected);
+        projection_.report(Outcome::cannot_be_projected);
         map_ = last_fitting_;
     }
     x = static_cast<float>(map_[0] * metres_per_unit);

@@ -5,6 +5,7 @@
 #include "conversion/conversion_run.hpp"
 #include "projlib/projection_engine.hpp"
 #include "projlib/projection_parameters.hpp"
+#include "ventex/projection_console.hpp"
 
 namespace converter {
 
@@ -37,8 +38,7 @@ class ProjectedCoordinates final : public VertexSource {
     // point whose metres fit.
     void project_vertex(const CoordinatePair &stored, float &x, float &y);
 
-    Console &console_;
-    ProjectionEngine engine_;
+    ConsoleProjection projection_;
     std::optional<FileIdentity> parameter_file_;
     std::vector<std::string> warnings_;
     std::int16_t proj_code = 0;

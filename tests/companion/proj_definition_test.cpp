@@ -142,22 +142,22 @@ struct Projected {
 // Our engine, in metres.
 std::vector<Projected> engine_points(const std::string &parameter_file,
                                      const std::vector<Point> &points) {
-    std::ostringstream messages;
-    StreamConsole console(messages);
     std::ifstream file(parameter_file);
     std::int16_t code = 0;
     ProjectionParameters parameters;
-    EXPECT_FALSE(read_projection_parameters(file, parameter_file, code,
-                                            parameters, console));
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
+    const ParameterFileReading reading =
+        read_projection_parameters(file, parameter_file, code, parameters);
+    EXPECT_FALSE(reading.error || reading.invalid_code);
+    EXPECT_TRUE(reading.warnings.empty());
+    ProjectionEngine engine;
+    EXPECT_EQ(engine.set_up(code, parameters), Outcome::done);
     std::vector<Projected> result;
     for (const Point &p : points) {
         MapPair map{0, 0};
-        engine.project_point({p.lon, p.lat}, map, last_code, code, parameters);
+        EXPECT_EQ(engine.forward({p.lon, p.lat}, map), Outcome::done)
+            << p.lon << " " << p.lat;
         result.push_back({map[0] * 1000, map[1] * 1000});
     }
-    EXPECT_EQ(messages.str(), "");
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -114,6 +115,17 @@ Prepare damaged_longitudes = [](const ScratchDirectory &dir) {
     writer.finish();
 };
 
+// A data base whose only feature has a code in no class and a vertex at the
+// pole: nothing is written of it, but its vertices are projected all the same.
+Prepare pole_in_no_class = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    writer.begin_feature(750, 0, 0);
+    writer.add_vertex(39.5, -104.5);
+    writer.add_vertex(90, -104.5);
+    writer.end_feature();
+    writer.finish();
+};
+
 struct FaultRow {
     const char *what;
     bool projected;
@@ -128,7 +140,8 @@ struct FaultRow {
     // Files beside the data base and the parameter file that the run must
     // leave byte for byte as they were.
     std::vector<std::string> untouched = {};
-    std::string data_base = "DB"; // the answer to the data base question
+    // The answer to the data base question; none: the input ends before it.
+    std::optional<std::string> data_base = "DB";
 };
 
 const std::string all = "L\nA\n-1\n0\n";
@@ -355,6 +368,10 @@ std::vector<FaultRow> fault_rows() {
          "PARAMS\n" + all, 3,
          "1 point: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES" + each_holds,
          "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"},
+        {"a vertex at the pole in a feature of no class", true,
+         pole_in_no_class, merc, "PARAMS\n" + all, 3,
+         "1 point: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES" + each_holds,
+         "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"},
         {"the same refused vertex in two passes", true, good_ventol, merc,
          "PARAMS\nL\nA\n-1\n150\n0\n", 3,
          "2 points: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES" +
@@ -401,6 +418,16 @@ std::vector<FaultRow> fault_rows() {
          "POINT CANNOT BE PROJECTED"},
         {"end of input at the keystroke", false, good_kestra, "", "", 1,
          "no more input", ""},
+        {"end of input at the data base question",
+         false,
+         good_kestra,
+         "",
+         "",
+         1,
+         "no more input",
+         "",
+         {},
+         std::nullopt},
         {"end of input at the parameter file question", true, good_ventol, "",
          "", 1, "no more input", ""},
         {"end of input at the location question", true, good_ventol, tm,
@@ -463,7 +490,7 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
             std::string(row.what).find("keystroke") != std::string::npos ? ""
                                                                          : "\n";
         const std::string db_answer =
-            key.empty() ? "" : dir / row.data_base + "\n";
+            key.empty() || !row.data_base ? "" : dir / *row.data_base + "\n";
         dir.write("INPUT", key + db_answer + row.answers);
         const std::string program = row.projected ? "ventex" : "kestex";
         // The time bound of the harness: a run that hangs is killed and fails

@@ -1,11 +1,13 @@
 // The feature classes end to end through KESTEX: plane vertices are written as
-// stored, so every expected line follows from the fixture alone.
+// stored, so every expected line follows from the fixture alone (a smoothed
+// line from the smoother, whose own tests hold it to the last bit).
 
+#include "conversion/line_smoother.hpp"
 #include "support/program_fixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 
 namespace converter::testing {
 namespace {
@@ -58,6 +60,30 @@ std::string vertex_lines(const std::vector<Vertex> &vertices, std::size_t from,
     std::string text;
     for (std::size_t i = from; i <= to; ++i) {
         text += vertex_line(vertices[i - 1].x, vertices[i - 1].y);
+    }
+    return text;
+}
+
+// The vertex lines of samples 2 to `samples` of a smoothed line, as the
+// smoother samples it; a note that fails the row when it makes another count.
+std::string samples_after_the_first(const std::vector<Vertex> &vertices,
+                                    std::int64_t samples) {
+    std::vector<float> x(8000), y(8000), chords(8000), resample(8000);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        x[i] = static_cast<float>(vertices[i].x);
+        y[i] = static_cast<float>(vertices[i].y);
+    }
+    LineSmoother smoother;
+    const std::int64_t count =
+        smoother.smooth_line(x.data(), y.data(), chords.data(), resample.data(),
+                             static_cast<std::int64_t>(vertices.size()));
+    if (count != samples) {
+        return "(the smoother made " + std::to_string(count) +
+               " points instead of " + std::to_string(samples) + ")";
+    }
+    std::string text;
+    for (std::size_t j = 1; j < static_cast<std::size_t>(count); ++j) {
+        text += vertex_line(x[j], y[j]);
     }
     return text;
 }
@@ -144,10 +170,12 @@ std::vector<ClassCase> class_cases() {
          {1, 2.5, -2.5, numbered(1)},
          header_line(1) + vertex_lines(numbered(1), 1, 1) + end_line,
          attribute_line(1, 1, 3, -3)},
-        {"a line of six vertices in the smoothed band is resampled",
+        {"a line of six vertices in the smoothed band is resampled to 30 "
+         "points, the first of them its first vertex",
          {600, 0, 0, six},
-         "",
-         ""},
+         header_line(1) + vertex_line(1, 10) +
+             samples_after_the_first(six, 30) + end_line,
+         attribute_line(1, 600, 0, 0)},
     };
 }
 
@@ -156,17 +184,6 @@ TEST(FeatureClasses, EachClassWritesItsLines) {
         SCOPED_TRACE(c.what);
         Conversion conversion({c.feature});
         ASSERT_EQ(conversion.run.error, "");
-        if (std::string(c.what).find("resampled") != std::string::npos) {
-            // 30 samples from 6 vertices; the first sample is the first vertex.
-            const std::string &loc = conversion.location;
-            EXPECT_EQ(loc.substr(0, 8 + 32),
-                      header_line(1) + vertex_line(1, 10));
-            EXPECT_EQ(
-                static_cast<long>(std::count(loc.begin(), loc.end(), '\n')),
-                1 + 30 + 1 + 1);
-            EXPECT_EQ(conversion.attribute, attribute_line(1, 600, 0, 0));
-            continue;
-        }
         EXPECT_EQ(conversion.location, c.location + end_line);
         EXPECT_EQ(conversion.attribute, c.attribute);
     }

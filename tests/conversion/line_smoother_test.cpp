@@ -42,25 +42,25 @@ bool same_bits(float a, float b) {
 }
 
 // The first count entries of the buffers are exactly the expected points.
-::testing::AssertionResult
-holds_exactly(const Buffers &b, const std::vector<Point> &expected, int count) {
-    if (count != static_cast<int>(expected.size())) {
+::testing::AssertionResult holds_exactly(const Buffers &b,
+                                         const std::vector<Point> &expected,
+                                         std::int64_t count) {
+    if (count != static_cast<std::int64_t>(expected.size())) {
         return ::testing::AssertionFailure()
                << count << " vertices instead of " << expected.size();
     }
-    for (int i = 0; i < count; ++i) {
-        const Point &p = expected[static_cast<std::size_t>(i)];
-        const std::size_t k = static_cast<std::size_t>(i);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const Point &p = expected[k];
         if (!same_bits(b.x[k], p.x) || !same_bits(b.y[k], p.y)) {
             return ::testing::AssertionFailure()
-                   << "vertex " << i << " is (" << b.x[k] << ", " << b.y[k]
+                   << "vertex " << k << " is (" << b.x[k] << ", " << b.y[k]
                    << "), expected (" << p.x << ", " << p.y << ")";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult all_finite(const Buffers &b, int count) {
+::testing::AssertionResult all_finite(const Buffers &b, std::int64_t count) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         if (!std::isfinite(b.x[i]) || !std::isfinite(b.y[i])) {
             return ::testing::AssertionFailure()
@@ -110,12 +110,11 @@ TEST(RepeatRemoval, KeepsTheFirstOfEveryRunOfEqualVertices) {
     for (const RepeatCase &rc : cases) {
         SCOPED_TRACE(rc.name);
         Buffers buffers(rc.input);
-        int n = static_cast<int>(rc.input.size());
-        int m = 0;
-        smoother.prepare_smoothing(buffers.x.data(), buffers.y.data(),
-                                   buffers.s.data(), n, m);
-        EXPECT_TRUE(holds_exactly(buffers, rc.kept, n));
-        EXPECT_EQ(m, 5 * n);
+        const SmoothingCounts counts = smoother.prepare_smoothing(
+            buffers.x.data(), buffers.y.data(), buffers.s.data(),
+            static_cast<std::int64_t>(rc.input.size()));
+        EXPECT_TRUE(holds_exactly(buffers, rc.kept, counts.kept));
+        EXPECT_EQ(counts.samples, 5 * counts.kept);
     }
 }
 
@@ -123,12 +122,10 @@ TEST(RepeatRemoval, ChordLengthsAccumulateOverTheKeptVertices) {
     // Chords of 5, 5 and 12 between the kept vertices; the repeat adds none.
     const std::vector<Point> line = {{0, 0}, {3, 4}, {3, 4}, {6, 8}, {6, 20}};
     Buffers buffers(line);
-    int n = 5;
-    int m = 0;
     LineSmoother smoother;
-    smoother.prepare_smoothing(buffers.x.data(), buffers.y.data(),
-                               buffers.s.data(), n, m);
-    ASSERT_EQ(n, 4);
+    const SmoothingCounts counts = smoother.prepare_smoothing(
+        buffers.x.data(), buffers.y.data(), buffers.s.data(), 5);
+    ASSERT_EQ(counts.kept, 4);
     EXPECT_EQ(buffers.s[0], 0.0f);
     EXPECT_EQ(buffers.s[1], 5.0f);
     EXPECT_EQ(buffers.s[2], 10.0f);
@@ -141,11 +138,9 @@ TEST(RepeatRemoval, ChordIsRoundedOnceFromTheDoubleSum) {
     // float first would miss by one unit in the last place.
     const std::vector<Point> line = {{0, 0}, {1, 0}, {3, 7}};
     Buffers buffers(line);
-    int n = 3;
-    int m = 0;
     LineSmoother smoother;
     smoother.prepare_smoothing(buffers.x.data(), buffers.y.data(),
-                               buffers.s.data(), n, m);
+                               buffers.s.data(), 3);
     const float once = static_cast<float>(1.0 + std::sqrt(53.0));
     EXPECT_EQ(buffers.s[2], once);
     const float twice = 1.0f + static_cast<float>(std::sqrt(53.0));
@@ -157,7 +152,7 @@ TEST(RepeatRemoval, ChordIsRoundedOnceFromTheDoubleSum) {
 
 TEST(OutputCount, FivePerVertexWithinTheBuffersThenTheLargestMultipleThatFits) {
     struct CountCase {
-        int n, m;
+        std::int64_t n, m;
     };
     const CountCase cases[] = {
         {1, 5},       {6, 30},      {1600, 8000}, {1601, 6404},
@@ -171,12 +166,10 @@ TEST(OutputCount, FivePerVertexWithinTheBuffersThenTheLargestMultipleThatFits) {
             line.push_back({static_cast<float>(i), 0.0f});
         }
         Buffers buffers(line);
-        int n = cc.n;
-        int m = -1;
-        smoother.prepare_smoothing(buffers.x.data(), buffers.y.data(),
-                                   buffers.s.data(), n, m);
-        EXPECT_EQ(n, cc.n);
-        EXPECT_EQ(m, cc.m) << "for " << cc.n << " vertices";
+        const SmoothingCounts counts = smoother.prepare_smoothing(
+            buffers.x.data(), buffers.y.data(), buffers.s.data(), cc.n);
+        EXPECT_EQ(counts.kept, cc.n);
+        EXPECT_EQ(counts.samples, cc.m) << "for " << cc.n << " vertices";
     }
 }
 
@@ -215,9 +208,9 @@ TEST(smooth_line, VertexCountsOfSmoothedLines) {
         Buffers buffers(cc.input);
         const float first_x = buffers.x[0], first_y = buffers.y[0];
         const float last_x = cc.input.back().x, last_y = cc.input.back().y;
-        const int count = smoother.smooth_line(
+        const std::int64_t count = smoother.smooth_line(
             buffers.x.data(), buffers.y.data(), buffers.s.data(),
-            buffers.w.data(), static_cast<int>(cc.input.size()));
+            buffers.w.data(), static_cast<std::int64_t>(cc.input.size()));
         ASSERT_EQ(count, cc.expected);
         EXPECT_TRUE(all_finite(buffers, count));
         // The first sample is taken at s = 0, t = 0: the first vertex exactly.
@@ -245,8 +238,10 @@ TEST(smooth_line, LinesOfFewerThanFourVerticesAreLeftUnsmoothed) {
         std::vector<Point> input;
         std::vector<Point> expected;
     };
+    // Fewer than four knots cannot carry the two not-a-knot conditions.
     const ShortCase cases[] = {
         {"3 distinct vertices", {a, a, b, c, c, c}, {a, b, c}},
+        {"3 distinct vertices without repeats", {a, b, c}, {a, b, c}},
         {"2 distinct vertices", {a, a, a, b, b, b}, {a, b}},
         {"one repeated vertex", {a, a, a, a, a, a}, {a}},
     };
@@ -254,10 +249,16 @@ TEST(smooth_line, LinesOfFewerThanFourVerticesAreLeftUnsmoothed) {
     for (const ShortCase &sc : cases) {
         SCOPED_TRACE(sc.name);
         Buffers buffers(sc.input);
-        const int count = smoother.smooth_line(
+        const std::int64_t count = smoother.smooth_line(
             buffers.x.data(), buffers.y.data(), buffers.s.data(),
-            buffers.w.data(), static_cast<int>(sc.input.size()));
+            buffers.w.data(), static_cast<std::int64_t>(sc.input.size()));
         EXPECT_TRUE(holds_exactly(buffers, sc.expected, count));
+        // No sample was taken: nothing is written past the line, nor into
+        // the resample buffer.
+        EXPECT_EQ(buffers.x[sc.input.size()], 0.0f);
+        EXPECT_EQ(buffers.y[sc.input.size()], 0.0f);
+        EXPECT_TRUE(std::all_of(buffers.w.begin(), buffers.w.end(),
+                                [](float w) { return w == 0.0f; }));
     }
 }
 
@@ -272,7 +273,7 @@ TEST(smooth_line,
     }
     Buffers buffers(line);
     LineSmoother smoother;
-    const int count =
+    const std::int64_t count =
         smoother.smooth_line(buffers.x.data(), buffers.y.data(),
                              buffers.s.data(), buffers.w.data(), 10);
     ASSERT_EQ(count, 50);
@@ -328,29 +329,12 @@ TEST(smooth_line, LinesWhoseFitIsNotFiniteStayAsTheyAre) {
     for (const DegenerateCase &dc : cases) {
         SCOPED_TRACE(dc.name);
         Buffers buffers(dc.input);
-        const int count = smoother.smooth_line(
+        const std::int64_t count = smoother.smooth_line(
             buffers.x.data(), buffers.y.data(), buffers.s.data(),
-            buffers.w.data(), static_cast<int>(dc.input.size()));
+            buffers.w.data(), static_cast<std::int64_t>(dc.input.size()));
         EXPECT_TRUE(holds_exactly(buffers, dc.input, count));
         EXPECT_TRUE(all_finite(buffers, count));
     }
-}
-
-TEST(spline_resample, LeavesTooShortALineAsItIs) {
-    // Fewer than four knots cannot carry the two not-a-knot conditions.
-    const std::vector<Point> line = {{0, 0}, {1, 1}, {2, 0}};
-    Buffers buffers(line);
-    int n = 3;
-    int m = 0;
-    LineSmoother smoother;
-    smoother.prepare_smoothing(buffers.x.data(), buffers.y.data(),
-                               buffers.s.data(), n, m);
-    smoother.spline_resample(buffers.x.data(), buffers.s.data(), n,
-                             buffers.w.data(), m);
-    smoother.spline_resample(buffers.y.data(), buffers.s.data(), n,
-                             buffers.w.data(), m);
-    EXPECT_TRUE(holds_exactly(buffers, line, 3));
-    EXPECT_EQ(buffers.x[3], 0.0f);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // loop whose piece index may reach N. LineSmoother must reproduce it to the
 // last bit on every line of 4 to 500 vertices, except for the samples that the
 // original loop takes from entry N once the accumulated position has passed
-// the line's length: those must lie within one chord of the last vertex.
+// the line's length. Those LineSmoother takes from the last piece, N - 1: the
+// transcription takes them so too, beside the literal ones, and they must
+// agree to the last bit and lie within one chord of the last vertex.
 
 #include "conversion/line_smoother.hpp"
 
@@ -27,6 +29,8 @@ float single(double value) { return static_cast<float>(value); }
 
 struct Transcription {
     float X[8001], Y[8001], S[8001], W[8001];
+    // The samples of X and Y with the piece index held at N - 1.
+    float X_held[8001], Y_held[8001];
     float C[501], D[501], E[501];
     int N = 0, M = 0;
     int first_past_end = 0; // the first sample taken with k = N, 0 for none
@@ -62,7 +66,7 @@ struct Transcription {
         }
     }
 
-    void spline_resample(float V[]) {
+    void spline_resample(float V[], float held[]) {
         for (int i = 2; i <= N; i++) {
             D[i] = single(double(S[i]) - double(S[i - 1]));
             E[i] = single((double(V[i]) - double(V[i - 1])) / double(D[i]));
@@ -110,6 +114,15 @@ struct Transcription {
 
         float step = single(double(S[N]) / double(M - 1));
         float s = 0;
+        // The sample at position s from piece k.
+        auto sample = [&](int k) {
+            float t = single(double(s) - double(S[k]));
+            return single(
+                ((double(E[k]) * double(t) / 3 + double(D[k])) * double(t) / 2 +
+                 double(C[k])) *
+                    double(t) +
+                double(V[k]));
+        };
         int k = 1;
         first_past_end = 0;
         for (int i = 1; i <= M; i++) {
@@ -119,12 +132,8 @@ struct Transcription {
             if (k == N && first_past_end == 0) {
                 first_past_end = i;
             }
-            float t = single(double(s) - double(S[k]));
-            W[i] = single(
-                ((double(E[k]) * double(t) / 3 + double(D[k])) * double(t) / 2 +
-                 double(C[k])) *
-                    double(t) +
-                double(V[k]));
+            W[i] = sample(k);
+            held[i] = sample(k < N ? k : N - 1);
             s = single(double(s) + double(step));
         }
 
@@ -181,11 +190,9 @@ bool same_bits(float a, float b) {
     return ::testing::AssertionSuccess();
 }
 
-// Runs the transcription and LineSmoother (whole, and through its two
-// operations) on one line and compares them. Returns whether the line's
-// accumulated position passed its length.
-bool compare_with_transcription(const Line &line, LineSmoother &smoother,
-                                LineSmoother &stepwise) {
+// Runs the transcription and LineSmoother on one line and compares them.
+// Returns whether the line's accumulated position passed its length.
+bool compare_with_transcription(const Line &line, LineSmoother &smoother) {
     static Transcription
         transcription; // module-wide, never cleared, as described
     const int n = static_cast<int>(line.x.size());
@@ -195,8 +202,8 @@ bool compare_with_transcription(const Line &line, LineSmoother &smoother,
     transcription.prepare_smoothing();
     const int N = transcription.N;
     const float last_x = transcription.X[N], last_y = transcription.Y[N];
-    transcription.spline_resample(transcription.X);
-    transcription.spline_resample(transcription.Y);
+    transcription.spline_resample(transcription.X, transcription.X_held);
+    transcription.spline_resample(transcription.Y, transcription.Y_held);
     const int M = transcription.M;
     // Samples from here on were taken from entry N.
     const int past_end = transcription.first_past_end;
@@ -205,23 +212,22 @@ bool compare_with_transcription(const Line &line, LineSmoother &smoother,
     std::vector<float> x(8000), y(8000), s(8000), w(8000);
     std::copy(line.x.begin(), line.x.end(), x.begin());
     std::copy(line.y.begin(), line.y.end(), y.begin());
-    std::vector<float> x2 = x, y2 = y, s2 = s, w2 = w;
+    std::vector<float> x2 = x, y2 = y, s2 = s;
 
-    const int count =
+    const std::int64_t count =
         smoother.smooth_line(x.data(), y.data(), s.data(), w.data(), n);
     EXPECT_EQ(count, M);
     EXPECT_TRUE(same_entries("S", s.data(), transcription.S, N));
     EXPECT_TRUE(same_entries("X", x.data(), transcription.X, exact_count));
     EXPECT_TRUE(same_entries("Y", y.data(), transcription.Y, exact_count));
+    EXPECT_TRUE(same_entries("X", x.data(), transcription.X_held, M));
+    EXPECT_TRUE(same_entries("Y", y.data(), transcription.Y_held, M));
 
-    int n2 = n, m2 = 0;
-    stepwise.prepare_smoothing(x2.data(), y2.data(), s2.data(), n2, m2);
-    EXPECT_EQ(n2, N);
-    EXPECT_EQ(m2, M);
-    stepwise.spline_resample(x2.data(), s2.data(), n2, w2.data(), m2);
-    stepwise.spline_resample(y2.data(), s2.data(), n2, w2.data(), m2);
-    EXPECT_TRUE(std::equal(x.begin(), x.begin() + M, x2.begin(), same_bits));
-    EXPECT_TRUE(std::equal(y.begin(), y.begin() + M, y2.begin(), same_bits));
+    // The repeat removal on its own keeps the transcription's count.
+    const SmoothingCounts counts =
+        LineSmoother().prepare_smoothing(x2.data(), y2.data(), s2.data(), n);
+    EXPECT_EQ(counts.kept, N);
+    EXPECT_EQ(counts.samples, M);
 
     if (past_end != 0) {
         const double last_chord = double(s[N - 1]) - double(s[N - 2]);
@@ -248,7 +254,6 @@ TEST(LiteralTranscription, RandomLinesAreReproducedBitForBit) {
         {"metres with short chords", 1.2e6, 0.9e6, 5.0},
     };
     LineSmoother smoother; // kept from line to line, as in a run
-    LineSmoother stepwise;
     std::mt19937 random(31337);
     std::uniform_int_distribution<int> distinct_count(4, 500);
     int lines = 0, lines_past_end = 0;
@@ -263,7 +268,7 @@ TEST(LiteralTranscription, RandomLinesAreReproducedBitForBit) {
             const Line line = random_line(random, distinct, family.x0,
                                           family.y0, family.unit);
             lines_past_end +=
-                compare_with_transcription(line, smoother, stepwise) ? 1 : 0;
+                compare_with_transcription(line, smoother) ? 1 : 0;
             ++lines;
         }
     }
@@ -283,10 +288,9 @@ TEST(LiteralTranscription, SamplesOnKnotsAreTakenFromThePieceEndingThere) {
          {0, 0, 5.5f, 5.5f, 11, 11, 16.5f, 16.5f, 22}},
     };
     LineSmoother smoother;
-    LineSmoother stepwise;
     for (const Line &line : lines) {
         SCOPED_TRACE(std::to_string(line.x.size()) + " vertices");
-        EXPECT_FALSE(compare_with_transcription(line, smoother, stepwise));
+        EXPECT_FALSE(compare_with_transcription(line, smoother));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -214,12 +215,12 @@ struct Smoothed {
 };
 
 Smoothed smooth(LineSmoother &smoother, const Line &line) {
-    const int n = static_cast<int>(line.x.size());
+    const auto n = static_cast<std::int64_t>(line.x.size());
     const std::size_t size = std::max<std::size_t>(line.x.size(), 8000);
     std::vector<float> x(size), y(size), s(size), w(size);
     std::copy(line.x.begin(), line.x.end(), x.begin());
     std::copy(line.y.begin(), line.y.end(), y.begin());
-    const int m =
+    const std::int64_t m =
         smoother.smooth_line(x.data(), y.data(), s.data(), w.data(), n);
     // The chord buffer still holds the chord lengths of the kept vertices;
     // the random lines have no repeats, so all n were kept.

@@ -4,20 +4,14 @@
 #include "mapdb/data_base.hpp"
 #include "mapdb/data_base_writer.hpp"
 #include "platform/fatal_error.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <string>
 
 namespace converter {
 namespace {
-
-std::string scratch_name(const std::string &name) {
-    return (std::filesystem::temp_directory_path() /
-            ("data_base_test_" + std::to_string(::getpid()) + "_" + name))
-        .string();
-}
 
 TEST(RecordNumbers, RoundHalfToEven) {
     const std::pair<double, std::int64_t> cases[] = {
@@ -38,7 +32,8 @@ TEST(RecordNumbers, RoundHalfToEven) {
 }
 
 TEST(DataBase, ReadsIndexAndCoordinateRecordsOfBothLayouts) {
-    const std::string name = scratch_name("ventol");
+    const testing::ScratchDirectory dir;
+    const std::string name = dir / "ventol";
     {
         DataBaseWriter writer(name, CoordinateLayout::latitude_longitude);
         writer.set_corner(1, 40.5, -105.25);
@@ -90,12 +85,11 @@ TEST(DataBase, ReadsIndexAndCoordinateRecordsOfBothLayouts) {
     EXPECT_THROW(db.check_vertex_range(db.read_index_record(6)),
                  FatalError); // 0.5 rounds to 0
     EXPECT_NO_THROW(db.check_vertex_range(db.read_index_record(1)));
-    std::filesystem::remove(name + ".NDX");
-    std::filesystem::remove(name + ".LSF");
 }
 
 TEST(DataBase, PlaneRecordsHoldXFirstAsSingles) {
-    const std::string name = scratch_name("kestra");
+    const testing::ScratchDirectory dir;
+    const std::string name = dir / "kestra";
     {
         DataBaseWriter writer(name, CoordinateLayout::plane_x_y);
         writer.set_corner(1, 12.5, -20);
@@ -111,8 +105,6 @@ TEST(DataBase, PlaneRecordsHoldXFirstAsSingles) {
     const CoordinatePair vertex = db.read_coordinate_record(6);
     EXPECT_EQ(vertex.first, static_cast<double>(0.1f));
     EXPECT_EQ(vertex.second, static_cast<double>(4330000.3f));
-    std::filesystem::remove(name + ".NDX");
-    std::filesystem::remove(name + ".LSF");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "mapdb/mbf.hpp"
 #include "platform/fatal_error.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +18,18 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace converter {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The five values of an index record.
+using Record = std::array<float, 5>;
+
 // A fresh directory per test; the data base is DIR/db.
 class DataBaseWriterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto *info =
-            ::testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::path(::testing::TempDir()) /
-                     ("data_base_writer_" + std::string(info->name()) + "_" +
-                      std::to_string(::getpid()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-        name_ = (directory_ / "db").string();
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     void write(const std::string &description) const {
         std::istringstream in(description);
         write_data_base_from_description(in, "desc", name_);
@@ -50,11 +41,35 @@ class DataBaseWriterTest : public ::testing::Test {
                 std::istreambuf_iterator<char>()};
     }
 
+    // Value i (0 or 1) of coordinate record r (from 1): MBF doubles in
+    // records of 16 bytes, singles (widened) in records of 8.
+    double coordinate(std::size_t r, std::size_t i,
+                      std::size_t record_length) const {
+        const std::vector<unsigned char> lsf = bytes_of(".LSF");
+        const std::size_t width = record_length / 2;
+        const std::size_t at = (r - 1) * record_length + i * width;
+        EXPECT_GE(lsf.size(), at + width);
+        if (lsf.size() < at + width) {
+            return std::nan("");
+        }
+        return width == 8 ? decode_mbf_double(lsf.data() + at)
+                          : decode_mbf_single(lsf.data() + at);
+    }
+
+    // The data base holds small_description: one feature of two vertices in
+    // records of 8 bytes; `base` names the files (the data base, or what its
+    // names link to).
+    void expect_small_data_base(const std::string &base) const {
+        EXPECT_EQ(fs::file_size(base + ".NDX"), 2u * 20);
+        EXPECT_EQ(fs::file_size(base + ".LSF"), 7u * 8) << "kestra records";
+        EXPECT_EQ(index_record(2), (Record{6, 7, 5, 0, 0}));
+    }
+
     // The five singles of index record r (from 1).
-    std::array<float, 5> index_record(std::size_t r) const {
+    Record index_record(std::size_t r) const {
         const std::vector<unsigned char> ndx = bytes_of(".NDX");
         EXPECT_GE(ndx.size(), r * 20);
-        std::array<float, 5> values{};
+        Record values{};
         for (std::size_t i = 0; i < 5 && r * 20 <= ndx.size(); ++i) {
             values[i] = decode_mbf_single(ndx.data() + (r - 1) * 20 + 4 * i);
         }
@@ -71,11 +86,10 @@ class DataBaseWriterTest : public ::testing::Test {
         return names;
     }
 
-    fs::path directory_;
-    std::string name_;
+    testing::ScratchDirectory scratch_;
+    const fs::path directory_{scratch_ / ""};
+    const std::string name_{scratch_ / "db"};
 };
-
-using Record = std::array<float, 5>;
 
 TEST_F(DataBaseWriterTest, VentolDescriptionRoundTrips) {
     write("# a small data base\n"
@@ -103,11 +117,6 @@ TEST_F(DataBaseWriterTest, VentolDescriptionRoundTrips) {
 
     const std::vector<unsigned char> lsf = bytes_of(".LSF");
     ASSERT_EQ(lsf.size(), 8u * 16);
-    auto pair = [&lsf](std::size_t r) {
-        return std::array<double, 2>{
-            decode_mbf_double(lsf.data() + (r - 1) * 16),
-            decode_mbf_double(lsf.data() + (r - 1) * 16 + 8)};
-    };
     EXPECT_EQ(std::vector<unsigned char>(lsf.begin(), lsf.begin() + 16),
               std::vector<unsigned char>(16, 0))
         << "record 1 is unused";
@@ -115,7 +124,9 @@ TEST_F(DataBaseWriterTest, VentolDescriptionRoundTrips) {
         {40.0, -105.0}, {40.5, -105.0}, {40.5, -104.5}, {40.0, -104.5},
         {40.1, -105.2}, {40.2, -105.3}, {40.3, -105.4}};
     for (std::size_t r = 2; r <= 8; ++r) {
-        EXPECT_EQ(pair(r), expected[r - 2]) << "record " << r;
+        EXPECT_EQ((std::array{coordinate(r, 0, 16), coordinate(r, 1, 16)}),
+                  expected[r - 2])
+            << "record " << r;
     }
 }
 
@@ -128,18 +139,14 @@ TEST_F(DataBaseWriterTest, KestraRecordsHoldXThenYAsSingles) {
           "corner -1 -1\n"
           "feature 600 0 0\n"
           "0.125 3.3\n");
-    const std::vector<unsigned char> lsf = bytes_of(".LSF");
-    ASSERT_EQ(lsf.size(), 6u * 8);
-    auto value = [&lsf](std::size_t r, std::size_t i) {
-        return decode_mbf_single(lsf.data() + (r - 1) * 8 + 4 * i);
-    };
-    EXPECT_EQ(value(1, 0), 9.0f) << "record 1 as given";
-    EXPECT_EQ(value(2, 0), 12.5f);
-    EXPECT_EQ(value(2, 1), -20.0f);
-    EXPECT_EQ(value(3, 0), 0.1f) << "rounded to single precision";
-    EXPECT_EQ(value(3, 1), 1e6f);
-    EXPECT_EQ(value(6, 0), 0.125f);
-    EXPECT_EQ(value(6, 1), 3.3f);
+    ASSERT_EQ(bytes_of(".LSF").size(), 6u * 8);
+    EXPECT_EQ(coordinate(1, 0, 8), 9.0f) << "record 1 as given";
+    EXPECT_EQ(coordinate(2, 0, 8), 12.5f);
+    EXPECT_EQ(coordinate(2, 1, 8), -20.0f);
+    EXPECT_EQ(coordinate(3, 0, 8), 0.1f) << "rounded to single precision";
+    EXPECT_EQ(coordinate(3, 1, 8), 1e6f);
+    EXPECT_EQ(coordinate(6, 0, 8), 0.125f);
+    EXPECT_EQ(coordinate(6, 1, 8), 3.3f);
     EXPECT_EQ(index_record(2), (Record{6, 6, 600, 0, 0}));
 }
 
@@ -278,6 +285,10 @@ TEST_F(DataBaseWriterTest, MalformedDescriptionsNameTheLine) {
          "desc: line 2: a vertex needs 2 numbers, found 3"},
         {"variant ventol\ncount 1\ncount 2\n",
          "desc: line 3: a second 'count' line"},
+        {"variant kestra\nheader 1 2\nheader 1 2\n",
+         "desc: line 3: a second 'header' line"},
+        {"variant kestra\nunused 0 0\n\nunused 0 0\n",
+         "desc: line 4: a second 'unused' line"},
         {"variant ventol\n" + corners + "corner 0 0\n",
          "desc: line 6: a fifth corner line"},
         {"variant ventol\ncorner 0 0\n\n",
@@ -354,9 +365,7 @@ TEST_F(DataBaseWriterTest, AGoodDescriptionReplacesTheDataBase) {
 
     write(small_description);
     ::umask(old_umask);
-    EXPECT_EQ(bytes_of(".NDX").size(), 2u * 20);
-    EXPECT_EQ(index_record(2), (Record{6, 7, 5, 0, 0}));
-    EXPECT_EQ(bytes_of(".LSF").size(), 7u * 8) << "kestra records now";
+    expect_small_data_base(name_);
     EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(name_ + ".LSF").permissions(), fs::perms(0604));
     EXPECT_EQ(files(), (std::vector<std::string>{"db.LSF", "db.NDX"}));
@@ -375,9 +384,7 @@ TEST_F(DataBaseWriterTest, ASymlinkedTargetIsReplacedThroughTheLink) {
     write(small_description);
     EXPECT_TRUE(fs::is_symlink(name_ + ".NDX"));
     EXPECT_TRUE(fs::is_symlink(name_ + ".LSF"));
-    EXPECT_EQ(fs::file_size(real + ".NDX"), 2u * 20);
-    EXPECT_EQ(fs::file_size(real + ".LSF"), 7u * 8);
-    EXPECT_EQ(index_record(2), (Record{6, 7, 5, 0, 0}));
+    expect_small_data_base(real);
     EXPECT_EQ(files(), (std::vector<std::string>{"db.LSF", "db.NDX", "real"}));
     std::size_t in_real = 0;
     for ([[maybe_unused]] const auto &entry :

@@ -176,12 +176,6 @@ TEST(ArcFunctions, ValuesLimitsAndClamping) {
     EXPECT_EQ(arc_cosine(-1.0000000000000002), arc_cosine(-1));
 }
 
-TEST(MaxOf, LargerOrCommonValue) {
-    EXPECT_EQ(MaxOf(-1, 0), 0);
-    EXPECT_EQ(MaxOf(0, -1), 0);
-    EXPECT_EQ(MaxOf(2, 2), 2);
-}
-
 TEST(MeridianSeries, SphereAndClarkeCoefficients) {
     EXPECT_EQ(meridian_coef_a(0), 1);
     EXPECT_EQ(meridian_coef_b(0), 0);

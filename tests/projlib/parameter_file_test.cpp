@@ -1,77 +1,46 @@
 // The projection parameter file: item splitting, angle groups and hemisphere
-// letters, the invalid-code message, the failures returned to the caller and
-// the values refused because they give no map.
+// letters, the invalid code, and where and why a file gives no map, as data
+// (the words for it are VENTEX's: tests/ventex).
 
 #include "projlib/projection_parameters.hpp"
-#include "recording_console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace converter {
 namespace {
 
-using testing::RecordingConsole;
-
-// Writes `text` as a parameter file, reads it back through the reader and
-// checks that the reader closed it.
 struct ReadResult {
-    std::optional<std::string> failure;
-    std::vector<std::string> warnings;
+    ParameterFileReading reading;
     std::int16_t code = -99;
     ProjectionParameters params;
 };
 
-class ParameterFile : public ::testing::Test {
-  protected:
-    ParameterFile() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("projlib_params_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(counter++) + ".txt");
-    }
-    ~ParameterFile() override {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
+// Reads `text` as the file "p.txt". Leftovers of an earlier read stand in the
+// elements: the reader must clear elements 1 to 8.
+ReadResult read(const std::string &text, double element9_before = 0) {
+    ReadResult result;
+    result.params.element = {11, 12, 13, 14, 15, 16, 17, 18, element9_before};
+    std::istringstream in(text);
+    result.reading =
+        read_projection_parameters(in, "p.txt", result.code, result.params);
+    return result;
+}
 
-    ReadResult read(const std::string &text, RecordingConsole &console,
-                    double element9_before = 0) {
-        {
-            std::ofstream out(path_, std::ios::binary);
-            out << text;
-        }
-        ReadResult result;
-        // Leftovers of an earlier read: the reader must clear elements 1 to 8.
-        result.params.element = {
-            11, 12, 13, 14, 15, 16, 17, 18, element9_before};
-        std::ifstream file(path_);
-        EXPECT_TRUE(file.is_open());
-        result.failure = read_projection_parameters(file, file_name_,
-                                                    result.code, result.params,
-                                                    console, &result.warnings);
-        EXPECT_FALSE(file.is_open()) << "the reader closes the file";
-        return result;
+// The message-free summary of a failure, for the assertion output.
+std::string described(const ParameterFileReading &reading) {
+    if (!reading.error) {
+        return "no error";
     }
-    ReadResult read(const std::string &text) {
-        RecordingConsole console;
-        ReadResult result = read(text, console);
-        EXPECT_TRUE(console.texts.empty())
-            << "only an invalid code writes to the console";
-        return result;
-    }
-
-    std::string file_name_ = "p.txt"; // as the user typed it
-
-  private:
-    std::filesystem::path path_;
-};
+    const ParameterFileError &e = *reading.error;
+    return e.file_name + ":" + std::to_string(e.line) + " fault " +
+           std::to_string(static_cast<int>(e.fault)) + " expected '" +
+           e.expected + "' found '" + e.found + "'";
+}
 
 TEST(dms_to_angle, SignArgumentAloneDecidesAndNoRangeIsChecked) {
     struct Case {
@@ -92,16 +61,16 @@ TEST(dms_to_angle, SignArgumentAloneDecidesAndNoRangeIsChecked) {
     }
 }
 
-TEST_F(ParameterFile, ConicItemsFillElementsThreeToFiveAndClearTheRest) {
+TEST(ParameterFile, ConicItemsFillElementsThreeToFiveAndClearTheRest) {
     const ReadResult r =
         read("2, 100, 99, 29, 30, 0, N, 45, 30, 0, n, 96, 0, 0, W\n");
-    ASSERT_FALSE(r.failure) << *r.failure;
+    ASSERT_FALSE(r.reading.error) << described(r.reading);
     EXPECT_EQ(r.code, 2);
     const std::array<double, 9> expected{100, 99, 29.5, 45.5, -96, 0, 0, 0, 0};
     EXPECT_EQ(r.params.element, expected);
 }
 
-TEST_F(ParameterFile, LayoutsOfTheSameItemsReadAlike) {
+TEST(ParameterFile, LayoutsOfTheSameItemsReadAlike) {
     // One line; one item per line; groups per line with a trailing comma that
     // starts no empty item; blanks, empty lines and CR LF line ends.
     const std::vector<std::string> layouts = {
@@ -116,13 +85,14 @@ TEST_F(ParameterFile, LayoutsOfTheSameItemsReadAlike) {
     const std::array<double, 9> expected{100, 99, 29.5, 45.5, -96, 0, 0, 0, 0};
     for (const std::string &text : layouts) {
         const ReadResult r = read(text);
-        ASSERT_FALSE(r.failure) << *r.failure << " for " << text;
+        ASSERT_FALSE(r.reading.error)
+            << described(r.reading) << " for " << text;
         EXPECT_EQ(r.code, 2) << text;
         EXPECT_EQ(r.params.element, expected) << text;
     }
 }
 
-TEST_F(ParameterFile, HemisphereLetterDecidesTheSign) {
+TEST(ParameterFile, HemisphereLetterDecidesTheSign) {
     struct Case {
         const char *latitude_letter;
         const char *longitude_letter;
@@ -143,21 +113,22 @@ TEST_F(ParameterFile, HemisphereLetterDecidesTheSign) {
                                  c.latitude_letter + ",40,0,0,N,20,15,0," +
                                  c.longitude_letter + ",never read\n";
         const ReadResult r = read(text);
-        ASSERT_FALSE(r.failure) << *r.failure << " for " << text;
+        ASSERT_FALSE(r.reading.error)
+            << described(r.reading) << " for " << text;
         EXPECT_EQ(r.params(3), c.latitude) << text;
         EXPECT_EQ(r.params(5), c.longitude) << text;
     }
 }
 
-TEST_F(ParameterFile, EmptyLetterLineIsAnEmptyText) {
+TEST(ParameterFile, EmptyLetterLineIsAnEmptyText) {
     // In a one-item-per-line file an empty line where the letter belongs is
     // the empty letter (sign -1), not a skipped line.
     const ReadResult r = read("4\n100\n99\n96\n0\n0\n\n");
-    ASSERT_FALSE(r.failure) << *r.failure;
+    ASSERT_FALSE(r.reading.error) << described(r.reading);
     EXPECT_EQ(r.params(3), -96);
 }
 
-TEST_F(ParameterFile, ElementsByCode) {
+TEST(ParameterFile, ElementsByCode) {
     struct Case {
         const char *text;
         std::int16_t code;
@@ -189,15 +160,16 @@ TEST_F(ParameterFile, ElementsByCode) {
          {100, 99, 0.9999, 40, -80, 35, -90, 45, -70}},
     };
     for (const Case &c : cases) {
-        RecordingConsole console;
-        const ReadResult r = read(c.text, console, 5);
-        ASSERT_FALSE(r.failure) << *r.failure << " for " << c.text;
+        const ReadResult r = read(c.text, 5);
+        ASSERT_FALSE(r.reading.error)
+            << described(r.reading) << " for " << c.text;
+        EXPECT_FALSE(r.reading.invalid_code) << c.text;
         EXPECT_EQ(r.code, c.code) << c.text;
         EXPECT_EQ(r.params.element, c.elements) << c.text;
     }
 }
 
-TEST_F(ParameterFile, CodeIsRoundedHalfToEven) {
+TEST(ParameterFile, CodeIsRoundedHalfToEven) {
     struct Case {
         const char *code_item;
         std::int16_t code;
@@ -206,191 +178,142 @@ TEST_F(ParameterFile, CodeIsRoundedHalfToEven) {
                           {"4.5000001", 5},     {"-0.4", 0},     {"5E0", 5},
                           {"-32768.4", -32768}, {"32767", 32767}};
     for (const Case &c : cases) {
-        RecordingConsole console;
-        const ReadResult r =
-            read(std::string(c.code_item) + ",100,99,1,0,0,N,1,0,0,N,1,0,0,N\n",
-                 console);
-        ASSERT_FALSE(r.failure) << *r.failure;
+        const ReadResult r = read(std::string(c.code_item) +
+                                  ",100,99,1,0,0,N,1,0,0,N,1,0,0,N\n");
+        ASSERT_FALSE(r.reading.error) << described(r.reading);
         EXPECT_EQ(r.code, c.code) << c.code_item;
     }
 }
 
-TEST_F(ParameterFile, InvalidCodeReadsOnlyTheAxesAndWaitsForAKeyOnRow25) {
+TEST(ParameterFile, InvalidCodeReadsOnlyTheAxes) {
     for (const char *text :
          {"9,100,99,garbage,that,is,never,read", "0\n100\n99\n", "-3,2,1"}) {
-        for (int keys : {1, 0}) { // with a key, and at the end of input
-            RecordingConsole console(keys);
-            const ReadResult r = read(text, console, 5);
-            ASSERT_FALSE(r.failure) << *r.failure << " for " << text;
-            EXPECT_EQ(r.params(3), 0) << text;
-            EXPECT_EQ(r.params(8), 0) << text;
-            EXPECT_EQ(r.params(9), 5) << text;
-            const std::vector<std::pair<int, int>> locations{{25, 1}, {25, 78}};
-            EXPECT_EQ(console.locations, locations) << text;
-            EXPECT_EQ(console.texts,
-                      std::vector<std::string>{
-                          "INVALID PROJECTION - HIT ANY KEY TO CONTINUE"});
-            EXPECT_TRUE(console.lines.empty());
-            EXPECT_EQ(console.key_waits, 1);
-        }
+        const ReadResult r = read(text, 5);
+        ASSERT_FALSE(r.reading.error)
+            << described(r.reading) << " for " << text;
+        EXPECT_TRUE(r.reading.invalid_code) << text;
+        EXPECT_EQ(r.params(3), 0) << text;
+        EXPECT_EQ(r.params(8), 0) << text;
+        EXPECT_EQ(r.params(9), 5) << text;
     }
-    RecordingConsole console;
-    const ReadResult r = read("9,6378.2,6356.6", console);
+    const ReadResult r = read("9,6378.2,6356.6");
     EXPECT_EQ(r.code, 9);
     EXPECT_EQ(r.params(1), 6378.2);
     EXPECT_EQ(r.params(2), 6356.6);
+    // The axes are checked for an invalid code too.
+    const ReadResult zero = read("9,100,0");
+    ASSERT_TRUE(zero.reading.error);
+    EXPECT_FALSE(zero.reading.invalid_code);
+    EXPECT_EQ(zero.reading.error->fault, ParameterFault::not_positive);
 }
 
-TEST_F(ParameterFile, FailuresNameTheFileTheLineAndTheRule) {
+TEST(ParameterFile, FailuresSayWhereAndWhatWasExpectedAndFound) {
+    struct Case {
+        std::string text;
+        int line;
+        ParameterFault fault;
+        const char *expected;
+        std::string found;
+        const char *semi_major = "";
+    };
+    using F = ParameterFault;
+    // One case per kind of failure and place it is found; the words of every
+    // failure are checked in tests/ventex/parameter_messages_test.cpp.
+    const Case cases[] = {
+        {"", 1, F::file_ends, "the projection code", ""},
+        {"\n\n", 2, F::file_ends, "the projection code", ""},
+        {"TM,100,99", 1, F::unexpected_item, "the projection code", "TM"},
+        {"40000,100,99", 1, F::unexpected_item,
+         "the projection code (an integer from -32768 to 32767)", "40000"},
+        {"2,,99", 1, F::unexpected_item, "the semi-major axis", ""},
+        {"2,100\n99x", 2, F::unexpected_item, "the semi-minor axis", "99x"},
+        {"2\n100\n99\n29\nabc\n", 5, F::unexpected_item,
+         "the minutes of a latitude", "abc"},
+        {"2,100,99\n29,30,0,N\n", 2, F::file_ends,
+         "the second standard parallel", ""},
+        {"2,100,99,29,30", 1, F::file_ends,
+         "the seconds of the first standard parallel", ""},
+        {"2,100,99,29,30,0,N,45,30,0,N,96,0,0", 1, F::file_ends,
+         "the hemisphere letter of the central meridian", ""},
+        {"4,100,99,96W,0,0,W", 1, F::unexpected_item,
+         "the degrees of a longitude", "96W"},
+        {"7,100,99,1e999", 1, F::unexpected_item,
+         "the scale factor at the centre", "1e999"},
+        {"2\n100\n\n0\n29,30,0,N\n", 4, F::not_positive, "the semi-minor axis",
+         "0"},
+        {"4,-6378.2064,-6356.5838,105,0,0,W", 1, F::not_positive,
+         "the semi-major axis", "-6378.2064"},
+        {"4,6356.5838\n6378.2064,105,0,0,W", 2, F::semi_minor_above_semi_major,
+         "the semi-minor axis", "6378.2064", "6356.5838"},
+        {"6,100,99\n105,0,0,W\n-0.9996\n", 3, F::not_positive,
+         "the scale factor on the central meridian", "-0.9996"},
+        {"4,100,99,1.79E308,1.79E308,0,E", 1, F::not_finite,
+         "the central meridian", ""},
+        {"7,100,99,1\n\n1.79E308,1.79E308,0,N\n80,0,0,W\n", 3, F::not_finite,
+         "the latitude of the centre", ""},
+        // The item as written: neither escaped nor cut (a message does that).
+        {"1,100,99,105,0,0,W,\x1B[2J", 1, F::unexpected_item,
+         "the scale factor on the central meridian", "\x1B[2J"},
+        {"4,100," + std::string(60, 'x') + ",99", 1, F::unexpected_item,
+         "the semi-minor axis", std::string(60, 'x')}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ReadResult r = read(c.text);
+        ASSERT_TRUE(r.reading.error);
+        const ParameterFileError &e = *r.reading.error;
+        EXPECT_EQ(e.file_name, "p.txt");
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.fault, c.fault);
+        EXPECT_EQ(e.expected, c.expected);
+        EXPECT_EQ(e.found, c.found);
+        EXPECT_EQ(e.semi_major, c.semi_major);
+        EXPECT_FALSE(r.reading.invalid_code);
+    }
+}
+
+TEST(ParameterFile, SemiMajorAxisAboveOneHundredThousandIsReadButWarned) {
     struct Case {
         const char *text;
-        const char *message;
-    };
-    const Case cases[] = {
-        {"", "p.txt: line 1: the file ends before the projection code"},
-        {"\n\n", "p.txt: line 2: the file ends before the projection code"},
-        {"TM,100,99",
-         "p.txt: line 1: expected the projection code, found \"TM\""},
-        {"40000,100,99",
-         "p.txt: line 1: expected the projection code (an integer from -32768 "
-         "to 32767), found \"40000\""},
-        {"32767.5,100,99",
-         "p.txt: line 1: expected the projection code (an integer from -32768 "
-         "to 32767), found \"32767.5\""},
-        {"2\n", "p.txt: line 1: the file ends before the semi-major axis"},
-        {"2,,99", "p.txt: line 1: expected the semi-major axis, found \"\""},
-        {"2,100\n99x",
-         "p.txt: line 2: expected the semi-minor axis, found \"99x\""},
-        {"2\n100\n99\n29\nabc\n",
-         "p.txt: line 5: expected the minutes of a latitude, found \"abc\""},
-        {"2,100,99\n29,30,0,N\n",
-         "p.txt: line 2: the file ends before the second standard parallel"},
-        {"2,100,99,29,30", "p.txt: line 1: the file ends before the seconds of "
-                           "the first standard parallel"},
-        {"2,100,99,29,30,0,N,45,30,0,N,96,0,0",
-         "p.txt: line 1: the file ends before the hemisphere letter of the "
-         "central meridian"},
-        {"4,100,99,96W,0,0,W",
-         "p.txt: line 1: expected the degrees of a longitude, found \"96W\""},
-        {"4,100,99,96,0,1.2.3,W",
-         "p.txt: line 1: expected the seconds of a longitude, found \"1.2.3\""},
-        {"1,100,99,96,0,0,W,k0",
-         "p.txt: line 1: expected the scale factor on the central "
-         "meridian, found \"k0\""},
-        {"1,100,99,96,0,0,W",
-         "p.txt: line 1: the file ends before the scale factor on the "
-         "central meridian"},
-        {"7,100,99,1,40,0,0,N,80,0,0,W,35,0,0,N,90,0,0,W,45,0,0,N\n",
-         "p.txt: line 1: the file ends before the longitude of the second "
-         "point"},
-        {"7,100,99,1e999",
-         "p.txt: line 1: expected the scale factor at the centre, found "
-         "\"1e999\""},
-        {"2,100,99,--29",
-         "p.txt: line 1: expected the degrees of a latitude, found \"--29\""},
-        {"2,100,99,1e,0,0,N",
-         "p.txt: line 1: expected the degrees of a latitude, found \"1e\""},
-        // Values that give no map: each is refused at the line of its item,
-        // the axes for every code, an invalid one included (no row-25
-        // message then).
-        {"4,0,99,105,0,0,W",
-         "p.txt: line 1: the semi-major axis must be greater than 0, found "
-         "\"0\""},
-        {"4,-6378.2064,-6356.5838,105,0,0,W",
-         "p.txt: line 1: the semi-major axis must be greater than 0, found "
-         "\"-6378.2064\""},
-        {"2\n100\n\n0\n29,30,0,N\n",
-         "p.txt: line 4: the semi-minor axis must be greater than 0, found "
-         "\"0\""},
-        {"4,100,-0.5E2,105,0,0,W",
-         "p.txt: line 1: the semi-minor axis must be greater than 0, found "
-         "\"-0.5E2\""},
-        {"4,6356.5838\n6378.2064,105,0,0,W",
-         "p.txt: line 2: the semi-minor axis (6378.2064) must not be greater "
-         "than the semi-major axis (6356.5838)"},
-        {"9,100,0", "p.txt: line 1: the semi-minor axis must be greater than "
-                    "0, found \"0\""},
-        {"1,100,99,105,0,0,W,0",
-         "p.txt: line 1: the scale factor on the central meridian must be "
-         "greater than 0, found \"0\""},
-        {"6,100,99\n105,0,0,W\n-0.9996\n",
-         "p.txt: line 3: the scale factor on the central meridian must be "
-         "greater than 0, found \"-0.9996\""},
-        {"7,100,99,0,40,0,0,N",
-         "p.txt: line 1: the scale factor at the centre must be greater than "
-         "0, found \"0\""},
-        // 1.79E308 + 1.79E308 / 60 is above the largest double.
-        {"4,100,99,1.79E308,1.79E308,0,E",
-         "p.txt: line 1: the central meridian is not a finite number"},
-        {"7,100,99,1\n\n1.79E308,1.79E308,0,N\n80,0,0,W\n",
-         "p.txt: line 3: the latitude of the centre is not a finite number"},
-        // A byte order mark is skipped only at the very start of the file.
-        {"2\n\xEF\xBB\xBF"
-         "100,99",
-         "p.txt: line 2: expected the semi-major axis, found "
-         "\"\xEF\xBB\xBF"
-         "100\""},
-    };
-    for (const Case &c : cases) {
-        const ReadResult r = read(c.text);
-        ASSERT_TRUE(r.failure) << c.text;
-        EXPECT_EQ(*r.failure, c.message) << c.text;
-    }
-}
-
-TEST_F(ParameterFile, SemiMajorAxisAboveOneHundredThousandIsReadButWarned) {
-    struct Case {
-        const char *semi_major;
         double value;
-        std::vector<std::string> warnings;
+        int warned_line; // 0: no warning
+        const char *written;
     };
     const Case cases[] = {
-        {"6378206.4",
-         6378206.4,
-         {"p.txt: line 1: the semi-major axis 6378206.4 is above 100000: the "
-          "axes are read in kilometres"}},
-        {"6378.2064", 6378.2064, {}},
-        {"100000", 100000, {}},
+        {"4,6378206.4,99,105,0,0,W", 6378206.4, 1, "6378206.4"},
+        {"4\n\n6.3782064E6\n99,105,0,0,W", 6378206.4, 3, "6.3782064E6"},
+        {"4,6378.2064,99,105,0,0,W", 6378.2064, 0, ""},
+        {"4,100000,99,105,0,0,W", 100000, 0, ""},
     };
     for (const Case &c : cases) {
-        const ReadResult r =
-            read(std::string("4,") + c.semi_major + ",99,105,0,0,W");
-        ASSERT_FALSE(r.failure) << *r.failure;
+        SCOPED_TRACE(c.text);
+        const ReadResult r = read(c.text);
+        ASSERT_FALSE(r.reading.error) << described(r.reading);
         EXPECT_EQ(r.params(1), c.value);
-        EXPECT_EQ(r.warnings, c.warnings) << c.semi_major;
+        if (c.warned_line == 0) {
+            EXPECT_TRUE(r.reading.warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(r.reading.warnings.size(), 1u);
+        EXPECT_EQ(r.reading.warnings[0].file_name, "p.txt");
+        EXPECT_EQ(r.reading.warnings[0].line, c.warned_line);
+        EXPECT_EQ(r.reading.warnings[0].semi_major, c.written);
     }
+    // A warning stays when a later item fails.
+    const ReadResult failed = read("9,6378206.4,0");
+    ASSERT_TRUE(failed.reading.error);
+    EXPECT_EQ(failed.reading.warnings.size(), 1u);
 }
 
-TEST_F(ParameterFile, ByteOrderMarkAtTheStartIsSkipped) {
+TEST(ParameterFile, ByteOrderMarkAtTheStartIsSkipped) {
     for (const std::string text :
          {"2,100,99,29,30,0,N,45,30,0,n,96,0,0,W",
           "\n2\n100\n99\n29,30,0,N\n45,30,0,n\n96,0,0,W\n"}) {
         const ReadResult plain = read(text);
         const ReadResult marked = read("\xEF\xBB\xBF" + text);
-        ASSERT_FALSE(marked.failure) << *marked.failure;
+        ASSERT_FALSE(marked.reading.error) << described(marked.reading);
         EXPECT_EQ(marked.code, plain.code);
         EXPECT_EQ(marked.params.element, plain.params.element);
     }
-}
-
-TEST_F(ParameterFile, FileTextInMessagesIsEscapedAndCut) {
-    const ReadResult escaped = read("1,100,99,105,0,0,W,\x1B[2J");
-    ASSERT_TRUE(escaped.failure);
-    EXPECT_EQ(*escaped.failure,
-              "p.txt: line 1: expected the scale factor on the central "
-              "meridian, found \"\\x1B[2J\"");
-
-    const ReadResult cut = read("4," + std::string(60, 'x') + ",99");
-    ASSERT_TRUE(cut.failure);
-    EXPECT_EQ(*cut.failure, "p.txt: line 1: expected the semi-major axis, "
-                            "found \"" +
-                                std::string(40, 'x') + "\xE2\x80\xA6\""); // "…"
-
-    file_name_ = "p\a.txt";
-    const ReadResult named = read("4,0,99");
-    ASSERT_TRUE(named.failure);
-    EXPECT_EQ(*named.failure, "p\\x07.txt: line 1: the semi-major axis must "
-                              "be greater than 0, found \"0\"");
 }
 
 } // namespace

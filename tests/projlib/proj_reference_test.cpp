@@ -3,7 +3,6 @@
 // engine, compared with a tolerance per code and figure.
 
 #include "projlib/projection_engine.hpp"
-#include "recording_console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,12 +113,11 @@ TEST(ProjReference, MapPointsAgreeWithProj) {
         if (row.code == 7) {
             continue;
         }
-        testing::RecordingConsole console;
-        ProjectionEngine engine(console);
-        std::int16_t last_code = 0;
+        ProjectionEngine engine;
+        ASSERT_EQ(engine.set_up(row.code, row.params), Outcome::done)
+            << row.name;
         MapPair map{NAN, NAN};
-        engine.project_point(row.geo, map, last_code, row.code, row.params);
-        EXPECT_TRUE(console.lines.empty()) << row.name;
+        EXPECT_EQ(engine.forward(row.geo, map), Outcome::done) << row.name;
         const double tolerance = tolerance_km(row);
         EXPECT_NEAR(map[0], row.expected[0], tolerance)
             << row.name << " at " << row.geo[0] << " " << row.geo[1];
@@ -148,14 +146,14 @@ TEST(ProjReference, ObliqueMercatorAgreesWithProjUpToTheOriginOnTheCentreLine) {
         if (row.code != 7) {
             continue;
         }
-        testing::RecordingConsole console;
-        ProjectionEngine engine(console);
-        std::int16_t last_code = 0;
+        ProjectionEngine engine;
+        ASSERT_EQ(engine.set_up(row.code, row.params), Outcome::done)
+            << row.name;
         MapPair map{NAN, NAN};
-        engine.project_point(row.geo, map, last_code, row.code, row.params);
-        ASSERT_TRUE(console.lines.empty()) << row.name;
-        const double sin_alpha = engine.constants().sin_alpha;
-        const double cos_alpha = engine.constants().cos_alpha;
+        ASSERT_EQ(engine.forward(row.geo, map), Outcome::done) << row.name;
+        const auto &k = std::get<ObliqueMercator>(engine.constants());
+        const double sin_alpha = k.sin_alpha;
+        const double cos_alpha = k.cos_alpha;
         const MapPair shift{row.expected[0] - map[0], row.expected[1] - map[1]};
         EXPECT_NEAR(shift[0] * cos_alpha - shift[1] * sin_alpha, 0,
                     rounding_tolerance)

@@ -1,20 +1,20 @@
-// The engine: set-up on the first call and caching while proj_code equals
-// last_code, the reset by last_code = 0, the failure messages to the character,
-// and that a refused point leaves MapPair as the caller had it.
+// The engine and the registry: a set-up replaces whatever was set up, a
+// failed one leaves nothing set up, codes 1 and 6 are one projection, every
+// outcome comes back to the caller, and a refused point leaves MapPair as the
+// caller had it.
 
 #include "projlib/geodetic.hpp"
 #include "projlib/projection_engine.hpp"
-#include "recording_console.hpp"
+#include "projlib/projection_registry.hpp"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cmath>
+#include <variant>
 #include <vector>
 
 namespace converter {
 namespace {
-
-using testing::RecordingConsole;
 
 constexpr double clarke_a = 6378.2064;
 constexpr double clarke_b = 6356.5838;
@@ -28,79 +28,107 @@ ProjectionParameters Params(std::array<double, 9> elements) {
 
 const ProjectionParameters conic_north =
     Params({clarke_a, clarke_b, 29.5, 45.5, -96, 0, 0, 0, 0});
-const ProjectionParameters oblique =
-    Params({clarke_a, clarke_b, 0.9996, 40, 0, 35, -90, 45, -70});
 
 // What the previous point left in MapPair; a refused point must keep it.
 const MapPair sentinel{123.25, -456.5};
 
-TEST(ProjectionEngine, SameCodeReusesConstantsUntilLastCodeIsReset) {
-    RecordingConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
-    ProjectionParameters params = conic_north;
-    const GeoPair geo{-75, 35};
-    MapPair first{};
-    engine.project_point(geo, first, last_code, 2, params);
-    EXPECT_EQ(last_code, 2);
-
-    params(5) =
-        -80; // a new central meridian, which the engine does not read yet
-    MapPair cached{};
-    engine.project_point(geo, cached, last_code, 2, params);
-    EXPECT_EQ(cached, first);
-
-    last_code = 0;
-    MapPair reread{};
-    engine.project_point(geo, reread, last_code, 2, params);
-    EXPECT_EQ(last_code, 2);
-    RecordingConsole fresh_console;
-    ProjectionEngine fresh(fresh_console);
-    std::int16_t fresh_last = 0;
-    MapPair expected{};
-    fresh.project_point(geo, expected, fresh_last, 2, params);
-    EXPECT_EQ(reread, expected);
-    EXPECT_NE(reread, first);
-    EXPECT_TRUE(console.lines.empty());
+MapPair projected(std::int16_t code, const ProjectionParameters &params,
+                  const GeoPair &geo) {
+    ProjectionEngine engine;
+    EXPECT_EQ(engine.set_up(code, params), Outcome::done);
+    MapPair map{NAN, NAN};
+    EXPECT_EQ(engine.forward(geo, map), Outcome::done);
+    return map;
 }
 
-TEST(ProjectionEngine,
-     ChangeOfCodeInitialisesTheNewCodeAndKeepsForeignConstants) {
-    RecordingConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
+TEST(ProjectionRegistry, CodesOneToEightInOrderAndNothingElse) {
+    const auto registry = projection_registry();
+    ASSERT_EQ(registry.size(), 8u);
+    for (std::int16_t code = 1; code <= 8; ++code) {
+        const ProjectionEntry *entry = find_projection(code);
+        ASSERT_NE(entry, nullptr) << code;
+        EXPECT_EQ(entry, &registry[static_cast<std::size_t>(code - 1)]);
+        EXPECT_EQ(entry->code, code);
+        EXPECT_FALSE(entry->items.empty()) << code;
+    }
+    for (const std::int16_t code : {0, 9, -1, -32768, 32767}) {
+        EXPECT_EQ(find_projection(code), nullptr) << code;
+    }
+    // Codes 1 and 6 are the same projection with the same parameters.
+    const ProjectionEntry &one = *find_projection(1);
+    const ProjectionEntry &six = *find_projection(6);
+    EXPECT_EQ(one.name, six.name);
+    EXPECT_EQ(one.items.data(), six.items.data());
+    EXPECT_EQ(one.set_up, six.set_up);
+    EXPECT_EQ(one.proj_form, six.proj_form);
+}
+
+TEST(ProjectionEngine, SetUpReplacesTheProjectionAndItsParameters) {
+    ProjectionEngine engine;
+    ProjectionParameters params = conic_north;
+    const GeoPair geo{-75, 35};
+    ASSERT_EQ(engine.set_up(2, params), Outcome::done);
+    EXPECT_EQ(engine.code(), 2);
+    MapPair first{};
+    ASSERT_EQ(engine.forward(geo, first), Outcome::done);
+
+    // Changed parameters count only once they are set up again.
+    params(5) = -80;
+    MapPair kept{};
+    ASSERT_EQ(engine.forward(geo, kept), Outcome::done);
+    EXPECT_EQ(kept, first);
+    ASSERT_EQ(engine.set_up(2, params), Outcome::done);
+    MapPair reread{};
+    ASSERT_EQ(engine.forward(geo, reread), Outcome::done);
+    EXPECT_EQ(reread, projected(2, params, geo));
+    EXPECT_NE(reread, first);
+
+    // Another code: its own constants, as a fresh engine has them.
     const ProjectionParameters mercator =
         Params({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
-    const GeoPair geo{-90, 30};
+    ASSERT_EQ(engine.set_up(4, mercator), Outcome::done);
+    EXPECT_EQ(engine.code(), 4);
+    ASSERT_TRUE(std::holds_alternative<Mercator>(engine.constants()));
     MapPair map{};
-    engine.project_point(geo, map, last_code, 2, conic_north);
-    const double n = engine.constants().n;
-    const double rho0 = engine.constants().rho0;
-    engine.project_point(geo, map, last_code, 4, mercator);
-    EXPECT_EQ(last_code, 4);
-    EXPECT_EQ(engine.constants().a, sphere_a);
-    EXPECT_EQ(engine.constants().n, n)
-        << "Mercator does not set the cone constant";
-    EXPECT_EQ(engine.constants().rho0, rho0);
+    ASSERT_EQ(engine.forward({-90, 30}, map), Outcome::done);
+    EXPECT_EQ(map, projected(4, mercator, {-90, 30}));
     EXPECT_NEAR(map[0], sphere_a * 6 * D, 1e-9);
 }
 
 TEST(ProjectionEngine, CodesOneAndSixShareOneProjection) {
-    RecordingConsole console;
-    ProjectionEngine engine(console);
     const ProjectionParameters tm =
         Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
     for (const GeoPair geo :
          {GeoPair{-104, 40}, GeoPair{-110, -33}, GeoPair{-95, 70}}) {
-        std::int16_t last_code = 0;
-        MapPair one{};
-        MapPair six{};
-        engine.project_point(geo, one, last_code, 1, tm);
-        engine.project_point(geo, six, last_code, 6, tm);
-        EXPECT_EQ(last_code, 6);
-        EXPECT_EQ(one, six);
+        EXPECT_EQ(projected(1, tm, geo), projected(6, tm, geo));
     }
-    EXPECT_TRUE(console.lines.empty());
+}
+
+TEST(ProjectionEngine,
+     TransverseMercatorTakesTheSphereFormulasBelowTheTolerance) {
+    // 90 degrees from the central meridian on the equator the closed formulas
+    // have no value, while the ellipsoid's series gives one: the outcome tells
+    // which formulas the set-up chose. e = sqrt(1 - (b / a)^2) is about 4.5e-8
+    // here, below the sphere tolerance of 1e-7, and 3.2e-7 for the second.
+    struct Case {
+        double b;
+        bool sphere;
+    };
+    for (const Case c :
+         {Case{sphere_a, true}, Case{sphere_a * (1 - 1e-15), true},
+          Case{sphere_a * (1 - 5e-14), false}, Case{clarke_b, false}}) {
+        const double a = c.b == clarke_b ? clarke_a : sphere_a;
+        ProjectionEngine engine;
+        ASSERT_EQ(engine.set_up(1, Params({a, c.b, 0, 1, 0, 0, 0, 0, 0})),
+                  Outcome::done);
+        EXPECT_EQ(std::get<TransverseMercator>(engine.constants()).sphere,
+                  c.sphere)
+            << c.b;
+        MapPair map = sentinel;
+        EXPECT_EQ(engine.forward({90, 0}, map),
+                  c.sphere ? Outcome::projects_into_infinity : Outcome::done)
+            << c.b;
+    }
 }
 
 struct FailureCase {
@@ -108,17 +136,9 @@ struct FailureCase {
     std::int16_t code;
     ProjectionParameters params;
     GeoPair geo;
-    std::vector<std::string> lines; // the message, line by line
+    Outcome set_up;  // how the set-up ends
+    Outcome forward; // how the point ends after a set-up that was done
 };
-
-const std::vector<std::string> equal_latitudes{
-    " EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ", " SIDES OF EQUATOR"};
-const std::vector<std::string> improper{" IMPROPER PARAMETER"};
-const std::vector<std::string> cannot{"POINT CANNOT BE PROJECTED"};
-const std::vector<std::string> infinity{"POINT PROJECTS INTO INFINITY"};
-const std::vector<std::string> poles{
-    "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"};
-const std::vector<std::string> illegal{"ILLEGAL PROJECTION"};
 
 std::vector<FailureCase> failure_cases() {
     const ProjectionParameters sphere_tm =
@@ -138,81 +158,101 @@ std::vector<FailureCase> failure_cases() {
     // H are the same number, so F' = 1 and G = 0.
     const ProjectionParameters g_zero =
         Params({sphere_a, sphere_a, 1, 0, 0, 0, 10, 45, 20});
+    const Outcome done = Outcome::done;
+    const Outcome illegal = Outcome::illegal_projection;
+    const Outcome opposite = Outcome::equal_opposite_parallels;
+    const Outcome improper = Outcome::improper_parameter;
+    const Outcome cannot = Outcome::cannot_be_projected;
+    const Outcome poles = Outcome::poles;
+    const Outcome infinity = Outcome::projects_into_infinity;
     std::vector<FailureCase> cases = {
-        {"illegal code 0", 0, conic_north, {-96, 40}, illegal},
-        {"illegal code 9", 9, conic_north, {-96, 40}, illegal},
-        {"illegal code -1", -1, conic_north, {-96, 40}, illegal},
+        {"illegal code 0", 0, conic_north, {-96, 40}, illegal, illegal},
+        {"illegal code 9", 9, conic_north, {-96, 40}, illegal, illegal},
+        {"illegal code -1", -1, conic_north, {-96, 40}, illegal, illegal},
         {"Albers 20 and -20",
          2,
          Params({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
          {-96, 40},
-         equal_latitudes},
+         opposite,
+         illegal},
         {"Albers on the equator",
          2,
          Params({sphere_a, sphere_a, 0, 0, -96, 0, 0, 0, 0}),
          {-96, 40},
-         equal_latitudes},
+         opposite,
+         illegal},
         {"Lambert 33 and -33",
          3,
          Params({clarke_a, clarke_b, 33, -33, -97, 0, 0, 0, 0}),
          {-96, 40},
-         equal_latitudes},
+         opposite,
+         illegal},
         {"Equidistant conic 20 and -20",
          8,
          Params({clarke_a, clarke_b, -20, 20, 0, 0, 0, 0, 0}),
          {0, 40},
-         equal_latitudes},
+         opposite,
+         illegal},
         {"Oblique Mercator points of one latitude",
          7,
          same_latitude,
          {15, 1},
-         improper},
+         improper,
+         illegal},
         {"Oblique Mercator first point at a pole",
          7,
          first_at_pole,
          {15, 41},
-         improper},
+         improper,
+         illegal},
         {"Oblique Mercator centre at a pole",
          7,
          centre_at_pole,
          {15, 41},
-         improper},
-        {"Oblique Mercator G = 0", 7, g_zero, {15, 41}, improper},
-        {"Lambert south pole", 3, lcc, {-97, -90}, cannot},
-        {"Lambert south pole elsewhere", 3, lcc, {40, -90}, cannot},
-        {"Lambert beyond the north pole", 3, lcc, {-97, 95}, cannot},
-        {"Mercator north pole", 4, sphere_merc, {0, 90}, poles},
+         improper,
+         illegal},
+        {"Oblique Mercator G = 0", 7, g_zero, {15, 41}, improper, illegal},
+        {"Lambert south pole", 3, lcc, {-97, -90}, done, cannot},
+        {"Lambert south pole elsewhere", 3, lcc, {40, -90}, done, cannot},
+        {"Lambert beyond the north pole", 3, lcc, {-97, 95}, done, cannot},
+        {"Mercator north pole", 4, sphere_merc, {0, 90}, done, poles},
         {"Mercator south pole",
          4,
          Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
          {77, -90},
+         done,
          poles},
-        {"Mercator beyond 90 degrees", 4, sphere_merc, {0, 91}, cannot},
+        {"Mercator beyond 90 degrees", 4, sphere_merc, {0, 91}, done, cannot},
         {"Mercator beyond -90 degrees, ellipsoid",
          4,
          Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
          {0, -100},
+         done,
          cannot},
         {"Transverse Mercator sphere 90 degrees east",
          1,
          sphere_tm,
          {90, 0},
+         done,
          infinity},
         {"Transverse Mercator sphere 90 degrees west",
          6,
          sphere_tm,
          {-90, 0},
+         done,
          infinity},
         {"semi-major axis 0 (sphere 0, 0)",
          5,
          Params({0, 0, 0, 0, 0, 0, 0, 0, 0}),
          {10, 10},
+         done,
          cannot},
         // b > a: the eccentricity has no value; nothing may come out as NaN.
         {"semi-minor axis above the semi-major",
          1,
          Params({6356, 6378, 0, 1, 0, 0, 0, 0, 0}),
          {3, 40},
+         done,
          cannot},
     };
     for (std::int16_t code = 1; code <= 8; ++code) {
@@ -220,84 +260,75 @@ std::vector<FailureCase> failure_cases() {
                          code,
                          Params({0, 0, 30, 40, 0, 35, -90, 45, -70}),
                          {10, 10},
+                         done,
                          cannot});
     }
     return cases;
 }
 
-TEST(ProjectionEngine, FailuresPrintTheirMessageAndKeepMapPair) {
+TEST(ProjectionEngine, FailuresComeBackAsOutcomesAndKeepMapPair) {
     for (const FailureCase &c : failure_cases()) {
-        RecordingConsole console;
-        ProjectionEngine engine(console);
-        std::int16_t last_code = 0;
-        MapPair map = sentinel;
-        engine.project_point(c.geo, map, last_code, c.code, c.params);
-        EXPECT_EQ(console.lines, c.lines) << c.what;
-        EXPECT_EQ(map, sentinel) << c.what;
-        EXPECT_EQ(last_code, c.code) << c.what;
-        // The same failure on the next call: a failed initialisation is
-        // repeated, an illegal code and a refused point are reported again.
-        engine.project_point(c.geo, map, last_code, c.code, c.params);
-        std::vector<std::string> twice = c.lines;
-        twice.insert(twice.end(), c.lines.begin(), c.lines.end());
-        EXPECT_EQ(console.lines, twice) << c.what;
-        EXPECT_EQ(map, sentinel) << c.what;
-        EXPECT_TRUE(console.texts.empty() && console.locations.empty())
-            << c.what;
+        SCOPED_TRACE(c.what);
+        ProjectionEngine engine;
+        EXPECT_EQ(engine.set_up(c.code, c.params), c.set_up);
+        if (c.set_up != Outcome::done) {
+            // Nothing is set up: no constant of the failed set-up is in use.
+            EXPECT_EQ(engine.code(), 0);
+            EXPECT_TRUE(
+                std::holds_alternative<std::monostate>(engine.constants()));
+            EXPECT_TRUE(engine.proj_form().definition.empty());
+        }
+        for (int call = 0; call < 2; ++call) {
+            MapPair map = sentinel;
+            EXPECT_EQ(engine.forward(c.geo, map), c.forward);
+            EXPECT_EQ(map, sentinel);
+        }
     }
 }
 
-TEST(ProjectionEngine, FailedInitialisationNeverLeavesHalfSetConstantsInUse) {
-    RecordingConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
+TEST(ProjectionEngine, FailedSetUpReplacesTheProjectionBeforeIt) {
+    ProjectionEngine engine;
+    ASSERT_EQ(engine.set_up(2, conic_north), Outcome::done);
     ProjectionParameters params =
         Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
+    EXPECT_EQ(engine.set_up(2, params), Outcome::equal_opposite_parallels);
     MapPair map = sentinel;
-    engine.project_point({5, 30}, map, last_code, 2, params);
-    EXPECT_EQ(console.lines, equal_latitudes);
+    EXPECT_EQ(engine.forward({5, 30}, map), Outcome::illegal_projection);
     EXPECT_EQ(map, sentinel);
-    // last_code already holds 2; with proper parameters the next call sets the
-    // projection up instead of projecting with a cone constant of 0.
+    // With proper parameters the code sets up again, instead of projecting
+    // with a cone constant of 0.
     params(4) = 40;
-    engine.project_point({5, 30}, map, last_code, 2, params);
-    EXPECT_EQ(console.lines.size(), 2u);
-    EXPECT_NE(map, sentinel);
+    ASSERT_EQ(engine.set_up(2, params), Outcome::done);
+    ASSERT_EQ(engine.forward({5, 30}, map), Outcome::done);
     EXPECT_GT(map[0], 0);
 }
 
 TEST(ProjectionEngine, RefusedPointDoesNotDisturbTheNext) {
-    RecordingConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
-    const ProjectionParameters sphere_merc =
-        Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
+    ProjectionEngine engine;
+    ASSERT_EQ(
+        engine.set_up(4, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0})),
+        Outcome::done);
     MapPair map{};
-    engine.project_point({10, 20}, map, last_code, 4, sphere_merc);
+    ASSERT_EQ(engine.forward({10, 20}, map), Outcome::done);
     const MapPair before = map;
-    engine.project_point({10, 90}, map, last_code, 4, sphere_merc);
+    EXPECT_EQ(engine.forward({10, 90}, map), Outcome::poles);
     EXPECT_EQ(map, before);
-    engine.project_point({10, 20}, map, last_code, 4, sphere_merc);
+    map = {};
+    EXPECT_EQ(engine.forward({10, 20}, map), Outcome::done);
     EXPECT_EQ(map, before);
-    EXPECT_EQ(console.lines, poles);
 }
 
 TEST(ProjectionEngine, ObliqueCylinderPoleProjectsIntoInfinity) {
     // On the sphere the pole of the oblique cylinder lies at the latitude
     // gamma, a quarter turn west of the origin's longitude.
-    RecordingConsole console;
-    ProjectionEngine engine(console);
-    std::int16_t last_code = 0;
-    const ProjectionParameters sphere_om =
-        Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
-    MapPair map = sentinel;
-    engine.project_point({-80, 40}, map, last_code, 7, sphere_om);
-    ASSERT_TRUE(console.lines.empty());
-    const EngineState &k = engine.constants();
+    ProjectionEngine engine;
+    ASSERT_EQ(engine.set_up(
+                  7, Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70})),
+              Outcome::done);
+    const auto &k = std::get<ObliqueMercator>(engine.constants());
     const GeoPair pole{(k.lam0 - half_pi) / D, std::asin(k.sin_gamma) / D};
-    map = sentinel;
-    engine.project_point(pole, map, last_code, 7, sphere_om);
-    EXPECT_EQ(console.lines, infinity);
+    MapPair map = sentinel;
+    EXPECT_EQ(engine.forward(pole, map), Outcome::projects_into_infinity);
     EXPECT_EQ(map, sentinel);
 }
 

@@ -4,17 +4,14 @@
 
 #include "projlib/geodetic.hpp"
 #include "projlib/projection_engine.hpp"
-#include "recording_console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
+#include <variant>
 
 namespace converter {
 namespace {
-
-using testing::RecordingConsole;
 
 constexpr double clarke_a = 6378.2064;
 constexpr double clarke_b = 6356.5838;
@@ -33,38 +30,31 @@ ProjectionParameters Params(std::array<double, 9> elements) {
 // the engine refuses it.
 class Projection {
   public:
-    Projection(std::int16_t code, const ProjectionParameters &params)
-        : code_(code), params_(params), engine_(console_) {}
+    Projection(std::int16_t code, const ProjectionParameters &params) {
+        EXPECT_EQ(engine_.set_up(code, params), Outcome::done);
+    }
 
     MapPair Map(double lon, double lat) {
         MapPair map{NAN, NAN};
-        engine_.project_point({lon, lat}, map, LastCode_, code_, params_);
-        EXPECT_TRUE(console_.lines.empty()) << "refused " << lon << " " << lat
-                                            << ": " << console_.lines.front();
-        console_.lines.clear();
+        const Outcome outcome = engine_.forward({lon, lat}, map);
+        EXPECT_EQ(outcome, Outcome::done) << "refused " << lon << " " << lat
+                                          << ": " << static_cast<int>(outcome);
         return map;
     }
-    // The lines printed for a point that is refused.
-    std::vector<std::string> Refusal(double lon, double lat) {
+    // How a point that is refused ends; MapPair must stay as it was.
+    Outcome Refusal(double lon, double lat) {
         MapPair map{1, 2};
-        engine_.project_point({lon, lat}, map, LastCode_, code_, params_);
+        const Outcome outcome = engine_.forward({lon, lat}, map);
         EXPECT_EQ(map, (MapPair{1, 2}));
-        std::vector<std::string> lines = console_.lines;
-        console_.lines.clear();
-        return lines;
+        return outcome;
     }
-    const EngineState &Constants() {
-        Map(params_(5) == 0 ? params_(3) : params_(5),
-            10); // sets the projection up
-        return engine_.constants();
+    // The constants of projection P, as the set-up left them.
+    template <class P> const P &Constants() const {
+        return std::get<P>(engine_.constants());
     }
 
   private:
-    std::int16_t code_;
-    ProjectionParameters params_;
-    RecordingConsole console_;
     ProjectionEngine engine_;
-    std::int16_t LastCode_ = 0;
 };
 
 double Meridian(double e_sq, double phi_degrees) {
@@ -146,7 +136,7 @@ TEST(TransverseMercator, SphereEquatorProjectsDespiteRoundingPastOne) {
 TEST(AlbersEqualArea, ConeConstantAndOrigin) {
     Projection one_parallel(
         2, Params({sphere_a, sphere_a, 30, 30, -96, 0, 0, 0, 0}));
-    EXPECT_NEAR(one_parallel.Constants().n, 0.5, 1e-15);
+    EXPECT_NEAR(one_parallel.Constants<AlbersEqualArea>().n, 0.5, 1e-15);
     Projection nearly_opposite(
         2, Params({clarke_a, clarke_b, 20, -19, -96, 0, 0, 0, 0}));
     EXPECT_TRUE(std::isfinite(nearly_opposite.Map(-96, 10)[1]));
@@ -187,7 +177,8 @@ TEST(AlbersEqualArea, AreasAreTrue) {
 TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
     Projection one_parallel(
         3, Params({clarke_a, clarke_b, 40, 40, -97, 0, 0, 0, 0}));
-    EXPECT_NEAR(one_parallel.Constants().n, std::sin(40 * D), 1e-15);
+    EXPECT_NEAR(one_parallel.Constants<LambertConformalConic>().n,
+                std::sin(40 * D), 1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
@@ -195,20 +186,19 @@ TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
         const MapPair origin = lcc.Map(-97, 0);
         EXPECT_NEAR(origin[0], 0, length_tolerance);
         EXPECT_NEAR(origin[1], 0, length_tolerance);
-        const double rho0 = lcc.Constants().rho0;
+        const double rho0 = lcc.Constants<LambertConformalConic>().rho0;
         for (const double lon : {-97.0, 0.0, 120.0, -179.0}) {
             EXPECT_EQ(lcc.Map(lon, 90), (MapPair{0, rho0})) << lon; // the apex
         }
-        EXPECT_EQ(lcc.Refusal(-97, -90),
-                  std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
+        EXPECT_EQ(lcc.Refusal(-97, -90), Outcome::cannot_be_projected);
     }
     // A southern cone has its apex at the south pole.
     Projection south(3,
                      Params({clarke_a, clarke_b, -33, -45, 135, 0, 0, 0, 0}));
-    EXPECT_LT(south.Constants().n, 0);
-    EXPECT_EQ(south.Map(10, -90), (MapPair{0, south.Constants().rho0}));
-    EXPECT_EQ(south.Refusal(135, 90),
-              std::vector<std::string>{"POINT CANNOT BE PROJECTED"});
+    const auto &south_cone = south.Constants<LambertConformalConic>();
+    EXPECT_LT(south_cone.n, 0);
+    EXPECT_EQ(south.Map(10, -90), (MapPair{0, south_cone.rho0}));
+    EXPECT_EQ(south.Refusal(135, 90), Outcome::cannot_be_projected);
 }
 
 TEST(LambertConformalConic, ScaleIsTrueOnBothStandardParallels) {
@@ -237,9 +227,7 @@ TEST(Mercator, SphereValuesPolesAndSymmetry) {
     EXPECT_NEAR(origin[1], 0, length_tolerance);
     for (const double lon : {0.0, 45.0, -170.0}) {
         for (const double lat : {90.0, -90.0}) {
-            EXPECT_EQ(merc.Refusal(lon, lat),
-                      std::vector<std::string>{
-                          "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"});
+            EXPECT_EQ(merc.Refusal(lon, lat), Outcome::poles);
         }
     }
     EXPECT_GT(merc.Map(0, 89.999)[1], 10 * sphere_a);
@@ -310,7 +298,7 @@ TEST(ObliqueMercator, SphereConstantsPolesAndTheDateLine) {
     const ProjectionParameters sphere =
         Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
     Projection om(7, sphere);
-    const EngineState &k = om.Constants();
+    const auto &k = om.Constants<ObliqueMercator>();
     EXPECT_EQ(k.B, 1);
     EXPECT_EQ(k.A, sphere_a);
     EXPECT_NEAR(k.E, 1, 1e-15);
@@ -349,7 +337,7 @@ TEST(ObliqueMercator, CentreLineRunsThroughBothPoints) {
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
         Projection om(7, Params({a, b, 0.9996, 40, 0, 35, -90, 45, -70}));
-        const EngineState &k = om.Constants();
+        const auto &k = om.Constants<ObliqueMercator>();
         for (const GeoPair point : {GeoPair{-90, 35}, GeoPair{-70, 45}}) {
             const MapPair p = om.Map(point[0], point[1]);
             // v = x cos alpha - y sin alpha.
@@ -361,7 +349,8 @@ TEST(ObliqueMercator, CentreLineRunsThroughBothPoints) {
 TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
     Projection one_parallel(
         8, Params({clarke_a, clarke_b, 40, 40, -96, 0, 0, 0, 0}));
-    EXPECT_NEAR(one_parallel.Constants().n, std::sin(40 * D), 1e-15);
+    EXPECT_NEAR(one_parallel.Constants<EquidistantConic>().n, std::sin(40 * D),
+                1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
@@ -377,7 +366,7 @@ TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
         }
         // The north pole is an arc around the apex (0, rho0) of radius
         // a (G - M(pi/2)).
-        const EngineState &k = eqdc.Constants();
+        const auto &k = eqdc.Constants<EquidistantConic>();
         const double radius = a * (k.G - Meridian(e_sq, 90));
         const MapPair p1 = eqdc.Map(-96, 90);
         const MapPair p2 = eqdc.Map(-60, 90);
@@ -389,7 +378,7 @@ TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
     }
     Projection south(8,
                      Params({clarke_a, clarke_b, -20, -40, 135, 0, 0, 0, 0}));
-    EXPECT_LT(south.Constants().n, 0);
+    EXPECT_LT(south.Constants<EquidistantConic>().n, 0);
     const MapPair east = south.Map(140, -30);
     EXPECT_GT(east[0], 0);
     EXPECT_LT(east[1], 0);
