@@ -84,8 +84,7 @@ void run_ratio(benchmark::State &state, bool exact_tmerc) {
         state.SkipWithError("proj_create failed");
         return;
     }
-    ProjectionParameters params;
-    params.element = region.params;
+    const ProjectionParameters params = parameters_of(region);
     ProjectionEngine engine;
     if (engine.set_up(code, params) != Outcome::done) {
         state.SkipWithError("the projection does not set up");

@@ -27,8 +27,7 @@ void BM_ProjectPoint(benchmark::State &state) {
     const auto code = static_cast<std::int16_t>(state.range(0));
     const Region region = region_of(code);
     const std::vector<GeoPair> points = points_of(region);
-    ProjectionParameters params;
-    params.element = region.params;
+    const ProjectionParameters params = parameters_of(region);
     ProjectionEngine engine;
     if (engine.set_up(code, params) != Outcome::done) {
         state.SkipWithError("the projection does not set up");
@@ -49,8 +48,7 @@ void BM_VentexPoint(benchmark::State &state) {
     const auto code = static_cast<std::int16_t>(state.range(0));
     const Region region = region_of(code);
     const std::vector<GeoPair> points = points_of(region);
-    ProjectionParameters params;
-    params.element = region.params;
+    const ProjectionParameters params = parameters_of(region);
     ScreenModel screen; // no point of the set is refused: nothing is shown
     ConsoleProjection projection(screen);
     std::int16_t last_code = 0;

@@ -84,6 +84,13 @@ inline Region region_of(int code) {
 #undef CONVERTER_AXES
 }
 
+// The region's parameter elements as the engine takes them.
+inline ProjectionParameters parameters_of(const Region &r) {
+    ProjectionParameters params;
+    params.element = r.params;
+    return params;
+}
+
 inline constexpr int grid = 64; // 64 x 64 = 4096 points
 inline constexpr double radians_per_degree = 3.141592653589793 / 180;
 

@@ -40,9 +40,7 @@ Outcome forward(const AlbersEqualArea &k, double lam, double phi, double &x,
     }
     const double rho =
         k.figure.a * std::sqrt(radicand) / k.n; // radius of the parallel phi
-    const double theta = k.n * adjust_longitude(lam - k.parallels.lam0);
-    x = rho * std::sin(theta);
-    y = k.rho0 - rho * std::cos(theta);
+    cone_point(k.n, k.parallels, k.rho0, rho, lam, x, y);
     return Outcome::done;
 }
 

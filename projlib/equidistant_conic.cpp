@@ -34,9 +34,7 @@ Outcome forward(const EquidistantConic &k, double lam, double phi, double &x,
                 double &y) {
     const double M = meridian_distance(k.series, phi);
     const double rho = k.figure.a * (k.G - M); // radius of the parallel phi
-    const double theta = k.n * adjust_longitude(lam - k.parallels.lam0);
-    x = rho * std::sin(theta);
-    y = k.rho0 - rho * std::cos(theta);
+    cone_point(k.n, k.parallels, k.rho0, rho, lam, x, y);
     return Outcome::done;
 }
 

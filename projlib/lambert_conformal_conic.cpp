@@ -49,9 +49,7 @@ Outcome forward(const LambertConformalConic &k, double lam, double phi,
         // The pole on the far side of the cone.
         return Outcome::cannot_be_projected;
     }
-    const double theta = k.n * adjust_longitude(lam - k.parallels.lam0);
-    x = rho * std::sin(theta);
-    y = k.rho0 - rho * std::cos(theta);
+    cone_point(k.n, k.parallels, k.rho0, rho, lam, x, y);
     return Outcome::done;
 }
 

@@ -5,6 +5,9 @@
 #include "projlib/outcome.hpp"
 #include "projlib/projection_parameters.hpp"
 
+#include "projlib/geodetic.hpp"
+
+#include <cmath>
 #include <string>
 
 namespace converter {
@@ -21,6 +24,17 @@ struct StandardParallels {
 // opposite, then the central meridian (element 5) and the origin.
 Outcome set_up(StandardParallels &parallels,
                const ProjectionParameters &proj_params);
+
+// A point of the cone with constant n whose parallel of the origin has radius
+// rho0: the radius rho of the point's parallel, turned by n times the
+// longitude from the central meridian.
+inline void cone_point(double n, const StandardParallels &parallels,
+                       double rho0, double rho, double lam, double &x,
+                       double &y) {
+    const double theta = n * adjust_longitude(lam - parallels.lam0);
+    x = rho * std::sin(theta);
+    y = rho0 - rho * std::cos(theta);
+}
 
 // The PROJ parameters of the same cone, as the file gives them:
 // " +lat_0=0 +lat_1=... +lat_2=... +lon_0=...".

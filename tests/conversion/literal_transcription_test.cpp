@@ -1,10 +1,10 @@
 // Bit-exactness guard. The smoothing procedure is transcribed below as
 // literally as it can be written: 1-based arrays with entry 0 unused, buffers
 // of 8000 entries and coefficient arrays of 500 that are never cleared, the
-// repeat scan that starts again after every removal, and the original sampling
+// repeat scan that starts again after every removal, and the literal sampling
 // loop whose piece index may reach N. LineSmoother must reproduce it to the
 // last bit on every line of 4 to 500 vertices, except for the samples that the
-// original loop takes from entry N once the accumulated position has passed
+// literal loop takes from entry N once the accumulated position has passed
 // the line's length. Those LineSmoother takes from the last piece, N - 1: the
 // transcription takes them so too, beside the literal ones, and they must
 // agree to the last bit and lie within one chord of the last vertex.

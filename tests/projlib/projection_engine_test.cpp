@@ -7,6 +7,8 @@
 #include "projlib/projection_engine.hpp"
 #include "projlib/projection_registry.hpp"
 
+#include "support/projection_cases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,21 +18,7 @@
 namespace converter {
 namespace {
 
-constexpr double clarke_a = 6378.2064;
-constexpr double clarke_b = 6356.5838;
-constexpr double sphere_a = 6370.997;
-
-ProjectionParameters Params(std::array<double, 9> elements) {
-    ProjectionParameters p;
-    p.element = elements;
-    return p;
-}
-
-const ProjectionParameters conic_north =
-    Params({clarke_a, clarke_b, 29.5, 45.5, -96, 0, 0, 0, 0});
-
-// What the previous point left in MapPair; a refused point must keep it.
-const MapPair sentinel{123.25, -456.5};
+using namespace converter::testing;
 
 MapPair projected(std::int16_t code, const ProjectionParameters &params,
                   const GeoPair &geo) {
@@ -85,7 +73,7 @@ TEST(ProjectionEngine, SetUpReplacesTheProjectionAndItsParameters) {
 
     // Another code: its own constants, as a fresh engine has them.
     const ProjectionParameters mercator =
-        Params({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
+        parameters({sphere_a, sphere_a, -96, 0, 0, 0, 0, 0, 0});
     ASSERT_EQ(engine.set_up(4, mercator), Outcome::done);
     EXPECT_EQ(engine.code(), 4);
     ASSERT_TRUE(std::holds_alternative<Mercator>(engine.constants()));
@@ -97,7 +85,7 @@ TEST(ProjectionEngine, SetUpReplacesTheProjectionAndItsParameters) {
 
 TEST(ProjectionEngine, CodesOneAndSixShareOneProjection) {
     const ProjectionParameters tm =
-        Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
+        parameters({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
     for (const GeoPair geo :
          {GeoPair{-104, 40}, GeoPair{-110, -33}, GeoPair{-95, 70}}) {
         EXPECT_EQ(projected(1, tm, geo), projected(6, tm, geo));
@@ -119,7 +107,7 @@ TEST(ProjectionEngine,
           Case{sphere_a * (1 - 5e-14), false}, Case{clarke_b, false}}) {
         const double a = c.b == clarke_b ? clarke_a : sphere_a;
         ProjectionEngine engine;
-        ASSERT_EQ(engine.set_up(1, Params({a, c.b, 0, 1, 0, 0, 0, 0, 0})),
+        ASSERT_EQ(engine.set_up(1, parameters({a, c.b, 0, 1, 0, 0, 0, 0, 0})),
                   Outcome::done);
         EXPECT_EQ(std::get<TransverseMercator>(engine.constants()).sphere,
                   c.sphere)
@@ -142,22 +130,22 @@ struct FailureCase {
 
 std::vector<FailureCase> failure_cases() {
     const ProjectionParameters sphere_tm =
-        Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0});
+        parameters({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0});
     const ProjectionParameters sphere_merc =
-        Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
+        parameters({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
     const ProjectionParameters lcc =
-        Params({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0});
+        parameters({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0});
     // Improper Oblique Mercator parameters: k0, centre, -, point 1, point 2.
     const ProjectionParameters same_latitude =
-        Params({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20});
+        parameters({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20});
     const ProjectionParameters first_at_pole =
-        Params({clarke_a, clarke_b, 1, 40, 0, 90, 10, 45, 20});
+        parameters({clarke_a, clarke_b, 1, 40, 0, 90, 10, 45, 20});
     const ProjectionParameters centre_at_pole =
-        Params({clarke_a, clarke_b, 1, -90, 0, 35, 10, 45, 20});
+        parameters({clarke_a, clarke_b, 1, -90, 0, 35, 10, 45, 20});
     // On the sphere with the centre and the first point on the equator, E and
     // H are the same number, so F' = 1 and G = 0.
     const ProjectionParameters g_zero =
-        Params({sphere_a, sphere_a, 1, 0, 0, 0, 10, 45, 20});
+        parameters({sphere_a, sphere_a, 1, 0, 0, 0, 10, 45, 20});
     const Outcome done = Outcome::done;
     const Outcome illegal = Outcome::illegal_projection;
     const Outcome opposite = Outcome::equal_opposite_parallels;
@@ -171,25 +159,25 @@ std::vector<FailureCase> failure_cases() {
         {"illegal code -1", -1, conic_north, {-96, 40}, illegal, illegal},
         {"Albers 20 and -20",
          2,
-         Params({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
          {-96, 40},
          opposite,
          illegal},
         {"Albers on the equator",
          2,
-         Params({sphere_a, sphere_a, 0, 0, -96, 0, 0, 0, 0}),
+         parameters({sphere_a, sphere_a, 0, 0, -96, 0, 0, 0, 0}),
          {-96, 40},
          opposite,
          illegal},
         {"Lambert 33 and -33",
          3,
-         Params({clarke_a, clarke_b, 33, -33, -97, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, 33, -33, -97, 0, 0, 0, 0}),
          {-96, 40},
          opposite,
          illegal},
         {"Equidistant conic 20 and -20",
          8,
-         Params({clarke_a, clarke_b, -20, 20, 0, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, -20, 20, 0, 0, 0, 0, 0}),
          {0, 40},
          opposite,
          illegal},
@@ -218,14 +206,14 @@ std::vector<FailureCase> failure_cases() {
         {"Mercator north pole", 4, sphere_merc, {0, 90}, done, poles},
         {"Mercator south pole",
          4,
-         Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
          {77, -90},
          done,
          poles},
         {"Mercator beyond 90 degrees", 4, sphere_merc, {0, 91}, done, cannot},
         {"Mercator beyond -90 degrees, ellipsoid",
          4,
-         Params({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, 0, 0, 0, 0, 0, 0, 0}),
          {0, -100},
          done,
          cannot},
@@ -243,14 +231,14 @@ std::vector<FailureCase> failure_cases() {
          infinity},
         {"semi-major axis 0 (sphere 0, 0)",
          5,
-         Params({0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         parameters({0, 0, 0, 0, 0, 0, 0, 0, 0}),
          {10, 10},
          done,
          cannot},
         // b > a: the eccentricity has no value; nothing may come out as NaN.
         {"semi-minor axis above the semi-major",
          1,
-         Params({6356, 6378, 0, 1, 0, 0, 0, 0, 0}),
+         parameters({6356, 6378, 0, 1, 0, 0, 0, 0, 0}),
          {3, 40},
          done,
          cannot},
@@ -258,7 +246,7 @@ std::vector<FailureCase> failure_cases() {
     for (std::int16_t code = 1; code <= 8; ++code) {
         cases.push_back({"semi-major axis 0",
                          code,
-                         Params({0, 0, 30, 40, 0, 35, -90, 45, -70}),
+                         parameters({0, 0, 30, 40, 0, 35, -90, 45, -70}),
                          {10, 10},
                          done,
                          cannot});
@@ -290,7 +278,7 @@ TEST(ProjectionEngine, FailedSetUpReplacesTheProjectionBeforeIt) {
     ProjectionEngine engine;
     ASSERT_EQ(engine.set_up(2, conic_north), Outcome::done);
     ProjectionParameters params =
-        Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
+        parameters({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
     EXPECT_EQ(engine.set_up(2, params), Outcome::equal_opposite_parallels);
     MapPair map = sentinel;
     EXPECT_EQ(engine.forward({5, 30}, map), Outcome::illegal_projection);
@@ -306,7 +294,7 @@ TEST(ProjectionEngine, FailedSetUpReplacesTheProjectionBeforeIt) {
 TEST(ProjectionEngine, RefusedPointDoesNotDisturbTheNext) {
     ProjectionEngine engine;
     ASSERT_EQ(
-        engine.set_up(4, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0})),
+        engine.set_up(4, parameters({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0})),
         Outcome::done);
     MapPair map{};
     ASSERT_EQ(engine.forward({10, 20}, map), Outcome::done);
@@ -322,8 +310,8 @@ TEST(ProjectionEngine, ObliqueCylinderPoleProjectsIntoInfinity) {
     // On the sphere the pole of the oblique cylinder lies at the latitude
     // gamma, a quarter turn west of the origin's longitude.
     ProjectionEngine engine;
-    ASSERT_EQ(engine.set_up(
-                  7, Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70})),
+    ASSERT_EQ(engine.set_up(7, parameters({sphere_a, sphere_a, 1, 40, 0, 35,
+                                           -90, 45, -70})),
               Outcome::done);
     const auto &k = std::get<ObliqueMercator>(engine.constants());
     const GeoPair pole{(k.lam0 - half_pi) / D, std::asin(k.sin_gamma) / D};

@@ -5,6 +5,8 @@
 #include "projlib/geodetic.hpp"
 #include "projlib/projection_engine.hpp"
 
+#include "support/projection_cases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,18 +15,11 @@
 namespace converter {
 namespace {
 
-constexpr double clarke_a = 6378.2064;
-constexpr double clarke_b = 6356.5838;
-constexpr double sphere_a = 6370.997;
+using namespace converter::testing;
+
 // Lengths in km: 1e-9 km is a micrometre, far below any projection error and
 // far above the rounding of a few operations on values of thousands of km.
 constexpr double length_tolerance = 1e-9;
-
-ProjectionParameters Params(std::array<double, 9> elements) {
-    ProjectionParameters p;
-    p.element = elements;
-    return p;
-}
 
 // One projection set up once; Map() projects a point and fails the test if
 // the engine refuses it.
@@ -67,7 +62,7 @@ const double clarke_e_sq = 1 - (clarke_b / clarke_a) * (clarke_b / clarke_a);
 TEST(TransverseMercator, CentralMeridianOriginAndMirrorImages) {
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
-        Projection tm(1, Params({a, b, -105, 0.9996, 0, 0, 0, 0, 0}));
+        Projection tm(1, parameters({a, b, -105, 0.9996, 0, 0, 0, 0, 0}));
         EXPECT_EQ(tm.Map(-105, 0), (MapPair{0, 0}));
         const MapPair on_meridian = tm.Map(-105, 40);
         EXPECT_EQ(on_meridian[0], 0);
@@ -90,7 +85,7 @@ TEST(TransverseMercator, CentralMeridianOriginAndMirrorImages) {
 TEST(TransverseMercator, SphereMatchesTheClosedForm) {
     // x = a k0 atanh(cos phi sin dlam), y = a k0 atan2(tan phi, cos dlam).
     const double k0 = 0.9996;
-    Projection tm(6, Params({sphere_a, sphere_a, 20, k0, 0, 0, 0, 0, 0}));
+    Projection tm(6, parameters({sphere_a, sphere_a, 20, k0, 0, 0, 0, 0, 0}));
     const double points[][2] = {
         {23, 45}, {10, -60}, {20.5, 0.5}, {50, 10}, {-40, 70}};
     for (const auto &p : points) {
@@ -115,7 +110,7 @@ TEST(TransverseMercator, SphereEquatorProjectsDespiteRoundingPastOne) {
     // arc cosine form turns the last bit into sqrt(2.2e-16) radians, about
     // 0.1 m, which the formula carries by nature.
     constexpr double equator_tolerance_km = 2e-4;
-    Projection tm(1, Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0}));
+    Projection tm(1, parameters({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(tm.Map(10.5, 0)[1], 0);
     // Near 90 degrees sqrt(1 - B^2) loses its digits and the deviation grows;
     // 90 itself projects into infinity (see the engine's messages).
@@ -135,15 +130,15 @@ TEST(TransverseMercator, SphereEquatorProjectsDespiteRoundingPastOne) {
 
 TEST(AlbersEqualArea, ConeConstantAndOrigin) {
     Projection one_parallel(
-        2, Params({sphere_a, sphere_a, 30, 30, -96, 0, 0, 0, 0}));
+        2, parameters({sphere_a, sphere_a, 30, 30, -96, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants<AlbersEqualArea>().n, 0.5, 1e-15);
     Projection nearly_opposite(
-        2, Params({clarke_a, clarke_b, 20, -19, -96, 0, 0, 0, 0}));
+        2, parameters({clarke_a, clarke_b, 20, -19, -96, 0, 0, 0, 0}));
     EXPECT_TRUE(std::isfinite(nearly_opposite.Map(-96, 10)[1]));
 
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
-        Projection aea(2, Params({a, b, 29.5, 45.5, -96, 0, 0, 0, 0}));
+        Projection aea(2, parameters({a, b, 29.5, 45.5, -96, 0, 0, 0, 0}));
         const MapPair origin = aea.Map(-96, 0);
         EXPECT_NEAR(origin[0], 0, length_tolerance);
         EXPECT_NEAR(origin[1], 0, length_tolerance);
@@ -159,7 +154,7 @@ TEST(AlbersEqualArea, ConeConstantAndOrigin) {
 TEST(AlbersEqualArea, AreasAreTrue) {
     // The map area of a small cell between two meridians and two parallels
     // equals its area on the sphere, a^2 dlam (sin phi2 - sin phi1).
-    Projection aea(2, Params({sphere_a, sphere_a, 20, 60, 10, 0, 0, 0, 0}));
+    Projection aea(2, parameters({sphere_a, sphere_a, 20, 60, 10, 0, 0, 0, 0}));
     const double lat1 = 50;
     const double lat2 = 50.01;
     const double dlon = 0.01;
@@ -176,13 +171,13 @@ TEST(AlbersEqualArea, AreasAreTrue) {
 
 TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
     Projection one_parallel(
-        3, Params({clarke_a, clarke_b, 40, 40, -97, 0, 0, 0, 0}));
+        3, parameters({clarke_a, clarke_b, 40, 40, -97, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants<LambertConformalConic>().n,
                 std::sin(40 * D), 1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
-        Projection lcc(3, Params({a, b, 33, 45, -97, 0, 0, 0, 0}));
+        Projection lcc(3, parameters({a, b, 33, 45, -97, 0, 0, 0, 0}));
         const MapPair origin = lcc.Map(-97, 0);
         EXPECT_NEAR(origin[0], 0, length_tolerance);
         EXPECT_NEAR(origin[1], 0, length_tolerance);
@@ -193,8 +188,8 @@ TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
         EXPECT_EQ(lcc.Refusal(-97, -90), Outcome::cannot_be_projected);
     }
     // A southern cone has its apex at the south pole.
-    Projection south(3,
-                     Params({clarke_a, clarke_b, -33, -45, 135, 0, 0, 0, 0}));
+    Projection south(
+        3, parameters({clarke_a, clarke_b, -33, -45, 135, 0, 0, 0, 0}));
     const auto &south_cone = south.Constants<LambertConformalConic>();
     EXPECT_LT(south_cone.n, 0);
     EXPECT_EQ(south.Map(10, -90), (MapPair{0, south_cone.rho0}));
@@ -202,7 +197,8 @@ TEST(LambertConformalConic, PolesConeConstantAndOrigin) {
 }
 
 TEST(LambertConformalConic, ScaleIsTrueOnBothStandardParallels) {
-    Projection lcc(3, Params({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0}));
+    Projection lcc(3,
+                   parameters({clarke_a, clarke_b, 33, 45, -97, 0, 0, 0, 0}));
     // Along a parallel the scale is the arc length on the map over the length
     // of the parallel; on a standard parallel it is 1.
     for (const double lat : {33.0, 45.0}) {
@@ -217,7 +213,7 @@ TEST(LambertConformalConic, ScaleIsTrueOnBothStandardParallels) {
 }
 
 TEST(Mercator, SphereValuesPolesAndSymmetry) {
-    Projection merc(4, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
+    Projection merc(4, parameters({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
     const MapPair p = merc.Map(10, 45);
     EXPECT_NEAR(p[0], sphere_a * pi / 18, length_tolerance);
     EXPECT_NEAR(p[1], sphere_a * std::log(std::tan(67.5 * D)),
@@ -238,7 +234,7 @@ TEST(Mercator, SphereValuesPolesAndSymmetry) {
 
 TEST(Mercator, EllipsoidMatchesTheIsometricLatitude) {
     // y = a (atanh(sin phi) - e atanh(e sin phi)), the isometric latitude.
-    Projection merc(4, Params({clarke_a, clarke_b, -96, 0, 0, 0, 0, 0, 0}));
+    Projection merc(4, parameters({clarke_a, clarke_b, -96, 0, 0, 0, 0, 0, 0}));
     const double e = std::sqrt(clarke_e_sq);
     for (const double lat : {-70.0, -20.0, 15.0, 60.0}) {
         const double s = std::sin(lat * D);
@@ -254,7 +250,7 @@ TEST(Polyconic, MeridianEquatorAndMirrorImages) {
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
         const double e_sq = b == sphere_a ? 0 : clarke_e_sq;
-        Projection poly(5, Params({a, b, -96, 0, 0, 0, 0, 0, 0}));
+        Projection poly(5, parameters({a, b, -96, 0, 0, 0, 0, 0, 0}));
         const MapPair on_meridian = poly.Map(-96, 37);
         EXPECT_EQ(on_meridian[0], 0);
         EXPECT_NEAR(on_meridian[1], a * Meridian(e_sq, 37), length_tolerance);
@@ -273,12 +269,12 @@ TEST(Polyconic, MeridianEquatorAndMirrorImages) {
         EXPECT_TRUE(
             std::isfinite(poly.Map(10, 90)[1])); // the poles project too
     }
-    Projection sphere(5, Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
+    Projection sphere(5, parameters({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_NEAR(sphere.Map(0, 45)[1], sphere_a * pi / 4, length_tolerance);
 }
 
 TEST(Polyconic, ParallelsAreTrueToScale) {
-    Projection poly(5, Params({clarke_a, clarke_b, -96, 0, 0, 0, 0, 0, 0}));
+    Projection poly(5, parameters({clarke_a, clarke_b, -96, 0, 0, 0, 0, 0, 0}));
     // The parallel 40 degrees is the arc of its own cone: radius N cot phi =
     // a m / sin phi around a centre on the central meridian, and the arc to
     // -86 subtends dlam sin phi, so its length a m dlam is the true length of
@@ -296,7 +292,7 @@ TEST(Polyconic, ParallelsAreTrueToScale) {
 
 TEST(ObliqueMercator, SphereConstantsPolesAndTheDateLine) {
     const ProjectionParameters sphere =
-        Params({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
+        parameters({sphere_a, sphere_a, 1, 40, 0, 35, -90, 45, -70});
     Projection om(7, sphere);
     const auto &k = om.Constants<ObliqueMercator>();
     EXPECT_EQ(k.B, 1);
@@ -318,8 +314,10 @@ TEST(ObliqueMercator, SphereConstantsPolesAndTheDateLine) {
     // 180 degrees of longitude gives the same map.
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
-        Projection across(7, Params({a, b, 0.9996, 45, 0, 40, 170, 50, -170}));
-        Projection turned(7, Params({a, b, 0.9996, 45, 0, 40, -10, 50, 10}));
+        Projection across(7,
+                          parameters({a, b, 0.9996, 45, 0, 40, 170, 50, -170}));
+        Projection turned(7,
+                          parameters({a, b, 0.9996, 45, 0, 40, -10, 50, 10}));
         for (const double lon : {175.0, -175.0, 179.0, 165.0}) {
             const double turned_lon = lon > 0 ? lon - 180 : lon + 180;
             const MapPair p = across.Map(lon, 46);
@@ -336,7 +334,7 @@ TEST(ObliqueMercator, CentreLineRunsThroughBothPoints) {
     // scale along the centre line at the centre is k0.
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
-        Projection om(7, Params({a, b, 0.9996, 40, 0, 35, -90, 45, -70}));
+        Projection om(7, parameters({a, b, 0.9996, 40, 0, 35, -90, 45, -70}));
         const auto &k = om.Constants<ObliqueMercator>();
         for (const GeoPair point : {GeoPair{-90, 35}, GeoPair{-70, 45}}) {
             const MapPair p = om.Map(point[0], point[1]);
@@ -348,14 +346,14 @@ TEST(ObliqueMercator, CentreLineRunsThroughBothPoints) {
 
 TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
     Projection one_parallel(
-        8, Params({clarke_a, clarke_b, 40, 40, -96, 0, 0, 0, 0}));
+        8, parameters({clarke_a, clarke_b, 40, 40, -96, 0, 0, 0, 0}));
     EXPECT_NEAR(one_parallel.Constants<EquidistantConic>().n, std::sin(40 * D),
                 1e-15);
 
     for (const double b : {sphere_a, clarke_b}) {
         const double a = b == sphere_a ? sphere_a : clarke_a;
         const double e_sq = b == sphere_a ? 0 : clarke_e_sq;
-        Projection eqdc(8, Params({a, b, 29.5, 45.5, -96, 0, 0, 0, 0}));
+        Projection eqdc(8, parameters({a, b, 29.5, 45.5, -96, 0, 0, 0, 0}));
         const MapPair origin = eqdc.Map(-96, 0);
         EXPECT_NEAR(origin[0], 0, length_tolerance);
         EXPECT_NEAR(origin[1], 0, length_tolerance);
@@ -376,8 +374,8 @@ TEST(EquidistantConic, MeridianDistancesPolesAndSouthernCone) {
                         length_tolerance);
         }
     }
-    Projection south(8,
-                     Params({clarke_a, clarke_b, -20, -40, 135, 0, 0, 0, 0}));
+    Projection south(
+        8, parameters({clarke_a, clarke_b, -20, -40, 135, 0, 0, 0, 0}));
     EXPECT_LT(south.Constants<EquidistantConic>().n, 0);
     const MapPair east = south.Map(140, -30);
     EXPECT_GT(east[0], 0);

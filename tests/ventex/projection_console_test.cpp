@@ -1,11 +1,13 @@
 // The engine as a VENTEX run drives it: a code is set up when it first comes
 // (or after last_code is reset) and kept while it stays, a failed set-up is
 // repeated and shown again on every later point, every refusal is shown in
-// the words of the old program and counted, a refused point keeps the values
+// the console's own words and counted, a refused point keeps the values
 // the caller had, and the counts become the summary lines.
 
 #include "platform/screen_model.hpp"
 #include "ventex/projection_console.hpp"
+
+#include "support/projection_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +17,12 @@
 namespace converter {
 namespace {
 
-constexpr double clarke_a = 6378.2064;
-constexpr double clarke_b = 6356.5838;
-constexpr double sphere_a = 6370.997;
+using namespace converter::testing;
 
-ProjectionParameters Params(std::array<double, 9> elements) {
-    ProjectionParameters p;
-    p.element = elements;
-    return p;
-}
-
-const ProjectionParameters conic_north =
-    Params({clarke_a, clarke_b, 29.5, 45.5, -96, 0, 0, 0, 0});
 const ProjectionParameters sphere_merc =
-    Params({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
+    parameters({sphere_a, sphere_a, 0, 0, 0, 0, 0, 0, 0});
 
-// What the previous point left in MapPair; a refused point must keep it.
-const MapPair sentinel{123.25, -456.5};
-
-TEST(OutcomeMessages, TheOldProgramsLinesAndTheirOneLineForm) {
+TEST(OutcomeMessages, ConsoleLinesAndTheirOneLineForm) {
     struct Case {
         Outcome outcome;
         std::string_view first, second, one_line;
@@ -90,7 +79,7 @@ TEST(ConsoleProjection, SameCodeReusesConstantsUntilLastCodeIsReset) {
 
     // A change of code sets the new code up, and 1 and 6 are one projection.
     const ProjectionParameters tm =
-        Params({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
+        parameters({clarke_a, clarke_b, -105, 0.9996, 0, 0, 0, 0, 0});
     MapPair one{};
     MapPair six{};
     projection.project_point({-104, 40}, one, last_code, 1, tm);
@@ -117,12 +106,12 @@ TEST(ConsoleProjection, EveryRefusalIsShownAgainAndKeepsMapPair) {
         {"illegal code 9", 9, conic_north, {-96, 40}, {"ILLEGAL PROJECTION"}},
         {"Albers 20 and -20",
          2,
-         Params({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
+         parameters({clarke_a, clarke_b, 20, -20, -96, 0, 0, 0, 0}),
          {-96, 40},
          equal_latitudes},
         {"Oblique Mercator points of one latitude",
          7,
-         Params({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20}),
+         parameters({clarke_a, clarke_b, 1, 0, 0, 0, 10, 0, 20}),
          {15, 1},
          {" IMPROPER PARAMETER"}},
         {"Mercator beyond 90 degrees",
@@ -137,12 +126,12 @@ TEST(ConsoleProjection, EveryRefusalIsShownAgainAndKeepsMapPair) {
          {"TRANSFORMATION CANNOT BE COMPUTED AT THE POLES"}},
         {"Transverse Mercator sphere 90 degrees east",
          1,
-         Params({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0}),
+         parameters({sphere_a, sphere_a, 0, 1, 0, 0, 0, 0, 0}),
          {90, 0},
          {"POINT PROJECTS INTO INFINITY"}},
         {"semi-major axis 0",
          5,
-         Params({0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         parameters({0, 0, 0, 0, 0, 0, 0, 0, 0}),
          {10, 10},
          {"POINT CANNOT BE PROJECTED"}},
     };
@@ -174,7 +163,7 @@ TEST(ConsoleProjection, FailedSetUpIsTriedAgainWithTheParametersOfTheCall) {
     ConsoleProjection projection(screen);
     std::int16_t last_code = 0;
     ProjectionParameters params =
-        Params({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
+        parameters({sphere_a, sphere_a, 20, -20, 0, 0, 0, 0, 0});
     MapPair map = sentinel;
     projection.project_point({5, 30}, map, last_code, 2, params);
     EXPECT_EQ(map, sentinel);
