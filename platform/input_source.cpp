@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace converter {
@@ -50,22 +51,76 @@ class BufferedInput : public InputSource {
         return buffer_[position_++];
     }
 
+    std::optional<char> peek_char(int wait_milliseconds) override {
+        if (position_ == buffer_.size() &&
+            !(arrives_within(wait_milliseconds) && refill())) {
+            return std::nullopt;
+        }
+        return buffer_[position_];
+    }
+
   protected:
     // Replaces the consumed buffer by new bytes; false at the end of input.
     virtual bool refill() = 0;
+    // True when more bytes can be read without waiting beyond the time.
+    virtual bool arrives_within(int wait_milliseconds) = 0;
     std::string buffer_;
     std::size_t position_ = 0;
 };
 
 class DescriptorInput final : public BufferedInput {
   public:
-    explicit DescriptorInput(int fd) : fd_(fd) {}
+    DescriptorInput(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {}
+
+    void set_woken(std::function<void()> woken) override {
+        woken_ = std::move(woken);
+    }
 
   private:
+    bool arrives_within(int wait_milliseconds) override {
+        if (ended_) {
+            return false;
+        }
+        pollfd input{fd_, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&input, 1, wait_milliseconds);
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0;
+    }
+
+    // Waits until the descriptor has input, running `woken_` for each wake.
+    void wait_for_input() {
+        if (wake_fd_ < 0) {
+            return; // read(2) itself waits
+        }
+        for (;;) {
+            pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return; // read(2) tells what is wrong
+            }
+            if ((watched[1].revents & POLLIN) != 0) {
+                char drained[64];
+                while (::read(wake_fd_, drained, sizeof drained) > 0) {
+                }
+                if (woken_) {
+                    woken_();
+                }
+            }
+            if (watched[0].revents != 0) {
+                return;
+            }
+        }
+    }
+
     bool refill() override {
         if (ended_) {
             return false;
         }
+        wait_for_input();
         char block[4096];
         for (;;) {
             const ssize_t got = ::read(fd_, block, sizeof block);
@@ -86,6 +141,8 @@ class DescriptorInput final : public BufferedInput {
         }
     }
     int fd_;
+    int wake_fd_;
+    std::function<void()> woken_;
     bool ended_ = false;
 };
 
@@ -95,12 +152,13 @@ class TextInput final : public BufferedInput {
 
   private:
     bool refill() override { return false; }
+    bool arrives_within(int) override { return false; }
 };
 
 } // namespace
 
-std::unique_ptr<InputSource> make_descriptor_input(int fd) {
-    return std::make_unique<DescriptorInput>(fd);
+std::unique_ptr<InputSource> make_descriptor_input(int fd, int wake_fd) {
+    return std::make_unique<DescriptorInput>(fd, wake_fd);
 }
 
 std::unique_ptr<InputSource> make_text_input(std::string text) {

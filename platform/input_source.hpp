@@ -4,6 +4,7 @@
 // a keystroke takes exactly one character, a line feed included, so that a
 // whole dialogue can be piped.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +18,24 @@ class InputSource {
     virtual std::optional<std::string> read_line() = 0;
     // Empty optional: the input has ended.
     virtual std::optional<char> read_char() = 0;
+    // The next character, left to be read, waiting at most `wait_milliseconds`
+    // for it to arrive: tells a keystroke of several bytes from keystrokes
+    // that follow one another. Empty optional: none came in time, or the
+    // input has ended.
+    virtual std::optional<char> peek_char(int wait_milliseconds) {
+        static_cast<void>(wait_milliseconds);
+        return std::nullopt;
+    }
+    // `woken` runs whenever a read that waits for input is woken (a signal
+    // handler wrote to the source's wake descriptor); the read then waits on.
+    virtual void set_woken(std::function<void()> woken) {
+        static_cast<void>(woken);
+    }
 };
 
-// Reads a file descriptor (standard input) in blocks of its own.
-std::unique_ptr<InputSource> make_descriptor_input(int fd);
+// Reads a file descriptor (standard input) in blocks of its own. While it
+// waits for input, a byte written to `wake_fd` (when not -1) wakes it.
+std::unique_ptr<InputSource> make_descriptor_input(int fd, int wake_fd = -1);
 // Serves a fixed text, for tests and fuzzing.
 std::unique_ptr<InputSource> make_text_input(std::string text);
 

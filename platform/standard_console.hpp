@@ -2,10 +2,14 @@
 // The two renderings of the console on standard input and output.
 //
 // Terminal (standard output is a terminal): ANSI escapes, bright white on blue,
-// rows 1 to 24 as the scroll region so that row 25 stays free for the progress
-// counter, keystrokes read raw without echo. The terminal's modes, colours and
-// scroll region are put back by finish(), at exit and on SIGINT, SIGTERM,
-// SIGHUP.
+// the 80x25 screen in the terminal's top left corner. On a terminal of fewer
+// than 25 rows (12 at least) row 25 is its last row and the text area the rows
+// above it (see ScreenModel). The text area is the scroll region, so that the
+// counter row stays put. Keystrokes are read raw without the terminal's echo;
+// the console echoes them. A resize (SIGWINCH) is followed with a repaint; a
+// terminal narrower than 80 columns is told once, on its last row, that the
+// console needs 80. The terminal's modes, colours and scroll region are put
+// back by finish(), at exit and on SIGINT, SIGTERM, SIGHUP, SIGQUIT.
 //
 // Transcript (standard output is not a terminal): plain text. A positioned
 // write starts on a fresh line; clearing writes nothing; writes to row 25 are
@@ -32,17 +36,28 @@ using OutputSink = std::function<void(std::string_view)>;
 std::unique_ptr<Console>
 make_transcript_console(std::unique_ptr<InputSource> input, OutputSink sink,
                         bool answers_typed = false);
-// `input_is_terminal`: keystrokes and answers are typed (raw keystroke mode,
-// the terminal echoes answers); otherwise answers are echoed by the console.
+// A terminal's size in character cells.
+struct TerminalSize {
+    int rows = console_rows;
+    int columns = console_columns;
+};
+// Tells the terminal's size when it may have changed: asked once as the
+// console is made and then at each repaint. Empty optional: no change.
+using TerminalSizeWatch = std::function<std::optional<TerminalSize>()>;
+
+// `input_is_terminal`: keystrokes and answers are typed; the terminal's echo is
+// off and the console echoes and edits each answer where its question ends.
+// Otherwise answers are read as lines and echoed by the console. Without a
+// `watch` the terminal is taken to be 80x25.
 std::unique_ptr<Console>
 make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
-                      bool input_is_terminal);
+                      bool input_is_terminal, TerminalSizeWatch watch = {});
 
 // The console for this process: terminal or transcript by what standard output
 // is, reading standard input. Installs the restore-on-exit handlers, the
 // interrupt handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT: terminal restored, the
-// interrupt line written, the program ended by the signal itself), and ignores
-// SIGPIPE.
+// interrupt line written, the program ended by the signal itself), for a
+// terminal the resize handler (SIGWINCH), and ignores SIGPIPE.
 std::unique_ptr<Console> make_standard_console();
 
 // How standard output failed, when a write to it failed: "standard output

@@ -2,13 +2,15 @@
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,26 +19,57 @@ namespace converter {
 namespace {
 
 // Puts the terminal back: default colours, the whole screen as scroll region,
-// the cursor below the last row. Written with write(2) so that the signal
-// handler can use it too.
-constexpr char restore_sequence[] = "\x1b[0m\x1b[r\x1b[25;1H\r\n";
+// the cursor below the console's last row. Made without allocating, so that
+// the signal handler can use it too; `row`: the console's last row on the
+// terminal.
+struct RestoreText {
+    char text[32];
+    std::size_t length;
+};
+RestoreText restore_text(int row) {
+    RestoreText restore{};
+    const auto add = [&restore](const char *part) {
+        for (; *part != 0; ++part) {
+            restore.text[restore.length++] = *part;
+        }
+    };
+    add("\x1b[0m\x1b[r\x1b[");
+    char digits[8];
+    int count = 0;
+    for (int left = row < 1 ? 1 : row; left > 0 && count < 7; left /= 10) {
+        digits[count++] = static_cast<char>('0' + left % 10);
+    }
+    while (count > 0) {
+        restore.text[restore.length++] = digits[--count];
+    }
+    add(";1H\r\n");
+    return restore;
+}
 
 struct SavedTerminal {
     std::atomic<bool> active{false};
     bool have_modes = false;
     termios modes{};
+    // The console's keystroke mode, while it is set.
+    std::atomic<bool> keys_set{false};
+    termios keys{};
+    std::atomic<int> last_row{console_rows}; // the console's last row shown
 };
 SavedTerminal saved_terminal;
 
-void restore_terminal() {
-    if (!saved_terminal.active.exchange(false)) {
-        return;
-    }
+void put_terminal_back() {
     if (saved_terminal.have_modes) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
     }
+    const RestoreText restore = restore_text(saved_terminal.last_row.load());
     [[maybe_unused]] const ssize_t ignored =
-        ::write(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+        ::write(STDOUT_FILENO, restore.text, restore.length);
+}
+
+void restore_terminal() {
+    if (saved_terminal.active.exchange(false)) {
+        put_terminal_back();
+    }
 }
 
 // The line that an interrupt writes on standard error. The run rewrites it as
@@ -88,6 +121,100 @@ void install_restore_handlers(bool have_terminal_input) {
     std::atexit(restore_terminal);
 }
 
+// A resize sets the flag and writes a byte to the pipe, which wakes a read
+// that waits for a keystroke; the console then asks for the size and paints
+// the screen anew. Coming back from a suspension (Ctrl-Z, then fg) does the
+// same, after the keystroke mode is set again.
+struct ResizeSignal {
+    std::atomic<bool> resized{true}; // the size has not been asked for yet
+    int pipe[2] = {-1, -1};
+};
+ResizeSignal resize_signal;
+
+void ask_for_repaint() {
+    resize_signal.resized = true;
+    if (resize_signal.pipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(resize_signal.pipe[1], "w", 1);
+    }
+}
+
+extern "C" void note_resize(int) {
+    const int saved_errno = errno;
+    ask_for_repaint();
+    errno = saved_errno;
+}
+
+extern "C" void note_continue(int) {
+    const int saved_errno = errno;
+    if (saved_terminal.active && saved_terminal.keys_set) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.keys);
+    }
+    ask_for_repaint();
+    errno = saved_errno;
+}
+
+void install_suspend_handler();
+
+// The shell gets its terminal back while the program is stopped.
+extern "C" void suspend_on_signal(int) {
+    const int saved_errno = errno;
+    if (saved_terminal.active) {
+        put_terminal_back();
+    }
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    ::raise(SIGTSTP); // stopped here until continued
+    install_suspend_handler();
+    errno = saved_errno;
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+void install_suspend_handler() { install_handler(SIGTSTP, suspend_on_signal); }
+
+// Returns the descriptor that a resize makes readable, -1 without one.
+int install_terminal_handlers() {
+    if (::pipe(resize_signal.pipe) != 0) {
+        resize_signal.pipe[0] = resize_signal.pipe[1] = -1;
+    } else {
+        for (const int fd : resize_signal.pipe) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    install_handler(SIGWINCH, note_resize);
+    install_handler(SIGCONT, note_continue);
+    // Ignored on entry (a shell without job control): stays ignored.
+    struct sigaction previous {};
+    if (::sigaction(SIGTSTP, nullptr, &previous) == 0 &&
+        previous.sa_handler != SIG_IGN) {
+        install_suspend_handler();
+    }
+    return resize_signal.pipe[0];
+}
+
+std::optional<TerminalSize> standard_output_size() {
+    if (!resize_signal.resized.exchange(false)) {
+        return std::nullopt;
+    }
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+        size.ws_col == 0) {
+        return std::nullopt;
+    }
+    return TerminalSize{size.ws_row, size.ws_col};
+}
+
 std::string cursor_to(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -100,41 +227,67 @@ std::string colour_code(int colour, bool background) {
     return std::to_string((background ? 40 : 30) + base + (bright ? 60 : 0));
 }
 
+// How long the bytes of one keystroke (an arrow key's escape sequence, a
+// UTF-8 character) may lag behind its first byte.
+constexpr int keystroke_wait_milliseconds = 30;
+
+constexpr char control_d = '\x04';
+constexpr char control_h = '\x08';
+constexpr char control_u = '\x15';
+constexpr char escape = '\x1b';
+constexpr char delete_key = '\x7f';
+
 // The terminal shows the screen model: every operation goes to the model, and
 // at each flush the rows that differ from what the terminal shows are
 // repainted. The progress counter thus costs a grid write per record and a
-// repaint of row 25 a few dozen times a second.
+// repaint of its row a few dozen times a second.
 class TerminalConsole final : public Console {
   public:
     TerminalConsole(std::unique_ptr<InputSource> input, OutputSink sink,
-                    bool input_is_terminal)
+                    bool input_is_terminal, TerminalSizeWatch watch)
         : mirror_(std::make_unique<ScreenModelInput>()),
           input_(std::move(input)), sink_(std::move(sink)),
-          typed_(input_is_terminal) {
+          watch_(std::move(watch)), typed_(input_is_terminal) {
         mirror_.keep_scrolled_off(false);
-        for (auto &line : painted_) {
-            line.fill(' ');
+        for (ScreenModel::Row &line : painted_) {
+            line.fill(blank_cell);
+        }
+        if (watch_) {
+            if (const std::optional<TerminalSize> size = watch_()) {
+                take_size(*size);
+            }
+        }
+        if (typed_) {
+            input_->set_woken([this] { flush(); });
+            if (saved_terminal.have_modes) {
+                // The console echoes what is typed, where its question
+                // ends; typed-ahead keystrokes wait unseen until then.
+                termios keys = saved_terminal.modes;
+                keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+                keys.c_cc[VMIN] = 1;
+                keys.c_cc[VTIME] = 0;
+                saved_terminal.keys = keys;
+                keys_mode_set_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+                saved_terminal.keys_set = keys_mode_set_;
+            }
         }
     }
     ~TerminalConsole() override { finish(); }
 
     void key_legend_off() override {
-        // Keeps row 25 out of the scroll region, so typed answers never move
-        // it.
-        pending_ += "\x1b[1;24r";
+        // Keeps the counter row out of the scroll region.
+        pending_ += scroll_region();
         started_ = true;
     }
     void set_colours(int foreground, int background) override {
-        pending_ += "\x1b[" + colour_code(foreground, false) + ";" +
-                    colour_code(background, true) + "m";
+        colours_ = "\x1b[" + colour_code(foreground, false) + ";" +
+                   colour_code(background, true) + "m";
+        pending_ += colours_;
         mirror_.set_colours(foreground, background);
     }
     void clear() override {
-        pending_ += "\x1b[2J";
-        for (auto &line : painted_) {
-            line.fill(' ');
-        }
         mirror_.clear();
+        repaint_all();
     }
     void locate(int row, int column) override { mirror_.locate(row, column); }
     void write(std::string_view text) override {
@@ -148,15 +301,14 @@ class TerminalConsole final : public Console {
     std::optional<std::string> read_line(std::string_view prompt) override {
         mirror_.write(prompt);
         flush();
+        if (typed_) {
+            return edit_answer();
+        }
         std::optional<std::string> answer = input_->read_line();
         if (answer) {
             // The screen is repainted from the model: an answer's control
             // characters must not reach the terminal raw.
             mirror_.echo_answer(escape_controls(*answer));
-            if (typed_) {
-                // The terminal has echoed the answer and scrolled for Enter.
-                painted_ = mirror_.grid();
-            }
         }
         return answer;
     }
@@ -166,36 +318,20 @@ class TerminalConsole final : public Console {
         if (!typed_) {
             return input_->read_char().has_value();
         }
-        termios raw = saved_terminal.modes;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        char key = 0;
-        ssize_t got;
-        do {
-            got = ::read(STDIN_FILENO, &key, 1);
-        } while (got < 0 && errno == EINTR);
-        // A function or arrow key sends several bytes: they make one keystroke.
-        pollfd more{STDIN_FILENO, POLLIN, 0};
-        while (got > 0 && key == '\x1b' && ::poll(&more, 1, 30) > 0) {
-            char rest[16];
-            if (::read(STDIN_FILENO, rest, sizeof rest) <= 0) {
-                break;
-            }
-        }
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
-        return got > 0;
+        return !input_ended_ && read_key().has_value();
     }
     void finish() override {
         if (started_) {
             flush();
-            pending_ += restore_sequence;
+            const RestoreText restore = restore_text(last_row());
+            pending_.append(restore.text, restore.length);
             started_ = false;
             saved_terminal.active = false;
-            if (saved_terminal.have_modes) {
-                ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
-            }
+        }
+        if (keys_mode_set_) {
+            saved_terminal.keys_set = false;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
+            keys_mode_set_ = false;
         }
         send();
     }
@@ -207,20 +343,200 @@ class TerminalConsole final : public Console {
         std::optional<std::string> read_line() override { return std::nullopt; }
         std::optional<char> read_char() override { return std::nullopt; }
     };
+    static constexpr ScreenModel::Cell blank_cell = {' ', 0, 0, 0};
 
-    void flush() {
-        const ScreenModel::Grid &grid = mirror_.grid();
-        for (std::size_t r = 0; r < grid.size(); ++r) {
-            if (grid[r] != painted_[r]) {
-                pending_ += cursor_to(static_cast<int>(r) + 1, 1);
-                pending_.append(grid[r].data(), grid[r].size());
-                painted_[r] = grid[r];
+    // One keystroke: a character (a UTF-8 sequence whole), or the escape
+    // sequence of a function, arrow or editing key. Empty optional: the
+    // input has ended.
+    std::optional<std::string> read_key() {
+        const std::optional<char> first = input_->read_char();
+        if (!first) {
+            input_ended_ = true;
+            return std::nullopt;
+        }
+        std::string key(1, *first);
+        if (*first == escape) {
+            // ESC [ or ESC O starts a sequence; ESC before anything else
+            // is the Escape key by itself.
+            const std::optional<char> next =
+                input_->peek_char(keystroke_wait_milliseconds);
+            if (!next || (*next != '[' && *next != 'O')) {
+                return key;
+            }
+            key += *input_->read_char();
+            while (const std::optional<char> c =
+                       input_->peek_char(keystroke_wait_milliseconds)) {
+                const auto byte = static_cast<unsigned char>(*c);
+                if (byte < 0x20 || byte > 0x7e) {
+                    break;
+                }
+                key += *input_->read_char();
+                if (byte >= 0x40 || next == 'O') {
+                    break; // the final byte
+                }
+            }
+            return key;
+        }
+        const std::size_t length = utf8_sequence_length(*first);
+        while (key.size() < length) {
+            const std::optional<char> c =
+                input_->peek_char(keystroke_wait_milliseconds);
+            if (!c || !is_utf8_continuation(*c)) {
+                break;
+            }
+            key += *input_->read_char();
+        }
+        return key;
+    }
+
+    // Reads an answer keystroke by keystroke, echoing it after the question:
+    // Backspace and Delete erase the last character, Ctrl-U the whole
+    // answer; Enter ends it; Ctrl-D on an empty answer ends the input. Other
+    // control keys are no part of an answer.
+    std::optional<std::string> edit_answer() {
+        if (input_ended_) {
+            return std::nullopt;
+        }
+        std::string answer;
+        std::vector<std::size_t> starts; // where each character begins
+        for (;;) {
+            const std::optional<std::string> key = read_key();
+            if (!key) {
+                if (answer.empty()) {
+                    return std::nullopt;
+                }
+                break; // the line so far is the last answer
+            }
+            const char c = (*key)[0];
+            if (c == '\r' || c == '\n') {
+                // A carriage return and line feed make one Enter.
+                if (c == '\r' && input_->peek_char(0) == '\n') {
+                    input_->read_char();
+                }
+                break;
+            }
+            if (c == control_d && answer.empty()) {
+                input_ended_ = true;
+                return std::nullopt;
+            }
+            const std::size_t erase =
+                c == delete_key || c == control_h || *key == "\x1b[3~" ? 1
+                : c == control_u ? starts.size()
+                                 : 0;
+            if (erase > 0 && !starts.empty()) {
+                const std::size_t count = std::min(erase, starts.size());
+                answer.resize(starts[starts.size() - count]);
+                starts.resize(starts.size() - count);
+                mirror_.erase_typed(count);
+            } else if (static_cast<unsigned char>(c) >= 0x20 &&
+                       c != delete_key) {
+                starts.push_back(answer.size());
+                answer += *key;
+                mirror_.echo_typed(*key);
+            } else {
+                continue;
+            }
+            if (!input_->peek_char(0)) {
+                flush(); // shown once the keystrokes typed ahead are taken
             }
         }
-        pending_ += cursor_to(mirror_.cursor_row(),
-                              mirror_.cursor_column() > console_columns
-                                  ? console_columns
-                                  : mirror_.cursor_column());
+        mirror_.echo_answer({});
+        flush();
+        return answer;
+    }
+
+    std::string scroll_region() const {
+        return "\x1b[1;" + std::to_string(mirror_.shown_rows() - 1) + "r";
+    }
+    int last_row() const { return std::min(size_.rows, console_rows); }
+
+    // A new size (or the same, after a suspension): the model follows it,
+    // and the terminal, whose own reflow of what it showed is not known, is
+    // painted anew.
+    void take_size(const TerminalSize &size) {
+        size_ = size;
+        mirror_.resize(size.rows);
+        saved_terminal.last_row = last_row();
+        if (size.columns >= console_columns) {
+            notice_ = false; // wide enough now: the counter row is the model's
+        } else if (!notice_given_) {
+            notice_given_ = true;
+            notice_ = true;
+            notice_over_ = counter_row();
+        }
+    }
+    void follow_resize() {
+        if (!watch_) {
+            return;
+        }
+        if (const std::optional<TerminalSize> size = watch_()) {
+            take_size(*size);
+            if (started_) {
+                pending_ += scroll_region();
+            }
+            repaint_all();
+        }
+    }
+    void repaint_all() {
+        pending_ += colours_ + "\x1b[2J";
+        for (ScreenModel::Row &line : painted_) {
+            line.fill(blank_cell);
+        }
+        notice_painted_ = false;
+    }
+    const ScreenModel::Row &counter_row() const {
+        return mirror_
+            .grid()[static_cast<std::size_t>(mirror_.shown_rows() - 1)];
+    }
+
+    // The notice that a narrow terminal gets, on the counter row until the
+    // program writes there. True while it holds the row.
+    bool notice_holds_counter_row() {
+        if (!notice_) {
+            return false;
+        }
+        if (counter_row() != notice_over_) {
+            notice_ = false;
+            // Repainted whole, over the notice.
+            painted_[static_cast<std::size_t>(mirror_.shown_rows() - 1)].fill(
+                ScreenModel::Cell{});
+            return false;
+        }
+        if (!notice_painted_) {
+            std::string notice =
+                "The console needs 80 columns; this terminal has " +
+                std::to_string(size_.columns) + ".";
+            notice.resize(std::min(
+                notice.size(),
+                static_cast<std::size_t>(std::max(size_.columns - 1, 1))));
+            pending_ += cursor_to(mirror_.shown_rows(), 1) + notice + "\x1b[K";
+            notice_painted_ = true;
+        }
+        return true;
+    }
+
+    void flush() {
+        follow_resize();
+        const ScreenModel::Grid &grid = mirror_.grid();
+        const auto rows = static_cast<std::size_t>(mirror_.shown_rows());
+        const bool notice = notice_holds_counter_row();
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (grid[r] == painted_[r] || (notice && r + 1 == rows)) {
+                continue;
+            }
+            // The row's text; the rest of the row is erased, which a full
+            // row leaves alone (the cursor waits on its last column).
+            const std::string text = ScreenModel::text_of(grid[r]);
+            pending_ += cursor_to(static_cast<int>(r) + 1, 1);
+            pending_ += text;
+            if (grid[r].back() == blank_cell) {
+                pending_ += "\x1b[K";
+            }
+            painted_[r] = grid[r];
+        }
+        pending_ +=
+            cursor_to(mirror_.cursor_row(),
+                      std::min(mirror_.cursor_column(), console_columns));
         send();
         last_flush_ = std::chrono::steady_clock::now();
     }
@@ -241,8 +557,17 @@ class TerminalConsole final : public Console {
     ScreenModel::Grid painted_{};
     std::unique_ptr<InputSource> input_;
     OutputSink sink_;
+    TerminalSizeWatch watch_;
+    TerminalSize size_;
     bool typed_;
     bool started_ = false;
+    bool keys_mode_set_ = false;
+    bool input_ended_ = false; // Ctrl-D, or the terminal's input ended
+    bool notice_given_ = false;
+    bool notice_ = false; // the narrow-terminal notice holds the counter row
+    bool notice_painted_ = false;
+    ScreenModel::Row notice_over_{}; // the counter row under the notice
+    std::string colours_;            // as last set
     std::string pending_;
     std::chrono::steady_clock::time_point last_flush_ =
         std::chrono::steady_clock::now();
@@ -276,9 +601,9 @@ void write_all(int fd, std::string_view text) {
 
 std::unique_ptr<Console>
 make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
-                      bool input_is_terminal) {
-    return std::make_unique<TerminalConsole>(std::move(input), std::move(sink),
-                                             input_is_terminal);
+                      bool input_is_terminal, TerminalSizeWatch watch) {
+    return std::make_unique<TerminalConsole>(
+        std::move(input), std::move(sink), input_is_terminal, std::move(watch));
 }
 
 std::optional<std::string> standard_output_problem() {
@@ -311,8 +636,10 @@ std::unique_ptr<Console> make_standard_console() {
     if (::isatty(STDOUT_FILENO)) {
         const bool typed = ::isatty(STDIN_FILENO) != 0;
         install_restore_handlers(typed);
-        return make_terminal_console(make_descriptor_input(STDIN_FILENO),
-                                     std::move(to_stdout), typed);
+        const int resized = install_terminal_handlers();
+        return make_terminal_console(
+            make_descriptor_input(STDIN_FILENO, typed ? resized : -1),
+            std::move(to_stdout), typed, standard_output_size);
     }
     return make_transcript_console(make_descriptor_input(STDIN_FILENO),
                                    std::move(to_stdout),

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 namespace converter {
 namespace {
@@ -51,26 +54,85 @@ TEST(ScreenModel, LineBreakOnRow24ScrollsOnlyWhenTextFollows) {
 
 TEST(ScreenModel, TextAfterTheCounterReturnsToTheTextArea) {
     // The selection loop: question on row 24, counter on row 25, then the
-    // empty line and the question again.
-    ScreenModel screen("-1\n0\n");
-    screen.locate(24, 1);
-    EXPECT_EQ(screen.read_number("ENTER CODE: "), -1.0);
-    for (int r = 1; r <= 17; ++r) {
-        screen.locate(25, 1);
-        screen.write(" " + std::to_string(r) + " ");
+    // empty line and the question again. On a terminal of fewer rows they
+    // are its last two; on one of more, rows 24 and 25 still.
+    for (const int rows : {25, 24, 12, 40}) {
+        SCOPED_TRACE(rows);
+        ScreenModel screen("-1\n0\n", rows);
+        const int last = screen.shown_rows() - 1; // the last text row
+        EXPECT_EQ(last, rows > 25 ? 24 : rows - 1);
+        screen.write_line("CORNERS(METERS) = 0");
+        screen.locate(24, 1);
+        EXPECT_EQ(screen.read_number("ENTER CODE: "), -1.0);
+        for (int r = 1; r <= 17; ++r) {
+            screen.locate(25, 1);
+            screen.write(" " + std::to_string(r) + " ");
+        }
+        screen.write_line("POINT CANNOT BE PROJECTED");
+        screen.write_line("");
+        screen.write("ENTER CODE: ");
+        // The question after a pass, above the counter.
+        EXPECT_EQ(screen.row(last), "ENTER CODE:");
+        EXPECT_EQ(screen.cursor_row(), last);
+        EXPECT_EQ(screen.row(last + 1), " 17");
+        screen.echo_answer("0");
+        // The answer's Enter scrolled the text area last.
+        EXPECT_EQ(screen.row(last - 4), "ENTER CODE: -1");
+        EXPECT_EQ(screen.row(last - 3), "POINT CANNOT BE PROJECTED");
+        EXPECT_EQ(screen.row(last - 2), "");
+        EXPECT_EQ(screen.row(last - 1), "ENTER CODE: 0");
+        EXPECT_EQ(screen.row(last), "");
+        EXPECT_EQ(screen.row(last + 1), " 17");
+        EXPECT_EQ(screen.dialogue().front(), "CORNERS(METERS) = 0");
     }
-    screen.write_line("POINT CANNOT BE PROJECTED");
-    screen.write_line("");
-    EXPECT_EQ(screen.read_number("ENTER CODE: "), 0.0);
-    EXPECT_EQ(screen.row(25), " 17");
-    // The answer's Enter scrolled the text area last.
-    EXPECT_EQ(screen.row(20), "ENTER CODE: -1");
-    EXPECT_EQ(screen.row(21), "POINT CANNOT BE PROJECTED");
-    EXPECT_EQ(screen.row(22), "");
-    EXPECT_EQ(screen.row(23), "ENTER CODE: 0");
-    EXPECT_EQ(screen.row(24), "");
 }
 
+// The title screen's lines, by the rows the program puts them on.
+constexpr int title_rows[] = {4, 6, 7, 10, 11, 14, 16, 17, 18, 24};
+
+void draw_title(ScreenModel &screen) {
+    for (const int row : title_rows) {
+        screen.locate(row, 10);
+        screen.write_line("line " + std::to_string(row));
+    }
+}
+
+TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
+    // Where each title line is shown; 0: scrolled off. On 24 rows only the
+    // last line moves up; on fewer the gaps close from the top.
+    struct Case {
+        int rows;
+        int shown[std::size(title_rows)];
+    };
+    const Case cases[] = {
+        {25, {4, 6, 7, 10, 11, 14, 16, 17, 18, 24}},
+        {40, {4, 6, 7, 10, 11, 14, 16, 17, 18, 24}},
+        {24, {4, 6, 7, 10, 11, 14, 16, 17, 18, 23}},
+        {20, {4, 6, 7, 10, 11, 14, 16, 17, 18, 19}},
+        {16, {1, 3, 4, 7, 8, 11, 12, 13, 14, 15}},
+        {12, {0, 1, 2, 5, 6, 7, 8, 9, 10, 11}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        ScreenModel screen("k", c.rows);
+        draw_title(screen);
+        for (std::size_t i = 0; i < std::size(title_rows); ++i) {
+            const std::string line =
+                std::string(9, ' ') + "line " + std::to_string(title_rows[i]);
+            if (c.shown[i] == 0) {
+                const auto &off = screen.scrolled_off();
+                EXPECT_NE(std::find(off.begin(), off.end(), line), off.end());
+                continue;
+            }
+            EXPECT_EQ(screen.row(c.shown[i]), line);
+        }
+        // The key prompt is always on the last text row, the counter row
+        // below it blank.
+        EXPECT_EQ(screen.row(screen.shown_rows() - 1),
+                  std::string(9, ' ') + "line 24");
+        EXPECT_EQ(screen.row(screen.shown_rows()), "");
+    }
+}
 TEST(ScreenModel, LongTextWrapsAndScrollsTheTextAreaOnly) {
     ScreenModel screen;
     screen.locate(25, 1);
@@ -80,6 +142,94 @@ TEST(ScreenModel, LongTextWrapsAndScrollsTheTextAreaOnly) {
     EXPECT_EQ(screen.row(23), std::string(74, ' ') + "ABCDEF");
     EXPECT_EQ(screen.row(24), "GHIJ");
     EXPECT_EQ(screen.row(25), "COUNTER");
+}
+
+TEST(ScreenModel, QuestionOnRow24OfAShortTerminal) {
+    // On 24 rows a question located on row 24 goes to row 23, below the
+    // dialogue so far: the dialogue keeps its rows while it leaves room,
+    // scrolls a row when it fills the text area, and is kept whole.
+    struct Case {
+        int lines;     // written from row 1 on before the question
+        int first_row; // where the first of them is then shown; 0: gone
+    };
+    for (const Case c : {Case{5, 1}, Case{22, 1}, Case{23, 0}, Case{30, 0}}) {
+        SCOPED_TRACE(c.lines);
+        ScreenModel screen("", 24);
+        std::vector<std::string> expected;
+        for (int i = 1; i <= c.lines; ++i) {
+            expected.push_back("line " + std::to_string(i));
+            screen.write_line(expected.back());
+        }
+        screen.locate(24, 1);
+        screen.write("CODE? ");
+        EXPECT_EQ(screen.row(23), "CODE?");
+        EXPECT_EQ(screen.row(24), "");
+        if (c.first_row != 0) {
+            EXPECT_EQ(screen.row(c.first_row), "line 1");
+        } else {
+            EXPECT_EQ(screen.row(22), expected.back());
+        }
+        expected.resize(expected.size() + (c.lines < 22 ? 22 - c.lines : 0));
+        expected.push_back("CODE?");
+        EXPECT_EQ(screen.dialogue(), expected);
+    }
+}
+
+TEST(ScreenModel, ResizeMovesTheCounterRowAndKeepsTheCursorShown) {
+    ScreenModel screen;
+    screen.write_line("CORNERS(METERS) = 0");
+    screen.locate(24, 1);
+    screen.write("ENTER CODE: ");
+    screen.locate(25, 1);
+    screen.write(" 7 ");
+    screen.write("");
+    screen.echo_typed("12");
+    screen.resize(16); // the text area's top rows go, the cursor stays
+    EXPECT_EQ(screen.shown_rows(), 16);
+    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
+    EXPECT_EQ(screen.row(16), " 7");
+    EXPECT_EQ(screen.cursor_row(), 15);
+    EXPECT_EQ(screen.cursor_column(), 15);
+    screen.resize(40); // taller: the text stays, the counter goes to row 25
+    EXPECT_EQ(screen.shown_rows(), 25);
+    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
+    EXPECT_EQ(screen.row(16), "");
+    EXPECT_EQ(screen.row(25), " 7");
+    screen.echo_answer("");
+    screen.locate(25, 1);
+    screen.write(" 8 ");
+    screen.write_line("");
+    screen.write("ENTER CODE: ");
+    EXPECT_EQ(screen.row(17), "ENTER CODE:");
+    EXPECT_EQ(screen.row(25), " 8");
+    screen.resize(5); // below the fewest rows: laid out for 12
+    EXPECT_EQ(screen.shown_rows(), fewest_terminal_rows);
+    EXPECT_EQ(screen.row(11), "ENTER CODE:");
+    EXPECT_EQ(screen.row(12), " 8");
+}
+
+TEST(ScreenModel, TypedCharactersTakeOneCellAndEraseBackOverTheWrap) {
+    ScreenModel screen("", 24);
+    screen.write("caf\xc3\xa9 ");
+    EXPECT_EQ(screen.cursor_column(), 6);
+    EXPECT_EQ(screen.text_at(1, 4, 1), "\xc3\xa9");
+    // A question ending at column 76 of the last text row; the answer
+    // wraps after its fourth character and the text area scrolls.
+    screen.locate(24, 1);
+    const std::string question(75, 'Q');
+    screen.write(question + " ");
+    screen.echo_typed("abcd\xe2\x82\xac");
+    screen.echo_typed("fg");
+    EXPECT_EQ(screen.row(22), question + " abcd");
+    EXPECT_EQ(screen.row(23), "\xe2\x82\xac"
+                              "fg");
+    screen.erase_typed(4);
+    EXPECT_EQ(screen.row(22), question + " abc");
+    EXPECT_EQ(screen.row(23), "");
+    EXPECT_EQ(screen.cursor_row(), 22);
+    EXPECT_EQ(screen.cursor_column(), 80);
+    screen.echo_typed("D");
+    EXPECT_EQ(screen.row(22), question + " abcD");
 }
 
 TEST(Transcript, HoldsBackRow25AndEchoesAnswers) {
@@ -115,6 +265,186 @@ TEST(Transcript, HoldsBackRow25AndEchoesAnswers) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
+// What a terminal shows of the console's output: as much of an ANSI
+// terminal as the console uses (cursor position, erasing, line feed at the
+// scroll region's foot, autowrap), a UTF-8 sequence taking one cell.
+class PaintedScreen {
+  public:
+    PaintedScreen(int rows, int columns) { resize(rows, columns); }
+    void resize(int rows, int columns) {
+        rows_ = rows;
+        columns_ = columns;
+        cells_.resize(static_cast<std::size_t>(rows));
+        for (auto &line : cells_) {
+            line.resize(static_cast<std::size_t>(columns), " ");
+        }
+        top_ = 1;
+        bottom_ = rows;
+        row_ = std::min(row_, rows);
+        column_ = std::min(column_, columns);
+    }
+    void feed(std::string_view bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (bytes.compare(i, 2, "\x1b[") == 0) {
+                std::size_t end = i + 2;
+                while (end + 1 < bytes.size() &&
+                       static_cast<unsigned char>(bytes[end]) < 0x40) {
+                    ++end;
+                }
+                control(bytes[end], bytes.substr(i + 2, end - i - 2));
+                i = end + 1;
+            } else if (bytes[i] == '\r') {
+                column_ = 1;
+                wrap_ = false;
+                ++i;
+            } else if (bytes[i] == '\n') {
+                line_feed();
+                ++i;
+            } else {
+                std::size_t n = 1;
+                while (i + n < bytes.size() &&
+                       (static_cast<unsigned char>(bytes[i + n]) & 0xc0) ==
+                           0x80) {
+                    ++n;
+                }
+                put(std::string(bytes.substr(i, n)));
+                i += n;
+            }
+        }
+    }
+    std::string row(int r) const {
+        std::string text;
+        for (const std::string &cell :
+             cells_[static_cast<std::size_t>(r - 1)]) {
+            text += cell;
+        }
+        return text.erase(text.find_last_not_of(' ') + 1);
+    }
+    int cursor_row() const { return row_; }
+    int cursor_column() const { return column_; }
+
+  private:
+    void control(char final, std::string_view parameters) {
+        std::vector<int> numbers{0};
+        for (const char c : parameters) {
+            if (c == ';') {
+                numbers.push_back(0);
+            } else if (c >= '0' && c <= '9') {
+                numbers.back() = numbers.back() * 10 + (c - '0');
+            }
+        }
+        const auto number = [&numbers](std::size_t i, int otherwise) {
+            return i < numbers.size() && numbers[i] > 0 ? numbers[i]
+                                                        : otherwise;
+        };
+        wrap_ = false;
+        if (final == 'H') {
+            row_ = std::min(number(0, 1), rows_);
+            column_ = std::min(number(1, 1), columns_);
+        } else if (final == 'K') {
+            for (int c = column_; c <= columns_; ++c) {
+                cell(row_, c) = " ";
+            }
+        } else if (final == 'J') {
+            for (int r = 1; r <= rows_; ++r) {
+                for (int c = 1; c <= columns_; ++c) {
+                    cell(r, c) = " ";
+                }
+            }
+        } else if (final == 'r') {
+            top_ = number(0, 1);
+            bottom_ = std::min(number(1, rows_), rows_);
+            row_ = column_ = 1;
+        }
+    }
+    void line_feed() {
+        if (row_ != bottom_) {
+            row_ = std::min(row_ + 1, rows_);
+            return;
+        }
+        for (int r = top_; r < bottom_; ++r) {
+            cells_[static_cast<std::size_t>(r - 1)] =
+                cells_[static_cast<std::size_t>(r)];
+        }
+        for (int c = 1; c <= columns_; ++c) {
+            cell(bottom_, c) = " ";
+        }
+    }
+    void put(std::string character) {
+        if (wrap_) {
+            column_ = 1;
+            line_feed();
+            wrap_ = false;
+        }
+        cell(row_, column_) = std::move(character);
+        if (column_ == columns_) {
+            wrap_ = true;
+        } else {
+            ++column_;
+        }
+    }
+    std::string &cell(int r, int c) {
+        return cells_[static_cast<std::size_t>(r - 1)]
+                     [static_cast<std::size_t>(c - 1)];
+    }
+
+    std::vector<std::vector<std::string>> cells_;
+    int rows_ = 0, columns_ = 0, top_ = 1, bottom_ = 0;
+    int row_ = 1, column_ = 1;
+    bool wrap_ = false;
+};
+
+// Keystrokes in bursts: the keystrokes of a burst are typed ahead, all there
+// at once; between two bursts `between` runs (with the number of the burst
+// to come), as a person looks at the screen, or resizes the terminal, before
+// typing on.
+class KeyBursts final : public InputSource {
+  public:
+    KeyBursts(std::vector<std::string> bursts,
+              std::function<void(std::size_t)> between = {})
+        : bursts_(std::move(bursts)), between_(std::move(between)) {}
+    std::optional<std::string> read_line() override {
+        std::string line;
+        while (const std::optional<char> c = read_char()) {
+            if (*c == '\n') {
+                return line;
+            }
+            line += *c;
+        }
+        return std::nullopt;
+    }
+    std::optional<char> read_char() override {
+        while (burst_ < bursts_.size() && at_ == bursts_[burst_].size()) {
+            at_ = 0;
+            if (++burst_ < bursts_.size() && between_) {
+                between_(burst_);
+            }
+        }
+        if (burst_ == bursts_.size()) {
+            return std::nullopt;
+        }
+        return bursts_[burst_][at_++];
+    }
+    std::optional<char> peek_char(int) override {
+        if (burst_ < bursts_.size() && at_ < bursts_[burst_].size()) {
+            return bursts_[burst_][at_];
+        }
+        return std::nullopt; // the next burst is not typed yet
+    }
+    void set_woken(std::function<void()> woken) override {
+        woken_ = std::move(woken);
+    }
+    // What a resize signal does while the console waits for a keystroke.
+    void wake() const { woken_(); }
+
+  private:
+    std::vector<std::string> bursts_;
+    std::function<void(std::size_t)> between_;
+    std::function<void()> woken_;
+    std::size_t burst_ = 0;
+    std::size_t at_ = 0;
+};
+
 TEST(Terminal, PaintsTheScreenInColourAndRestoresTheTerminal) {
     std::string out;
     auto console = make_terminal_console(
@@ -130,14 +460,162 @@ TEST(Terminal, PaintsTheScreenInColourAndRestoresTheTerminal) {
               std::string::npos); // row 25 out of the scroll region
     EXPECT_NE(out.find("\x1b[97;44m"),
               std::string::npos); // bright white on blue
-    EXPECT_NE(out.find("\x1b[4;1H" + std::string(28, ' ') + "    V E N T E X "),
-              std::string::npos);
+    EXPECT_NE(
+        out.find("\x1b[4;1H" + std::string(28, ' ') + "    V E N T E X\x1b[K"),
+        std::string::npos); // the row's text, the rest erased
     EXPECT_EQ(console->read_line("NAME: "), "DB");
     console->finish();
     const std::string restore = "\x1b[0m\x1b[r";
     ASSERT_GE(out.size(), restore.size());
     EXPECT_NE(out.rfind(restore), std::string::npos);
     EXPECT_GT(out.rfind(restore), out.find("NAME: DB")); // restored last
+}
+
+TEST(Terminal, TypedAnswersAreEditedAndEchoedWhereTheirQuestionEnds) {
+    std::string out;
+    PaintedScreen painted(25, 80);
+    // What the terminal shows after each burst of keystrokes.
+    std::vector<std::string> shown;
+    const std::string e_acute = "\xc3\xa9";
+    auto keys = std::make_unique<KeyBursts>(
+        std::vector<std::string>{
+            "ab\x7f",                     // Backspace
+            "c\x15x" + e_acute,           // Ctrl-U, then UTF-8
+            "\x7fy\x1b[Dz\x1b[3~\x04\tw", // Backspace, an arrow,
+            "\r\n",                       // Delete, Ctrl-D, Tab
+            "\x08\x04"},                  // Ctrl-H, Ctrl-D
+        [&](std::size_t) {
+            shown.push_back(painted.row(1) + "|" +
+                            std::to_string(painted.cursor_column()));
+        });
+    auto console = make_terminal_console(
+        std::move(keys),
+        [&](std::string_view t) {
+            out += t;
+            painted.feed(t);
+        },
+        true);
+    console->key_legend_off();
+    console->clear();
+    EXPECT_EQ(console->read_line("NAME: "), "xyw");
+    const std::vector<std::string> expected = {
+        "NAME: a|8", "NAME: x" + e_acute + "|9", "NAME: xyw|10"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(painted.cursor_row(), 2); // Enter went to the next row
+    EXPECT_EQ(painted.cursor_column(), 1);
+    // Ctrl-D on an empty answer ends the input; a key wait then ends too.
+    EXPECT_EQ(console->read_line("NEXT: "), std::nullopt);
+    EXPECT_EQ(painted.row(2), "NEXT:");
+    EXPECT_FALSE(console->wait_key());
+    console->finish();
+    // Nothing typed reaches the terminal but the answer's characters.
+    for (const std::string_view raw :
+         {"\x7f", "\x15", "\x04", "\t", "\x08", "\x1b[D", "\x1b[3~"}) {
+        EXPECT_EQ(out.find(raw), std::string::npos)
+            << testing::PrintToString(raw);
+    }
+}
+
+TEST(Terminal, KeyWaitTakesOneKeystrokeOfWhatIsTypedAhead) {
+    struct Case {
+        const char *typed; // all typed ahead
+        int keys;          // keystrokes before the answer
+    };
+    const Case cases[] = {
+        {"xDB\r", 1},
+        {"\x1b[ADB\r", 1},         // an arrow key's sequence
+        {"\x1b[15~\x1bOPDB\r", 2}, // F5 and F1
+        {"\x1b"
+         "DB\r",
+         1}, // Escape by itself, then the answer
+        {"\xc3\xa9\xe2\x82\xac"
+         "DB\r",
+         2},           // two UTF-8 characters
+        {"\rDB\r", 1}, // Enter as the key
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
+        auto console = make_terminal_console(
+            std::make_unique<KeyBursts>(std::vector<std::string>{c.typed}),
+            [](std::string_view) {}, true);
+        for (int k = 0; k < c.keys; ++k) {
+            EXPECT_TRUE(console->wait_key());
+        }
+        EXPECT_EQ(console->read_line("NAME: "), "DB");
+        EXPECT_FALSE(console->wait_key());
+    }
+}
+
+TEST(Terminal, ShortTerminalShowsTheQuestionAboveTheCounterAndFollowsResizes) {
+    TerminalSize size{24, 80};
+    bool resized = true;
+    PaintedScreen painted(24, 80);
+    std::string out;
+    KeyBursts *typing = nullptr;
+    const auto resize = [&](int rows, int columns) {
+        size = {rows, columns};
+        resized = true;
+        painted.resize(rows, columns);
+        typing->wake();
+    };
+    const auto expect_rows = [&](int question_row, int counter_row,
+                                 const std::string &counter) {
+        EXPECT_EQ(painted.row(question_row), "ENTER CODE:");
+        EXPECT_EQ(painted.row(counter_row), counter);
+        EXPECT_EQ(painted.cursor_row(), question_row);
+        EXPECT_EQ(painted.cursor_column(), 13);
+    };
+    auto keys = std::make_unique<KeyBursts>(
+        std::vector<std::string>{"-1\r", "0\r"}, [&](std::size_t) {
+            // Waiting at the question after the pass.
+            expect_rows(23, 24, " 7");
+            resize(40, 120);
+            expect_rows(23, 25, " 7");
+            EXPECT_EQ(painted.row(24), "");
+            resize(40, 60); // narrow: told once, on the counter row
+            expect_rows(23, 25,
+                        "The console needs 80 columns; this terminal has 60.");
+            resize(24, 80);
+            expect_rows(23, 24, " 7");
+            resize(24, 70);
+            expect_rows(23, 24, " 7");
+            resize(24, 80);
+        });
+    typing = keys.get();
+    auto console = make_terminal_console(
+        std::move(keys),
+        [&](std::string_view t) {
+            out += t;
+            painted.feed(t);
+        },
+        true,
+        [&]() -> std::optional<TerminalSize> {
+            if (!resized) {
+                return std::nullopt;
+            }
+            resized = false;
+            return size;
+        });
+    console->key_legend_off();
+    console->set_colours(colour_bright_white, colour_blue);
+    console->clear();
+    console->write_line("CORNERS(METERS) = 0");
+    console->locate(24, 1);
+    EXPECT_EQ(console->read_line("ENTER CODE: "), "-1");
+    for (int r = 1; r <= 7; ++r) {
+        console->locate(25, 1);
+        console->write(" " + std::to_string(r) + " ");
+    }
+    console->write_line("");
+    EXPECT_EQ(console->read_line("ENTER CODE: "), "0");
+    EXPECT_EQ(painted.row(22), "ENTER CODE: 0");
+    console->finish();
+    // The text area as scroll region, at each height; the terminal put
+    // back with the cursor below the last row.
+    EXPECT_NE(out.find("\x1b[1;23r"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
+    const std::string restore = "\x1b[0m\x1b[r\x1b[24;1H\r\n";
+    EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
 }
 
 } // namespace
