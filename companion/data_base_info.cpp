@@ -90,10 +90,11 @@ DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
                                std::size_t skipped_held) {
     DataBaseInfo info{};
     info.name = name;
-    info.index_path = name + ".NDX";
-    info.coordinate_path = name + ".LSF";
+    const DataBaseFiles files = find_data_base_files(name);
+    info.index_path = files.index_name;
+    info.coordinate_path = files.coordinate_name;
     info.layout = layout;
-    const DataBase data_base(info.index_path, info.coordinate_path, layout);
+    const DataBase data_base(files, layout);
     const DataBaseHeader header = data_base.read_data_base_header();
     info.feature_count = header.feature_count;
     info.corners = header.corners;

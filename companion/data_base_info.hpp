@@ -57,7 +57,10 @@ struct DataBaseInfo {
     std::int64_t converted_vertices;
 };
 
-// Opens NAME.NDX and NAME.LSF and reads the index record by record; throws
+// Opens the files of data base NAME as the converters find them
+// (find_data_base_files: NAME.NDX and NAME.LSF, NAME given with either
+// extension, or the two in any case of letters) and reads the index record by
+// record; `index_path` and `coordinate_path` name the files found. Throws
 // FatalError naming a file that cannot be opened or whose header records are
 // missing. At most `skipped_held` skipped features are kept in `skipped`.
 DataBaseInfo

@@ -63,6 +63,11 @@ records beyond the end of the coordinate file) are listed with the reason:
 the first 100 of them, then a line counting the rest. The index is read one
 record at a time, so a data base of any size takes little memory.
 
+NAME is found as ventex and kestex find it: NAME.NDX and NAME.LSF; NAME given
+with either extension; or the two files in NAME's folder in any case of
+letters (name.ndx and name.lsf from DOS media). Two files that differ only in
+case are an error that names both.
+
   --plane   a KESTRA data base: 8-byte coordinate records of plane x and y
             (default: VENTOL, 16-byte records of latitude and longitude)
   --json    the same facts as JSON, for scripts; the first 1000 skipped

@@ -1,5 +1,6 @@
 #include "conversion/conversion_run.hpp"
 
+#include "conversion/command_line.hpp"
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_plan.hpp"
 #include "platform/fatal_error.hpp"
@@ -84,6 +85,8 @@ std::string ask_file_name(
         &problem) {
     for (;;) {
         std::string answer = ask_question(console, question);
+        // Trailing blanks are no part of a file name.
+        answer.erase(answer.find_last_not_of(" \t") + 1);
         const std::optional<std::string> refused = problem(answer);
         if (!refused) {
             return answer;
@@ -95,27 +98,85 @@ std::string ask_file_name(
     }
 }
 
+void DialogueFront::open(const ProgramIdentity &program) {
+    console_.key_legend_off();
+    console_.set_colours(colour_bright_white, colour_blue);
+    console_.clear();
+    show_title_screen(program, console_);
+}
+
+std::string DialogueFront::file_name(Answer, std::string_view question,
+                                     const NameProblem &problem) {
+    return ask_file_name(console_, question, problem);
+}
+
+void DialogueFront::input_did_not_open(
+    std::initializer_list<std::string_view> lines, const std::string &) {
+    for (const std::string_view line : lines) {
+        console_.write_line(line);
+    }
+}
+
+std::optional<float> DialogueFront::next_selection() {
+    if (!selection_asked_) {
+        console_.locate(24, 1); // below the corner report
+        selection_asked_ = true;
+    }
+    const std::optional<double> answer =
+        console_.read_number(selection_question, NumberKind::single_precision);
+    // The end of input ends the run as an answer of 0 does.
+    const float selection = answer ? static_cast<float>(*answer) : 0.0f;
+    if (selection == 0.0f) {
+        return std::nullopt;
+    }
+    return selection;
+}
+
+void DialogueFront::show_message(std::string_view first_line,
+                                 std::string_view second_line) {
+    console_.write_line(first_line);
+    if (!second_line.empty()) {
+        console_.write_line(second_line);
+    }
+}
+
+void DialogueFront::show_key_notice(std::string_view text, int key_column,
+                                    std::string_view) {
+    console_.locate(25, 1);
+    console_.write(text);
+    console_.locate(25, key_column);
+    console_.wait_key(); // the key is discarded; at the end of input go on
+}
+
+void DialogueFront::record_done(std::int64_t record) {
+    console_.locate(25, 1);
+    console_.write(counter_text(record, counter_buffer_));
+}
+
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console) {
+    DialogueFront front(console);
+    run_conversion(program, source, front);
+}
+
+void run_conversion(const ProgramIdentity &program, VertexSource &source,
+                    RunFront &front) {
     set_interrupt_message(std::string(program.name) +
                           ": interrupted: no file was created");
-    console.key_legend_off();
+    front.open(program);
     VertexBuffers buffers;
-    console.set_colours(colour_bright_white, colour_blue);
-    console.clear();
-    show_title_screen(program, console);
 
-    const std::string data_base_name = ask_file_name(
-        console, program.data_base_question, [](const std::string &name) {
+    const std::string data_base_name = front.file_name(
+        Answer::data_base, program.data_base_question,
+        [](const std::string &name) {
             return file_name_problem(name, "the data base name");
         });
     // Opened and read before any output exists: a name that does not open
     // must not cost the files of an earlier run. Nothing is shown, so the
     // console of a good run is as it always was.
-    DataBase data_base(data_base_name + ".NDX", data_base_name + ".LSF",
-                       program.layout);
+    DataBase data_base(find_data_base_files(data_base_name), program.layout);
     const DataBaseHeader header = data_base.read_data_base_header();
-    source.ask_own_questions(console);
+    source.ask_own_questions(front);
 
     std::vector<GuardedFile> guarded = {
         {"the data base's index file", data_base.index_file().identity()},
@@ -125,16 +186,18 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     for (GuardedFile &file : source.guarded_inputs()) {
         guarded.push_back(std::move(file));
     }
-    const std::string location_name = ask_file_name(
-        console, location_question, [&guarded](const std::string &name) {
+    const std::string location_name = front.file_name(
+        Answer::location_file, location_question,
+        [&guarded](const std::string &name) {
             return output_name_problem(name, "the location data file", guarded);
         });
     guarded.push_back({"the location data file", identify_path(location_name)});
-    const std::string attribute_name = ask_file_name(
-        console, attribute_question, [&guarded](const std::string &name) {
-            return output_name_problem(name, "the attribute data file",
-                                       guarded);
-        });
+    const std::string attribute_name =
+        front.file_name(Answer::attribute_file, attribute_question,
+                        [&guarded](const std::string &name) {
+                            return output_name_problem(
+                                name, "the attribute data file", guarded);
+                        });
 
     const std::string interrupted =
         std::string(program.name) + ": interrupted: ";
@@ -150,24 +213,17 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     const LineFormat corner_format(source.corner_picture());
     for (const CoordinatePair &corner : header.corners) {
         const std::array<double, 2> values = source.corner_values(corner);
-        console.write_line(corner_format.to_string(values));
+        front.show_line(corner_format.to_string(values));
     }
 
     FeatureOutput output(location, attribute);
     output.set_feature_number(1);
-    console.locate(24, 1);
 
     const std::int64_t walked = records_walked(header.feature_count);
-    char counter_buffer[32];
-    for (;;) {
-        const std::optional<double> answer = console.read_number(
-            selection_question, NumberKind::single_precision);
-        // The end of input ends the run as an answer of 0 does.
-        const float selection = answer ? static_cast<float>(*answer) : 0.0f;
-        if (selection == 0.0f) {
-            break;
-        }
+    while (const std::optional<float> next = front.next_selection()) {
+        const float selection = *next;
         data_base.start_pass();
+        front.pass_started(walked);
         // An integer counter: a single-precision one would stop growing at
         // 2^24.
         for (std::int64_t r = 1; r <= walked; ++r) {
@@ -186,10 +242,9 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
                 }
                 output.write_feature(plan, record, buffers);
             }
-            console.locate(25, 1);
-            console.write(counter_text(r, counter_buffer));
+            front.record_done(r);
         }
-        console.write_line("");
+        front.pass_ended();
     }
 
     output.write_end();
@@ -202,36 +257,25 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
 constexpr std::string_view exit_status_usage =
     "\n"
     "Exit status: 0 after the answer 0 (or the end of input at the code "
-    "question)\n"
-    "with every point taken as it came; 3 when the run ended so but points "
-    "were\n"
-    "refused (a summary per message on standard error); 1 after any failure "
-    "(the\n"
-    "message names the file and what failed); 2 for a bad argument.\n";
+    "question,\n"
+    "or the last code of -s) with every point taken as it came; 3 when the "
+    "run\n"
+    "ended so but points were refused (a summary per message on standard "
+    "error);\n"
+    "1 after any failure (the message names the file and what failed); 2 for "
+    "a\n"
+    "command line that is not understood.\n";
 
-int program_main(int argc, char **argv, const ProgramIdentity &program,
-                 const std::function<std::unique_ptr<VertexSource>(Console &)>
-                     &make_source) {
-    if (argc > 1) {
-        const std::string_view argument = argv[1];
-        if (argc == 2 && (argument == "--help" || argument == "-h")) {
-            std::cout << program.usage << exit_status_usage;
-            return 0;
-        }
-        if (argc == 2 && argument == "--version") {
-            std::cout << program.name << " 1.00\n";
-            return 0;
-        }
-        std::cerr << program.name << ": unknown argument '" << argument
-                  << "'\n\n"
-                  << program.usage << exit_status_usage;
-        return 2;
-    }
-    std::unique_ptr<Console> console = make_standard_console();
-    std::unique_ptr<VertexSource> source = make_source(*console);
+namespace {
+
+// Makes the source, runs the conversion on `front` and ends as every run
+// ends; returns the exit status.
+int run_and_tell(const ProgramIdentity &program, RunFront &front,
+                 const VertexSourceMaker &make_source) {
+    std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
     try {
-        run_conversion(program, *source, *console);
+        run_conversion(program, *source, front);
     } catch (const FatalError &error) {
         failure = error.what();
     } catch (const std::bad_alloc &) {
@@ -239,7 +283,7 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
     }
     // Everything for standard error waits until the terminal is put back, so
     // that none of it lands on the dialogue's screen.
-    console->finish();
+    front.finish();
     const auto tell = [&program](std::string_view line) {
         std::cerr << program.name << ": " << escape_controls(line) << '\n';
     };
@@ -258,6 +302,41 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
         tell(line);
     }
     return refused.empty() ? 0 : 3;
+}
+
+} // namespace
+
+int program_main(int argc, char **argv, const ProgramIdentity &program,
+                 const VertexSourceMaker &make_source) {
+    if (argc > 1) {
+        const CommandLine command = read_command_line(
+            program, std::span<const char *const>(argv + 1, argv + argc));
+        switch (command.action) {
+        case CommandLine::Action::help:
+            std::cout << program.usage << exit_status_usage;
+            return 0;
+        case CommandLine::Action::version:
+            std::cout << program.name << " 1.00\n";
+            return 0;
+        case CommandLine::Action::not_understood:
+            std::cerr << program.name << ": "
+                      << escape_controls(command.problem) << "\n\n"
+                      << program.usage << exit_status_usage;
+            return 2;
+        case CommandLine::Action::run:
+            break;
+        }
+        install_interrupt_handlers();
+        CommandLineFront front(
+            command.run, write_standard_output, [](std::string_view text) {
+                // One write per call: stderr is unbuffered.
+                std::fwrite(text.data(), 1, text.size(), stderr);
+            });
+        return run_and_tell(program, front, make_source);
+    }
+    std::unique_ptr<Console> console = make_standard_console();
+    DialogueFront front(*console);
+    return run_and_tell(program, front, make_source);
 }
 
 } // namespace converter

@@ -3,7 +3,9 @@
 // files, data base, corner report and the selection loop. What varies between
 // the programs is how a coordinate record becomes a vertex (projected from
 // latitude and longitude into metres, or plane x and y as stored), together
-// with the questions that this needs; a VertexSource supplies it.
+// with the questions that this needs; a VertexSource supplies it. Where the
+// answers come from and how the run shows what it reports is a RunFront's
+// business: the dialogue on the console, or a command line.
 
 #include "mapdb/data_base.hpp"
 #include "platform/console.hpp"
@@ -12,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,13 +23,108 @@
 
 namespace converter {
 
+struct ProgramIdentity {
+    std::string_view name;  // "ventex": for usage and version texts
+    std::string_view title; // row 4 of the title screen
+    std::string_view data_base_question;
+    CoordinateLayout layout;
+    std::string_view usage; // the text of --help, before the exit status
+    // The command line takes the projection parameter file (-p).
+    bool takes_parameter_file = false;
+};
+
+// What a run asks for, in the order it asks.
+enum class Answer { data_base, parameter_file, location_file, attribute_file };
+
+// What is wrong with a name given for a file; empty when nothing is.
+using NameProblem =
+    std::function<std::optional<std::string>(const std::string &)>;
+
+// Where a run takes its answers and how it shows what it reports, from one
+// place: the dialogue on a console (DialogueFront), or a command line
+// (CommandLineFront, conversion/command_line.hpp). The run and the vertex
+// sources ask and show through nothing else.
+class RunFront {
+  public:
+    virtual ~RunFront() = default;
+
+    // Before the first question: the title screen, which waits for a key.
+    virtual void open(const ProgramIdentity &program) = 0;
+    // The name given for `answer` (asked with `question`) that `problem` finds
+    // nothing wrong with. Throws FatalError with the problem when no other
+    // name can be given.
+    virtual std::string file_name(Answer answer, std::string_view question,
+                                  const NameProblem &problem) = 0;
+    // An input named by an answer did not open. The dialogue shows
+    // `console_lines` and returns, so that the caller asks again; the command
+    // line throws FatalError with `failure`.
+    virtual void
+    input_did_not_open(std::initializer_list<std::string_view> console_lines,
+                       const std::string &failure) = 0;
+    // The code of the next pass; empty: the run ends as after the answer 0.
+    virtual std::optional<float> next_selection() = 0;
+
+    // A line of the report: a corner line.
+    virtual void show_line(std::string_view line) = 0;
+    // A message of one or two console lines (the second empty for one), e.g.
+    // a refused point's; blanks at either end belong to the console's text.
+    // The command line shows it as one line, without those blanks.
+    virtual void show_message(std::string_view first_line,
+                              std::string_view second_line) = 0;
+    // A message on row 25 that waits for a key with the cursor at
+    // `key_column`; the command line shows `line` instead and waits for
+    // nothing.
+    virtual void show_key_notice(std::string_view text, int key_column,
+                                 std::string_view line) = 0;
+
+    // A pass over `records` index records starts; record `record` (from 1)
+    // has been done; the pass has ended.
+    virtual void pass_started(std::int64_t records) = 0;
+    virtual void record_done(std::int64_t record) = 0;
+    virtual void pass_ended() = 0;
+
+    // After the run, whether it ended or failed: the console put back and
+    // whatever was held back written.
+    virtual void finish() = 0;
+};
+
+// The dialogue on a console: the title screen, the questions and the report
+// in the text area, the record counter and notices on row 25.
+class DialogueFront final : public RunFront {
+  public:
+    explicit DialogueFront(Console &console) : console_(console) {}
+
+    void open(const ProgramIdentity &program) override;
+    std::string file_name(Answer answer, std::string_view question,
+                          const NameProblem &problem) override;
+    void input_did_not_open(std::initializer_list<std::string_view> lines,
+                            const std::string &failure) override;
+    std::optional<float> next_selection() override;
+    void show_line(std::string_view line) override {
+        console_.write_line(line);
+    }
+    void show_message(std::string_view first_line,
+                      std::string_view second_line) override;
+    void show_key_notice(std::string_view text, int key_column,
+                         std::string_view line) override;
+    void pass_started(std::int64_t) override {}
+    void record_done(std::int64_t record) override;
+    void pass_ended() override { console_.write_line(""); }
+    void finish() override { console_.finish(); }
+
+  private:
+    Console &console_;
+    bool selection_asked_ = false;
+    char counter_buffer_[32] = {};
+};
+
 class VertexSource {
   public:
     virtual ~VertexSource() = default;
     // The program's own questions, asked after the data base name and before
     // the output file names.
-    virtual void ask_own_questions(Console &console) { (void)console; }
-    // Called once both output files exist, before the data base is opened.
+    virtual void ask_own_questions(RunFront &front) { (void)front; }
+    // Called once both output files exist, before the corner report.
     virtual void start() {}
     // The picture of one corner line of the corner report.
     virtual std::string_view corner_picture() const = 0;
@@ -48,14 +146,6 @@ class VertexSource {
     virtual std::vector<std::string> refused_points() const { return {}; }
 };
 
-struct ProgramIdentity {
-    std::string_view name;  // "ventex": for usage and version texts
-    std::string_view title; // row 4 of the title screen
-    std::string_view data_base_question;
-    CoordinateLayout layout;
-    std::string_view usage; // the text of --help, before the exit status
-};
-
 // Asks a question and returns the answer; the end of input ends the run with
 // "no more input".
 std::string ask_question(Console &console, std::string_view question);
@@ -64,27 +154,35 @@ std::string ask_question(Console &console, std::string_view question);
 // A person at a terminal sees the message and the question again; piped
 // answers end the run with the message (asking again would take the next
 // line as the answer and shift every answer after it).
-std::string ask_file_name(
-    Console &console, std::string_view question,
-    const std::function<std::optional<std::string>(const std::string &)>
-        &problem);
+std::string ask_file_name(Console &console, std::string_view question,
+                          const NameProblem &problem);
 
-// Runs the whole dialogue on `console`. Returns normally after the answer 0
-// (or the end of input at the selection question); throws FatalError on every
-// failure. Neither the data base nor any file the source guards is ever
-// written: an output name that is one of them is refused before any output
-// file is created, and the data base is opened and its header read before
-// any output file is created, so a name that does not open leaves earlier
-// results alone.
+// Runs the whole conversion with the answers of `front`, showing what it
+// reports there. Returns normally after the answer 0 (or the end of input at
+// the selection question, or the last code of a command line); throws
+// FatalError on every failure. Neither the data base nor any file the source
+// guards is ever written: an output name that is one of them is refused
+// before any output file is created, and the data base is opened and its
+// header read before any output file is created, so a name that does not
+// open leaves earlier results alone.
+void run_conversion(const ProgramIdentity &program, VertexSource &source,
+                    RunFront &front);
+// The dialogue on `console`.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console);
 
-// A program's main: arguments, the standard console, the run, and the exit:
-// terminal restored, then on standard error the source's warnings, a console
-// that went away, and the refused-point summary (status 3) or the error
-// (status 1). Status 0 only when every point was taken as it came.
-int program_main(
-    int argc, char **argv, const ProgramIdentity &program,
-    const std::function<std::unique_ptr<VertexSource>(Console &)> &make_source);
+// Makes a program's vertex source, which shows its messages on `front`.
+using VertexSourceMaker =
+    std::function<std::unique_ptr<VertexSource>(RunFront &front)>;
+
+// A program's main. No arguments: the dialogue on the standard console.
+// Otherwise the command line (conversion/command_line.hpp): --help, --version,
+// or a run with its answers, status 2 for one that is not understood. Every
+// run ends alike: the console restored, then on standard error the source's
+// warnings, a standard output that went away, and the refused-point summary
+// (status 3) or the error (status 1). Status 0 only when every point was
+// taken as it came.
+int program_main(int argc, char **argv, const ProgramIdentity &program,
+                 const VertexSourceMaker &make_source);
 
 } // namespace converter

@@ -6,7 +6,7 @@
 
 int main(int argc, char **argv) {
     return converter::program_main(
-        argc, argv, converter::kestex_program(), [](converter::Console &) {
+        argc, argv, converter::kestex_program(), [](converter::RunFront &) {
             return std::make_unique<converter::PlaneCoordinates>();
         });
 }

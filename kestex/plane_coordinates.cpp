@@ -23,20 +23,30 @@ void PlaneCoordinates::load_vertices(const DataBase &data_base,
 
 const ProgramIdentity &kestex_program() {
     static constexpr std::string_view usage =
-        "Usage: kestex            (no arguments: the questions are asked on "
-        "the console)\n"
-        "       kestex --help | --version\n"
-        "\n"
-        "Converts a KESTRA data base (NAME.NDX and NAME.LSF, plane x and y) "
-        "into a\n"
-        "location data file and an attribute data file, copying the "
-        "coordinates as\n"
-        "they are stored.\n"
-        "\n"
-        "The answers may be piped: one keystroke for the title screen, then "
-        "the data\n"
-        "base name, the two output files and the feature codes:\n"
-        "  printf '\\nDB\\nLOC\\nATT\\n-1\\n0\\n' | kestex\n";
+        R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v]
+              DATABASE LOCATION ATTRIBUTE
+       kestex            (no arguments: the questions are asked on the console)
+       kestex --help | --version
+
+Converts a KESTRA data base (NAME.NDX and NAME.LSF, plane x and y) into a
+location data file and an attribute data file, copying the coordinates as
+they are stored.
+
+DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
+  -s, --select CODES   the feature codes to write, separated by commas: one
+                       pass per code, in order (default -1: every feature)
+      --overwrite      replace an output file that exists (refused otherwise)
+      --progress       a progress line on standard error
+  -v, --verbose        the corner lines on standard output
+  -h, --help           this text
+      --version        the version
+
+The command line gives the files of the dialogue with the same answers,
+without asking. Without arguments the answers may be piped: one keystroke for
+the title screen, then the data base name, the two output files and the
+feature codes:
+  printf '\nDB\nLOC\nATT\n-1\n0\n' | kestex
+)";
     static const ProgramIdentity program{
         "kestex", "    K E S T E X ",
         "ENTER KESTRA DATA BASE NAME: ", CoordinateLayout::plane_x_y, usage};

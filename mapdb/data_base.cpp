@@ -1,11 +1,146 @@
 #include "mapdb/data_base.hpp"
 
 #include "mapdb/mbf.hpp"
+#include "platform/fatal_error.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
 
 namespace converter {
+
+namespace {
+
+constexpr std::string_view index_extension = ".NDX";
+constexpr std::string_view coordinate_extension = ".LSF";
+
+// Letters compared as DOS compares them: ASCII without regard to case.
+char folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return folded(x) == folded(y); });
+}
+bool ends_ignoring_case(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           equal_ignoring_case(text.substr(text.size() - end.size()), end);
+}
+
+DataBaseFiles files_named(const std::string &name) {
+    return {name + std::string(index_extension),
+            name + std::string(coordinate_extension)};
+}
+
+// False only when the system says that nothing has the name: a file that is
+// there but cannot be looked at (no permission) counts as there, so that
+// opening it tells what is wrong.
+bool is_there(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR);
+}
+
+std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+} // namespace
+
+DataBaseFiles find_data_base_files(const std::string &name) {
+    std::optional<DataBaseFiles> first_partial;
+    // True when both files are there; the first rule that finds only one is
+    // kept for the error.
+    const auto finds_both = [&first_partial](const DataBaseFiles &files) {
+        const bool index = is_there(files.index_name);
+        const bool coordinates = is_there(files.coordinate_name);
+        if (index != coordinates && !first_partial) {
+            first_partial = files;
+        }
+        return index && coordinates;
+    };
+    const DataBaseFiles exact = files_named(name);
+    if (finds_both(exact)) {
+        return exact;
+    }
+    std::string base = name;
+    if (ends_ignoring_case(name, index_extension) ||
+        ends_ignoring_case(name, coordinate_extension)) {
+        base.resize(name.size() - index_extension.size());
+        const DataBaseFiles stripped = files_named(base);
+        if (finds_both(stripped)) {
+            return stripped;
+        }
+    }
+
+    // The folder as given (nothing for the current one), and the names in it
+    // that match in any case.
+    const std::size_t slash = base.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+    const std::string_view stem = std::string_view(base).substr(folder.size());
+    std::vector<std::string> indexes, coordinates;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(
+             folder.empty() ? std::string(".") : folder, error);
+         !error && entry != std::filesystem::directory_iterator();
+         entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        if (file.size() != stem.size() + index_extension.size() ||
+            !equal_ignoring_case(std::string_view(file).substr(0, stem.size()),
+                                 stem)) {
+            continue;
+        }
+        const std::string_view extension =
+            std::string_view(file).substr(stem.size());
+        if (equal_ignoring_case(extension, index_extension)) {
+            indexes.push_back(folder + file);
+        } else if (equal_ignoring_case(extension, coordinate_extension)) {
+            coordinates.push_back(folder + file);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    std::sort(coordinates.begin(), coordinates.end());
+    for (const auto &[found, role] :
+         {std::pair{&indexes, "index file"},
+          std::pair{&coordinates, "coordinate file"}}) {
+        if (found->size() > 1) {
+            throw FatalError(base + ": the " + role + " is ambiguous: " +
+                             listed(*found) + " differ only in case");
+        }
+    }
+    if (indexes.size() == 1 && coordinates.size() == 1) {
+        return {indexes.front(), coordinates.front()};
+    }
+    if (first_partial) {
+        return *first_partial;
+    }
+    if (indexes.size() == 1) {
+        throw FatalError(base + std::string(coordinate_extension) +
+                         ": cannot open: no such file in any case of letters "
+                         "(the index file would be " +
+                         indexes.front() + ")");
+    }
+    if (coordinates.size() == 1) {
+        throw FatalError(base + std::string(index_extension) +
+                         ": cannot open: no such file in any case of letters "
+                         "(the coordinate file would be " +
+                         coordinates.front() + ")");
+    }
+    return exact;
+}
 
 std::size_t coordinate_record_length(CoordinateLayout layout) {
     return layout == CoordinateLayout::latitude_longitude ? 16 : 8;

@@ -59,12 +59,36 @@ enum class VertexRangeFault { none, bad_record_number, beyond_end };
 VertexRangeFault vertex_range_fault(const IndexRecord &record,
                                     std::int64_t held);
 
+// The two files of one data base.
+struct DataBaseFiles {
+    std::string index_name;      // NAME.NDX
+    std::string coordinate_name; // NAME.LSF
+};
+
+// The files a data base name stands for, as a person names them. Three rules
+// are tried in turn, and the first that finds both files gives them:
+//  1. NAME.NDX and NAME.LSF;
+//  2. when NAME ends in .NDX or .LSF (in any case), the same without it;
+//  3. in the folder of NAME, the two files named as in 1 (NAME without the
+//     extension of 2) in any case of letters: name.ndx and name.lsf, as
+//     copies from DOS media often are.
+// A rule gives both files of one data base or nothing: a file found under one
+// rule is never paired with a file found under another. When no rule finds
+// both, the files are those of the first rule that found one of them, so that
+// the missing one is the file that cannot be opened, and NAME.NDX and
+// NAME.LSF when none found either. Throws FatalError when rule 3 finds two
+// names for one file (sample.ndx and Sample.NDX), naming them all, and when
+// only rule 3 found a file and not the other, naming the one it found.
+DataBaseFiles find_data_base_files(const std::string &name);
+
 class DataBase {
   public:
     // Opens the index file and the coordinate file; throws FatalError naming
     // the file that cannot be opened.
     DataBase(const std::string &index_name, const std::string &coordinate_name,
              CoordinateLayout layout);
+    DataBase(const DataBaseFiles &files, CoordinateLayout layout)
+        : DataBase(files.index_name, files.coordinate_name, layout) {}
 
     DataBaseHeader read_data_base_header() const;
     // Index record of feature n (index record n + 1).

@@ -86,6 +86,10 @@ std::string refused_as(std::string_view name, std::string_view role,
 
 std::optional<std::string> file_name_problem(std::string_view name,
                                              std::string_view role) {
+    if (name.empty()) {
+        return "an empty name: refused as " + std::string(role) +
+               ": it names no file";
+    }
     if (name.find('\0') != std::string_view::npos) {
         return refused_as(name, role, "a file name cannot hold a NUL byte");
     }

@@ -34,15 +34,15 @@ struct GuardedFile {
     FileIdentity identity;
 };
 
-// Why `name` cannot name any file in the role `role`: it holds a NUL byte,
-// where the system would cut it short and open another file. Empty when the
-// name is usable.
+// Why `name` cannot name any file in the role `role`: it is empty (an answer
+// of nothing but Enter), or it holds a NUL byte, where the system would cut it
+// short and open another file. Empty when the name is usable.
 std::optional<std::string> file_name_problem(std::string_view name,
                                              std::string_view role);
 
-// Why `name` cannot be written as `role` ("the location data file"): it holds
-// a NUL byte, or it is one of `guarded`. The message names the file (shown
-// escaped) and both roles, e.g.
+// Why `name` cannot be written as `role` ("the location data file"): it is
+// empty or holds a NUL byte (file_name_problem), or it is one of `guarded`. The
+// message names the file (shown escaped) and both roles, e.g.
 //   DB.NDX: refused as the location data file: it is the data base's index
 //   file
 // Empty when the name may be written.

@@ -18,7 +18,7 @@ class BufferedInput : public InputSource {
         std::string line;
         bool any = false;
         for (;;) {
-            if (position_ == buffer_.size() && !refill()) {
+            if (!next_byte(-1)) {
                 break;
             }
             any = true;
@@ -45,15 +45,22 @@ class BufferedInput : public InputSource {
     }
 
     std::optional<char> read_char() override {
-        if (position_ == buffer_.size() && !refill()) {
+        if (!next_byte(-1)) {
             return std::nullopt;
         }
         return buffer_[position_++];
     }
 
+    std::optional<char> read_keystroke() override {
+        const std::optional<char> key = read_char();
+        // The line feed is looked for when the next read comes, so that the
+        // keystroke itself waits for nothing more.
+        line_feed_joins_ = key == '\r';
+        return key;
+    }
+
     std::optional<char> peek_char(int wait_milliseconds) override {
-        if (position_ == buffer_.size() &&
-            !(arrives_within(wait_milliseconds) && refill())) {
+        if (!next_byte(wait_milliseconds)) {
             return std::nullopt;
         }
         return buffer_[position_];
@@ -66,6 +73,30 @@ class BufferedInput : public InputSource {
     virtual bool arrives_within(int wait_milliseconds) = 0;
     std::string buffer_;
     std::size_t position_ = 0;
+
+  private:
+    // True when a byte stands at position_, waiting at most the time for
+    // it to arrive (a negative time: as long as it takes). A line feed after
+    // a carriage return taken as a keystroke is passed over.
+    bool next_byte(int wait_milliseconds) {
+        for (;;) {
+            if (position_ == buffer_.size() &&
+                ((wait_milliseconds >= 0 &&
+                  !arrives_within(wait_milliseconds)) ||
+                 !refill())) {
+                return false;
+            }
+            if (line_feed_joins_) {
+                line_feed_joins_ = false;
+                if (buffer_[position_] == '\n') {
+                    ++position_;
+                    continue;
+                }
+            }
+            return true;
+        }
+    }
+    bool line_feed_joins_ = false; // the last keystroke was a carriage return
 };
 
 class DescriptorInput final : public BufferedInput {

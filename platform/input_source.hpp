@@ -2,7 +2,9 @@
 // Where answers and keystrokes come from: standard input, or a scripted text in
 // tests. A line ends at a line feed (a carriage return before it is dropped);
 // a keystroke takes exactly one character, a line feed included, so that a
-// whole dialogue can be piped.
+// whole dialogue can be piped, and a carriage return with the line feed
+// directly after it is one keystroke, so that answers ending in CR LF keep
+// their places.
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,11 @@ class InputSource {
     virtual std::optional<std::string> read_line() = 0;
     // Empty optional: the input has ended.
     virtual std::optional<char> read_char() = 0;
+    // One keystroke of answers that come as lines: one character, of which a
+    // carriage return takes a line feed directly after it along. Any other
+    // character after it stays for what is read next. Empty optional: the
+    // input has ended.
+    virtual std::optional<char> read_keystroke() { return read_char(); }
     // The next character, left to be read, waiting at most `wait_milliseconds`
     // for it to arrive: tells a keystroke of several bytes from keystrokes
     // that follow one another. Empty optional: none came in time, or the

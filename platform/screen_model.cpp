@@ -253,7 +253,7 @@ bool ScreenModel::wait_key() {
     // A cursor put on row 25 for the key wait does not keep later text there.
     row25_positioned_ = false;
     ++keys_waited_;
-    return input_->read_char().has_value();
+    return input_->read_keystroke().has_value();
 }
 
 std::string ScreenModel::text_of(const Row &line) {

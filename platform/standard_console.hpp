@@ -60,6 +60,15 @@ make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
 // terminal the resize handler (SIGWINCH), and ignores SIGPIPE.
 std::unique_ptr<Console> make_standard_console();
 
+// For a run without a console (the command line): the interrupt handlers of
+// make_standard_console (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and SIGPIPE
+// ignored; the terminal is not touched.
+void install_interrupt_handlers();
+
+// Writes to standard output as the consoles do, so that a failed write is
+// told by standard_output_problem().
+void write_standard_output(std::string_view text);
+
 // How standard output failed, when a write to it failed: "standard output
 // closed" when its reader went away. Empty when every write went through.
 std::optional<std::string> standard_output_problem();
@@ -67,5 +76,8 @@ std::optional<std::string> standard_output_problem();
 // The line (without its line end) that an interrupt writes on standard error,
 // e.g. "ventex: interrupted: L and A are incomplete (no END)".
 void set_interrupt_message(std::string_view text);
+// Tells the interrupt handlers that a line on standard error is begun but not
+// ended (a progress line), so that the interrupt line starts a line of its own.
+void set_standard_error_line_open(bool open);
 
 } // namespace converter

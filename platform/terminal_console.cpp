@@ -81,9 +81,16 @@ struct InterruptLine {
     std::atomic<int> current{0};
 };
 InterruptLine interrupt_line;
+// A line on standard error that is not finished yet (a progress line): the
+// interrupt line then starts on a line of its own.
+std::atomic<bool> error_line_open{false};
 
 extern "C" void restore_on_signal(int signal_number) {
     restore_terminal();
+    if (error_line_open.load()) {
+        [[maybe_unused]] const ssize_t ignored =
+            ::write(STDERR_FILENO, "\n", 1);
+    }
     const int current = interrupt_line.current.load();
     [[maybe_unused]] const ssize_t ignored =
         ::write(STDERR_FILENO, interrupt_line.text[current],
@@ -316,7 +323,7 @@ class TerminalConsole final : public Console {
         flush();
         mirror_.wait_key();
         if (!typed_) {
-            return input_->read_char().has_value();
+            return input_->read_keystroke().has_value();
         }
         return !input_ended_ && read_key().has_value();
     }
@@ -606,6 +613,12 @@ make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
         std::move(input), std::move(sink), input_is_terminal, std::move(watch));
 }
 
+void install_interrupt_handlers() { install_signal_handlers(); }
+
+void write_standard_output(std::string_view text) {
+    write_all(STDOUT_FILENO, text);
+}
+
 std::optional<std::string> standard_output_problem() {
     if (!standard_output.failed) {
         return std::nullopt;
@@ -616,6 +629,8 @@ std::optional<std::string> standard_output_problem() {
     return std::string("standard output: cannot write: ") +
            std::strerror(standard_output.error);
 }
+
+void set_standard_error_line_open(bool open) { error_line_open.store(open); }
 
 void set_interrupt_message(std::string_view text) {
     const int next = 1 - interrupt_line.current.load();

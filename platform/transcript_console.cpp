@@ -61,7 +61,7 @@ class TranscriptConsole final : public Console {
     bool wait_key() override {
         holding_ = false;
         flush();
-        return input_->read_char().has_value();
+        return input_->read_keystroke().has_value();
     }
 
     void finish() override {

@@ -3,38 +3,50 @@
 #include "conversion/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
 namespace converter {
 
+ProjectedCoordinates::ProjectedCoordinates(RunFront &front)
+    : projection_(front) {}
+
 ProjectedCoordinates::ProjectedCoordinates(Console &console)
     : projection_(console) {}
 
-void ProjectedCoordinates::ask_own_questions(Console &console) {
+void ProjectedCoordinates::ask_own_questions(RunFront &front) {
     for (;;) {
-        const std::string name =
-            ask_file_name(console, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
-                          [](const std::string &answer) {
-                              return file_name_problem(
-                                  answer, "the projection parameter file");
-                          });
+        const std::string name = front.file_name(
+            Answer::parameter_file, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
+            [](const std::string &answer) {
+                return file_name_problem(answer,
+                                         "the projection parameter file");
+            });
         std::error_code ignored;
         std::ifstream file;
-        if (!std::filesystem::is_directory(name, ignored)) {
+        const bool directory = std::filesystem::is_directory(name, ignored);
+        errno = 0;
+        if (!directory) {
             file.open(name);
         }
         if (!file.is_open()) {
-            console.write_line(
-                "AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE");
-            console.write_line("RETURNING TO ALLOW RE-ENTRY.");
+            const std::string reason =
+                directory    ? std::string("it is a directory")
+                : errno != 0 ? std::string(std::strerror(errno))
+                             : std::string("cannot be read");
+            front.input_did_not_open(
+                {"AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE",
+                 "RETURNING TO ALLOW RE-ENTRY."},
+                name + ": cannot open: " + reason);
             continue;
         }
         parameter_file_ = identify_path(name);
         if (std::optional<std::string> failure = read_parameter_file(
-                file, name, proj_code, proj_params, console, warnings_)) {
+                file, name, proj_code, proj_params, front, warnings_)) {
             throw FatalError(*failure);
         }
         return;
@@ -105,26 +117,37 @@ void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
 
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
-        "Usage: ventex            (no arguments: the questions are asked on "
-        "the console)\n"
-        "       ventex --help | --version\n"
-        "\n"
-        "Converts a VENTOL data base (NAME.NDX and NAME.LSF, latitude and "
-        "longitude)\n"
-        "into a location data file and an attribute data file, projecting "
-        "every vertex\n"
-        "with the projection chosen by a projection parameter file (axes in "
-        "km).\n"
-        "\n"
-        "The answers may be piped: one keystroke for the title screen, then "
-        "the data\n"
-        "base name, the parameter file, the two output files and the feature "
-        "codes:\n"
-        "  printf '\\nDB\\nPARAMS\\nLOC\\nATT\\n-1\\n0\\n' | ventex\n";
-    static const ProgramIdentity program{
-        "ventex", "    V E N T E X ",
-        "ENTER VENTOL DATA BASE NAME: ", CoordinateLayout::latitude_longitude,
-        usage};
+        R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
+              DATABASE LOCATION ATTRIBUTE
+       ventex            (no arguments: the questions are asked on the console)
+       ventex --help | --version
+
+Converts a VENTOL data base (NAME.NDX and NAME.LSF, latitude and longitude)
+into a location data file and an attribute data file, projecting every vertex
+with the projection chosen by a projection parameter file (axes in km).
+
+DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
+  -p, --params PARAMS  the projection parameter file
+  -s, --select CODES   the feature codes to write, separated by commas: one
+                       pass per code, in order (default -1: every feature)
+      --overwrite      replace an output file that exists (refused otherwise)
+      --progress       a progress line on standard error
+  -v, --verbose        the corner lines and every message on standard output
+  -h, --help           this text
+      --version        the version
+
+The command line gives the files of the dialogue with the same answers,
+without asking or waiting for a key. Without arguments the answers may be
+piped: one keystroke for the title screen, then the data base name, the
+parameter file, the two output files and the feature codes:
+  printf '\nDB\nPARAMS\nLOC\nATT\n-1\n0\n' | ventex
+)";
+    static const ProgramIdentity program{"ventex",
+                                         "    V E N T E X ",
+                                         "ENTER VENTOL DATA BASE NAME: ",
+                                         CoordinateLayout::latitude_longitude,
+                                         usage,
+                                         true};
     return program;
 }
 

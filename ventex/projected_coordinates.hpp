@@ -11,10 +11,14 @@ namespace converter {
 
 class ProjectedCoordinates final : public VertexSource {
   public:
+    // Refused points are shown on `front`.
+    explicit ProjectedCoordinates(RunFront &front);
+    // Refused points are shown in the dialogue on `console`.
     explicit ProjectedCoordinates(Console &console);
 
-    // Asks for the projection parameter file until it opens, then reads it.
-    void ask_own_questions(Console &console) override;
+    // Asks for the projection parameter file until it opens (the command
+    // line's must open at once), then reads it.
+    void ask_own_questions(RunFront &front) override;
     void start() override { last_code = 0; }
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;

@@ -8,8 +8,7 @@ namespace {
 
 constexpr std::string_view invalid_projection_text =
     "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
-constexpr int message_row = 25;
-constexpr int message_column = 1;
+constexpr std::string_view invalid_projection_line = "INVALID PROJECTION";
 constexpr int key_wait_column = 78;
 
 // "FILE: line N: " with the file's name as a message shows it.
@@ -88,7 +87,7 @@ std::string message_of(const ParameterFileWarning &warning) {
 std::optional<std::string>
 read_parameter_file(std::ifstream &file, const std::string &file_name,
                     std::int16_t &proj_code, ProjectionParameters &proj_params,
-                    Console &console, std::vector<std::string> &warnings) {
+                    RunFront &front, std::vector<std::string> &warnings) {
     const ParameterFileReading reading =
         read_projection_parameters(file, file_name, proj_code, proj_params);
     file.close();
@@ -99,15 +98,26 @@ read_parameter_file(std::ifstream &file, const std::string &file_name,
         return message_of(*reading.error);
     }
     if (reading.invalid_code) {
-        console.locate(message_row, message_column);
-        console.write(invalid_projection_text);
-        console.locate(message_row, key_wait_column);
-        console.wait_key(); // the key is discarded; at the end of input go on
+        front.show_key_notice(invalid_projection_text, key_wait_column,
+                              invalid_projection_line);
     }
     return std::nullopt;
 }
 
-ConsoleProjection::ConsoleProjection(Console &console) : console_(console) {}
+std::optional<std::string>
+read_parameter_file(std::ifstream &file, const std::string &file_name,
+                    std::int16_t &proj_code, ProjectionParameters &proj_params,
+                    Console &console, std::vector<std::string> &warnings) {
+    DialogueFront front(console);
+    return read_parameter_file(file, file_name, proj_code, proj_params, front,
+                               warnings);
+}
+
+ConsoleProjection::ConsoleProjection(RunFront &front) : front_(front) {}
+
+ConsoleProjection::ConsoleProjection(Console &console)
+    : own_front_(std::make_unique<DialogueFront>(console)),
+      front_(*own_front_) {}
 
 void ConsoleProjection::project_point(const GeoPair &geo, MapPair &map,
                                       std::int16_t &last_code,
@@ -140,10 +150,7 @@ void ConsoleProjection::report(Outcome outcome) {
         ++counted->points;
     }
     const OutcomeMessage message = message_of(outcome);
-    console_.write_line(message.first_line);
-    if (!message.second_line.empty()) {
-        console_.write_line(message.second_line);
-    }
+    front_.show_message(message.first_line, message.second_line);
 }
 
 std::vector<std::string>

@@ -1,9 +1,10 @@
 #pragma once
-// The projection library as VENTEX shows it on the console: the words of
+// The projection library as VENTEX shows it on the run's front: the words of
 // every outcome and of every parameter file failure, the invalid-code prompt
 // on row 25 and its key, and the engine driven point by point as the run
 // calls it, with each refused point shown and counted.
 
+#include "conversion/conversion_run.hpp"
 #include "platform/console.hpp"
 #include "projlib/outcome.hpp"
 #include "projlib/projection_engine.hpp"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,21 +38,29 @@ std::string outcome_text(Outcome outcome);
 std::string message_of(const ParameterFileError &error);
 std::string message_of(const ParameterFileWarning &warning);
 
-// Reads the parameter file for a run on `console`, then closes it. An invalid
+// Reads the parameter file for a run on `front`, then closes it. An invalid
 // code shows "INVALID PROJECTION - HIT ANY KEY TO CONTINUE" on row 25 and
-// waits for a key (discarded; at the end of input the run just goes on), and
-// the run continues with it. Each warning is appended to `warnings` as its
-// message. Returns the message of a failure.
+// waits for a key (discarded; at the end of input the run just goes on), or
+// on the command line the line "INVALID PROJECTION"; the run continues with
+// it. Each warning is appended to `warnings` as its message. Returns the
+// message of a failure.
+std::optional<std::string>
+read_parameter_file(std::ifstream &file, const std::string &file_name,
+                    std::int16_t &proj_code, ProjectionParameters &proj_params,
+                    RunFront &front, std::vector<std::string> &warnings);
+// The same for the dialogue on `console`.
 std::optional<std::string>
 read_parameter_file(std::ifstream &file, const std::string &file_name,
                     std::int16_t &proj_code, ProjectionParameters &proj_params,
                     Console &console, std::vector<std::string> &warnings);
 
-// The engine as the run calls it per point. Failures are shown on the
-// console; the call then leaves MapPair as it was, so a refused point keeps
+// The engine as the run calls it per point. Failures are shown on the run's
+// front; the call then leaves MapPair as it was, so a refused point keeps
 // the previous point's values.
 class ConsoleProjection {
   public:
+    explicit ConsoleProjection(RunFront &front);
+    // Shown in the dialogue on `console`.
     explicit ConsoleProjection(Console &console);
 
     // Projects geo into map. A proj_code other than last_code first stores
@@ -83,7 +93,8 @@ class ConsoleProjection {
     std::vector<std::string> refusal_summary(std::int16_t proj_code) const;
 
   private:
-    Console &console_;
+    std::unique_ptr<DialogueFront> own_front_; // when made for a console
+    RunFront &front_;
     ProjectionEngine engine_;
     std::vector<RefusalCount> refusals_;
 };

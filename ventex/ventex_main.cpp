@@ -7,7 +7,7 @@
 int main(int argc, char **argv) {
     return converter::program_main(
         argc, argv, converter::ventex_program(),
-        [](converter::Console &console) {
-            return std::make_unique<converter::ProjectedCoordinates>(console);
+        [](converter::RunFront &front) {
+            return std::make_unique<converter::ProjectedCoordinates>(front);
         });
 }

@@ -276,6 +276,44 @@ TEST(DataBaseInfo, ReadsPlaneCoordinatesWithPlane) {
     EXPECT_EQ(info["codes"][0]["vertices"].text, "4");
 }
 
+// info finds a data base as the converters do: here one copied from DOS
+// media in lower case, named in upper case with its extension; the files
+// found are the ones shown. A second index file in another case is an error
+// that names both.
+TEST(DataBaseInfo, FindsALowerCaseDataBaseAndNamesTheFilesFound) {
+    Scratch dir;
+    DataBaseWriter writer(dir / "K", CoordinateLayout::plane_x_y);
+    writer.begin_feature(5, 0, 0);
+    writer.add_vertex(1, 2);
+    writer.add_vertex(3, 4);
+    writer.end_feature();
+    writer.finish();
+    std::filesystem::rename(dir / "K.NDX", dir / "k.ndx");
+    std::filesystem::rename(dir / "K.LSF", dir / "k.lsf");
+    const ToolResult json =
+        run_tool({"info", dir / "K.NDX", "--plane", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const JsonValue info = JsonReader::parse(json.out);
+    EXPECT_EQ(info["data_base"].text, dir / "K.NDX");
+    EXPECT_EQ(info["index_file"].text, dir / "k.ndx");
+    EXPECT_EQ(info["coordinate_file"].text, dir / "k.lsf");
+    EXPECT_EQ(info["codes"][0]["vertices"].text, "2");
+    const ToolResult text = run_tool({"info", dir / "K", "--plane"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Index        " + dir / "k.ndx" + ", "),
+              std::string::npos)
+        << text.out;
+
+    std::filesystem::copy_file(dir / "k.ndx", dir / "K.ndx");
+    const ToolResult ambiguous = run_tool({"info", dir / "K", "--plane"});
+    EXPECT_EQ(ambiguous.status, 1);
+    EXPECT_EQ(ambiguous.err,
+              "exchange-tool: " + dir / "K" +
+                  ": the index file is ambiguous: " + dir / "K.ndx and " +
+                  dir / "k.ndx differ only in case\n");
+    EXPECT_EQ(ambiguous.out, "");
+}
+
 TEST(DataBaseInfo, AMissingDataBaseNamesTheFile) {
     Scratch dir;
     const ToolResult result = run_tool({"info", dir / "NONE"});

@@ -242,6 +242,60 @@ TEST(ConversionRun, RefusedOutputNamesAreAskedAgainAtATerminal) {
     EXPECT_EQ(dir.read("DB.NDX"), index);
 }
 
+// An answer of nothing but Enter (or blanks) names no file: at a terminal
+// every file question says so and asks again, and the run goes on as if the
+// empty answers had not been given. Piped, the run ends (the fault table).
+TEST(ConversionRun, EmptyFileNamesAreAskedAgainAtATerminal) {
+    ScratchDirectory dir;
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    writer.begin_feature(150, 1, 2);
+    writer.add_vertex(0, 0);
+    writer.end_feature();
+    writer.finish();
+    dir.write("MERC", "4, 6370.997, 6370.997, 0, 0, 0, E\n");
+    const std::string input = "\n\n   \n" + dir / "DB" + "\n\n" + dir / "MERC" +
+                              "\n \n" + dir / "LOC" + "\n\n" + dir / "ATT" +
+                              "\n-1\n0\n";
+    const RunResult typed = run_program(true, input, true);
+    ASSERT_EQ(typed.error, "");
+    const std::vector<std::string> lines = typed.screen->dialogue();
+    std::string joined; // messages wrap: compare without blanks
+    for (const std::string &line : lines) {
+        joined += line;
+    }
+    std::erase(joined, ' ');
+    const struct {
+        std::string question, role;
+        int empty_answers;
+    } questions[] = {
+        {"ENTER VENTOL DATA BASE NAME:", "the data base name", 2},
+        {"ENTER FILENAME OF PROJECTION PARAMETERS:",
+         "the projection parameter file", 1},
+        {"ENTER OUTPUT FILENAME FOR LOCATION DATA FILE:",
+         "the location data file", 1},
+        {"ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE:",
+         "the attribute data file", 1},
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.question);
+        // A row shows no trailing blanks: an empty answer's row is the
+        // question alone.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), q.question),
+                  q.empty_answers);
+        std::string message =
+            "an empty name: refused as " + q.role + ": it names no file";
+        std::erase(message, ' ');
+        std::size_t told = 0;
+        for (std::size_t at = joined.find(message); at != std::string::npos;
+             at = joined.find(message, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, static_cast<std::size_t>(q.empty_answers));
+    }
+    EXPECT_EQ(dir.read("LOC"), point_line(1, 0, 0) + end_line);
+    EXPECT_EQ(dir.read("ATT"), attribute_line(1, 150, 1, 2));
+}
+
 TEST(ConversionRun, FeatureCountsThatSelectNothing) {
     for (const double count : {-5.0, 0.0, 0.5}) {
         SCOPED_TRACE(count);

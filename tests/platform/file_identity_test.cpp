@@ -56,6 +56,9 @@ TEST(FileIdentity, OutputNameProblemNamesTheFileAndBothRoles) {
                                   "the location data file", guarded),
               "OUT\\x00.loc: refused as the location data file: a file name "
               "cannot hold a NUL byte");
+    EXPECT_EQ(output_name_problem("", "the location data file", guarded),
+              "an empty name: refused as the location data file: it names "
+              "no file");
     EXPECT_EQ(
         output_name_problem(dir / "OUT", "the location data file", guarded),
         std::nullopt);

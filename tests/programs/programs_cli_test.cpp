@@ -95,6 +95,99 @@ TEST(Programs, KestexConvertsThePlaneSample) {
     EXPECT_EQ(run.out, read_file(expected_dir + "/plane.transcript"));
 }
 
+// Answers written with CR LF line ends, as editors and tools on DOS and
+// Windows write them, are the answers written with LF: the same files and the
+// same transcript, the keystroke of the title screen and of an invalid
+// projection code included.
+TEST(Programs, CrLfAnswersGiveWhatLfAnswersGive) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    std::filesystem::copy_file(
+        samples_dir + "/params/code1_transverse_mercator.txt", dir / "PARAMS");
+    dir.write("BAD", "9, 6378.2064, 6356.5838\n");
+    const auto crlf = [](const std::string &lf) {
+        std::string text;
+        for (const char c : lf) {
+            text += c == '\n' ? "\r\n" : std::string(1, c);
+        }
+        return text;
+    };
+    struct Case {
+        const char *what;
+        std::string program, answers;
+        int status;
+        std::string expected; // the stem of the expected files, if any
+    };
+    const Case cases[] = {
+        {"ventex", "ventex", "\nSAMPLE\nPARAMS\nLOC\nATT\n-1\n0\n", 0,
+         "sample_code1"},
+        {"kestex", "kestex", "\nPLANE\nLOC\nATT\n-1\n0\n", 0, "plane"},
+        {"the key after an invalid projection code", "ventex",
+         "\nSAMPLE\nBAD\n\nLOC\nATT\n-1\n150\n0\n", 3, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = bin_dir + "/" + c.program;
+        const Outcome lf = run_in(dir, program, c.answers);
+        const std::string lf_loc = dir.read("LOC"), lf_att = dir.read("ATT");
+        std::filesystem::remove(dir / "LOC");
+        std::filesystem::remove(dir / "ATT");
+        const Outcome cr_lf = run_in(dir, program, crlf(c.answers));
+        EXPECT_EQ(lf.status, c.status);
+        EXPECT_EQ(cr_lf.status, c.status);
+        EXPECT_EQ(cr_lf.err, lf.err);
+        EXPECT_EQ(cr_lf.out, lf.out);
+        EXPECT_EQ(dir.read("LOC"), lf_loc);
+        EXPECT_EQ(dir.read("ATT"), lf_att);
+        if (!c.expected.empty()) {
+            const std::string stem = expected_dir + "/" + c.expected;
+            EXPECT_EQ(cr_lf.out, read_file(stem + ".transcript"));
+            EXPECT_EQ(dir.read("LOC"), read_file(stem + ".loc"));
+            EXPECT_EQ(dir.read("ATT"), read_file(stem + ".att"));
+        } else {
+            EXPECT_NE(lf_loc.find("END\r\n"), std::string::npos);
+        }
+    }
+}
+
+// Names as people type them: blanks after a file name, a data base copied
+// from DOS media in lower case and named with an extension. The files are the
+// ones the plain answers give.
+TEST(Programs, NamesWithTrailingBlanksAndDataBasesInLowerCase) {
+    ScratchDirectory dir;
+    make_samples(dir);
+    std::filesystem::copy_file(
+        samples_dir + "/params/code1_transverse_mercator.txt", dir / "PARAMS");
+    std::filesystem::rename(dir / "PLANE.NDX", dir / "plane.ndx");
+    std::filesystem::rename(dir / "PLANE.LSF", dir / "plane.lsf");
+    struct Case {
+        const char *what;
+        std::string program, answers, expected;
+    };
+    const Case cases[] = {
+        {"ventex, blanks and a tab after every name", "ventex",
+         "\nSAMPLE  \nPARAMS \t\nLOC \nATT\t\n-1\n0\n", "sample_code1"},
+        {"kestex, a lower-case data base named PLANE.NDX", "kestex",
+         "\nPLANE.NDX \nLOC\nATT\n-1\n0\n", "plane"},
+        {"kestex, a lower-case data base named Plane", "kestex",
+         "\nPlane\r\nLOC\nATT\n-1\n0\n", "plane"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run = run_in(dir, bin_dir + "/" + c.program, c.answers);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string stem = expected_dir + "/" + c.expected;
+        EXPECT_EQ(dir.read("LOC"), read_file(stem + ".loc"));
+        EXPECT_EQ(dir.read("ATT"), read_file(stem + ".att"));
+        for (const char *blanked : {"LOC ", "ATT\t"}) {
+            EXPECT_FALSE(std::filesystem::exists(dir / blanked));
+        }
+        std::filesystem::remove(dir / "LOC");
+        std::filesystem::remove(dir / "ATT");
+    }
+}
+
 struct ExitCase {
     const char *what;
     std::string command, input;
