@@ -70,6 +70,21 @@ CommandLine not_understood(std::string problem) {
 
 } // namespace
 
+std::optional<unsigned> read_thread_count(std::string_view text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    unsigned count = 0;
+    for (const char digit : text) {
+        count = count * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if (count < 1 || count > max_threads) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments) {
     CommandLine command;
@@ -108,7 +123,7 @@ CommandLine read_command_line(const ProgramIdentity &program,
             run.verbose = true;
             continue;
         }
-        // The options with a value: -p, -s and their long forms.
+        // The options with a value: -p, -s, their long forms and --threads.
         std::string_view option = argument;
         std::optional<std::string_view> value;
         if (argument.starts_with("--")) {
@@ -125,12 +140,13 @@ CommandLine read_command_line(const ProgramIdentity &program,
         }
         const bool parameters = option == "-p" || option == "--params";
         const bool selection = option == "-s" || option == "--select";
+        const bool threads = option == "--threads";
         if (parameters && !program.takes_parameter_file) {
             return not_understood("unknown option '" + std::string(option) +
                                   "': " + std::string(program.name) +
                                   " reads no projection parameter file");
         }
-        if (!parameters && !selection) {
+        if (!parameters && !selection && !threads) {
             return not_understood("unknown option '" + std::string(argument) +
                                   "'");
         }
@@ -140,6 +156,19 @@ CommandLine read_command_line(const ProgramIdentity &program,
                                       "' needs a value");
             }
             value = arguments[++i];
+        }
+        if (threads) {
+            if (run.threads) {
+                return not_understood("option '--threads' is given twice");
+            }
+            run.threads = read_thread_count(*value);
+            if (!run.threads) {
+                return not_understood(
+                    "--threads \"" + std::string(*value) +
+                    "\": not a thread count (a whole number from 1 to " +
+                    std::to_string(max_threads) + ")");
+            }
+            continue;
         }
         bool &given = parameters ? have_parameters : have_selection;
         if (given) {

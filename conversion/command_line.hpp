@@ -1,8 +1,8 @@
 #pragma once
 // The command-line form of both programs, for batch work:
 //   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-//          DATABASE LOCATION ATTRIBUTE
-//   kestex [-s CODES] [--overwrite] [--progress] [-v]
+//          [--threads N] DATABASE LOCATION ATTRIBUTE
+//   kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
 //          DATABASE LOCATION ATTRIBUTE
 // The run is the dialogue's with these answers: one pass per code of -s, in
 // order, then the end as after the answer 0. Nothing is asked, nothing waits
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct CommandLineRun {
     bool overwrite = false;               // an output that exists is replaced
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
+    std::optional<unsigned> threads;      // --threads: threads in all
 };
 
 struct CommandLine {
@@ -43,11 +45,17 @@ struct CommandLine {
 
 // Reads the arguments after the program's name. -p (--params) exists only
 // for a program that takes a parameter file; an option's value follows it as
-// the next argument, or joined (-s5,150, --select=5,150); "--" ends the
-// options. The codes of -s are read as the code question reads its answer; a
-// code of 0 (or an empty one) would end the run and is not understood.
+// the next argument, or joined (-s5,150, --select=5,150, --threads=4); "--"
+// ends the options. The codes of -s are read as the code question reads its
+// answer; a code of 0 (or an empty one) would end the run and is not
+// understood.
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments);
+
+// A thread count as --threads and the environment take it: a whole number
+// from 1 to max_threads, in decimal digits only.
+inline constexpr unsigned max_threads = 256;
+std::optional<unsigned> read_thread_count(std::string_view text);
 
 // The progress line of GDAL's command-line tools:
 //   0...10...20...30...40...50...60...70...80...90...100 - done.

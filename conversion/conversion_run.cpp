@@ -3,13 +3,17 @@
 #include "conversion/command_line.hpp"
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_plan.hpp"
+#include "conversion/parallel_pass.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/processors.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
 #include "platform/text_output.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -159,8 +163,22 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     run_conversion(program, source, front);
 }
 
+unsigned default_threads() {
+    return std::min(usable_processors(), max_default_threads);
+}
+
+std::string thread_variable(const ProgramIdentity &program) {
+    std::string name(program.name);
+    for (char &c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return name + "_THREADS";
+}
+
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
-                    RunFront &front) {
+                    RunFront &front, const RunSettings &settings) {
     set_interrupt_message(std::string(program.name) +
                           ": interrupted: no file was created");
     front.open(program);
@@ -220,10 +238,16 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     output.set_feature_number(1);
 
     const std::int64_t walked = records_walked(header.feature_count);
+    const PassParts parts{data_base, source,    front,  output,
+                          location,  attribute, buffers};
     while (const std::optional<float> next = front.next_selection()) {
         const float selection = *next;
         data_base.start_pass();
         front.pass_started(walked);
+        if (run_parallel_pass(parts, selection, walked, settings)) {
+            front.pass_ended();
+            continue;
+        }
         // An integer counter: a single-precision one would stop growing at
         // 2^24.
         for (std::int64_t r = 1; r <= walked; ++r) {
@@ -268,14 +292,44 @@ constexpr std::string_view exit_status_usage =
 
 namespace {
 
+// The threads of a run: `given` (--threads), else the program's variable
+// (VENTEX_THREADS), else default_threads(). A variable that holds no thread
+// count is passed over with a warning.
+RunSettings run_settings(const ProgramIdentity &program,
+                         std::optional<unsigned> given,
+                         std::vector<std::string> &warnings) {
+    RunSettings settings;
+    if (given) {
+        settings.threads = *given;
+        return settings;
+    }
+    settings.threads = default_threads();
+    const std::string variable = thread_variable(program);
+    if (const char *value = std::getenv(variable.c_str())) {
+        if (const std::optional<unsigned> count = read_thread_count(value)) {
+            settings.threads = *count;
+        } else {
+            warnings.push_back(
+                variable + "=\"" + value +
+                "\" is not a thread count (a whole number from 1 to " +
+                std::to_string(max_threads) +
+                "): " + std::to_string(settings.threads) + " used");
+        }
+    }
+    return settings;
+}
+
 // Makes the source, runs the conversion on `front` and ends as every run
 // ends; returns the exit status.
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
-                 const VertexSourceMaker &make_source) {
+                 const VertexSourceMaker &make_source,
+                 std::optional<unsigned> threads) {
+    std::vector<std::string> run_warnings;
+    const RunSettings settings = run_settings(program, threads, run_warnings);
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
     try {
-        run_conversion(program, *source, front);
+        run_conversion(program, *source, front, settings);
     } catch (const FatalError &error) {
         failure = error.what();
     } catch (const std::bad_alloc &) {
@@ -287,6 +341,9 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     const auto tell = [&program](std::string_view line) {
         std::cerr << program.name << ": " << escape_controls(line) << '\n';
     };
+    for (const std::string &line : run_warnings) {
+        tell(line);
+    }
     for (const std::string &line : source->warnings()) {
         tell(line);
     }
@@ -332,11 +389,11 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
                 // One write per call: stderr is unbuffered.
                 std::fwrite(text.data(), 1, text.size(), stderr);
             });
-        return run_and_tell(program, front, make_source);
+        return run_and_tell(program, front, make_source, command.run.threads);
     }
     std::unique_ptr<Console> console = make_standard_console();
     DialogueFront front(*console);
-    return run_and_tell(program, front, make_source);
+    return run_and_tell(program, front, make_source, std::nullopt);
 }
 
 } // namespace converter

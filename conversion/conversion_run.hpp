@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,31 @@ class DialogueFront final : public RunFront {
     char counter_buffer_[32] = {};
 };
 
+// The values a vertex source carries from one record's vertices to the next
+// record's (VENTEX: the last point's projected values, which a refused point
+// takes).
+using CarriedValues = std::array<double, 2>;
+
+// A vertex source's loading on a worker thread of a run on several threads,
+// from the worker's own reader of the data base
+// (DataBase(const DataBase &, RecordFile::ThreadReader)).
+class VertexWorker {
+  public:
+    virtual ~VertexWorker() = default;
+    // Loads `count` (> 0) vertices of `record` into x and y as the source's
+    // load_vertices would, whatever records came before, and appends to
+    // `messages` the messages that the load would show, as the source's own
+    // codes, and sets `carried` to what the next record starts from. Returns
+    // false when the vertices depend on the records before (a refused first
+    // point): then the source loads the record itself, in record order, and
+    // the worker's result is dropped.
+    virtual bool load_vertices(const DataBase &data_base,
+                               const IndexRecord &record, std::int64_t count,
+                               float *x, float *y,
+                               std::vector<std::uint8_t> &messages,
+                               CarriedValues &carried) = 0;
+};
+
 class VertexSource {
   public:
     virtual ~VertexSource() = default;
@@ -135,6 +161,21 @@ class VertexSource {
     virtual void load_vertices(const DataBase &data_base,
                                const IndexRecord &record, std::int64_t count,
                                float *x, float *y) = 0;
+
+    // A loader for a worker thread, made once the corner report is done; none
+    // when the vertices can only be loaded in order (the run then stays on
+    // one thread).
+    virtual std::unique_ptr<VertexWorker> make_worker() const {
+        return nullptr;
+    }
+    // Takes over, in record order, a record that a worker loaded: shows and
+    // counts its messages as load_vertices would have, and keeps `carried`
+    // for the records after it.
+    virtual void take_over(std::span<const std::uint8_t> messages,
+                           const CarriedValues &carried) {
+        (void)messages;
+        (void)carried;
+    }
 
     // The files of the program's own questions that no output may overwrite.
     virtual std::vector<GuardedFile> guarded_inputs() const { return {}; }
@@ -157,6 +198,26 @@ std::string ask_question(Console &console, std::string_view question);
 std::string ask_file_name(Console &console, std::string_view question,
                           const NameProblem &problem);
 
+// How a run does its work; nothing here changes what it writes or shows.
+struct RunSettings {
+    // Threads in all. 1: the calling thread does every step in order. More:
+    // worker threads read, load and decide the selected records' features,
+    // and the calling thread writes them in record order.
+    unsigned threads = 1;
+    // What a run on several threads holds at once of decided lines and the
+    // workers' grown vertex buffers; a record that would need more is done
+    // on the writing thread.
+    std::size_t bytes_in_flight = std::size_t{16} << 20;
+};
+
+// Threads for a run: the processors this process may use, at most
+// max_default_threads.
+inline constexpr unsigned max_default_threads = 8;
+unsigned default_threads();
+// The environment variable that sets a program's threads when --threads
+// does not: VENTEX_THREADS, KESTEX_THREADS.
+std::string thread_variable(const ProgramIdentity &program);
+
 // Runs the whole conversion with the answers of `front`, showing what it
 // reports there. Returns normally after the answer 0 (or the end of input at
 // the selection question, or the last code of a command line); throws
@@ -166,7 +227,7 @@ std::string ask_file_name(Console &console, std::string_view question,
 // header read before any output file is created, so a name that does not
 // open leaves earlier results alone.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
-                    RunFront &front);
+                    RunFront &front, const RunSettings &settings = {});
 // The dialogue on `console`.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console);

@@ -1,8 +1,9 @@
 #pragma once
 // The feature output: each selected index record is written as its feature
 // plan says, by its class (line, smoothed line, point, polygon or alternate
-// point): lines in the location data file and one attribute line per written
-// feature, each written feature taking the next feature number.
+// point; conversion/feature_lines.hpp): lines in the location data file and
+// one attribute line per written feature, each written feature taking the
+// next feature number.
 
 #include "conversion/feature_plan.hpp"
 #include "conversion/line_smoother.hpp"
@@ -51,19 +52,6 @@ class FeatureOutput {
     void write_formatted(TextOutput &file, const LineFormat &format,
                          std::span<const double> numbers,
                          std::span<const std::string_view> texts = {});
-
-    // One feature of vertex lines: the header, vertices [begin, end) of x and
-    // y, END, and its attribute line. No vertices make an empty feature.
-    void write_vertex_feature(const IndexRecord &record, const float *x,
-                              const float *y, std::int64_t begin,
-                              std::int64_t end);
-    void write_line_feature(const IndexRecord &record, VertexBuffers &buffers,
-                            bool smoothed);
-    void write_points(const IndexRecord &record, const VertexBuffers &buffers);
-    void write_polygons(const IndexRecord &record,
-                        const VertexBuffers &buffers);
-    void write_alternate_points(const IndexRecord &record,
-                                const VertexBuffers &buffers);
 
     TextOutput &location_;
     TextOutput &attribute_;

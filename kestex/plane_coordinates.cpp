@@ -8,9 +8,10 @@ std::string_view PlaneCoordinates::corner_picture() const {
     return plane_corner_picture;
 }
 
-void PlaneCoordinates::load_vertices(const DataBase &data_base,
-                                     const IndexRecord &record,
-                                     std::int64_t count, float *x, float *y) {
+namespace {
+
+void load_plane_vertices(const DataBase &data_base, const IndexRecord &record,
+                         std::int64_t count, float *x, float *y) {
     const double first = record.first_record;
     for (std::int64_t j = 0; j < count; ++j) {
         const CoordinatePair stored =
@@ -21,9 +22,31 @@ void PlaneCoordinates::load_vertices(const DataBase &data_base,
     }
 }
 
+class PlaneWorker final : public VertexWorker {
+  public:
+    bool load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y,
+                       std::vector<std::uint8_t> &, CarriedValues &) override {
+        load_plane_vertices(data_base, record, count, x, y);
+        return true;
+    }
+};
+
+} // namespace
+
+void PlaneCoordinates::load_vertices(const DataBase &data_base,
+                                     const IndexRecord &record,
+                                     std::int64_t count, float *x, float *y) {
+    load_plane_vertices(data_base, record, count, x, y);
+}
+
+std::unique_ptr<VertexWorker> PlaneCoordinates::make_worker() const {
+    return std::make_unique<PlaneWorker>();
+}
+
 const ProgramIdentity &kestex_program() {
     static constexpr std::string_view usage =
-        R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v]
+        R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
               DATABASE LOCATION ATTRIBUTE
        kestex            (no arguments: the questions are asked on the console)
        kestex --help | --version
@@ -38,6 +61,9 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --overwrite      replace an output file that exists (refused otherwise)
       --progress       a progress line on standard error
   -v, --verbose        the corner lines on standard output
+      --threads N      threads for the work (default: KESTEX_THREADS, else the
+                       processors it may use, at most 8); the files are the
+                       same with any number
   -h, --help           this text
       --version        the version
 

@@ -14,6 +14,8 @@ class PlaneCoordinates final : public VertexSource {
     }
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t count, float *x, float *y) override;
+    // The same loading on a worker: plane vertices depend on nothing before.
+    std::unique_ptr<VertexWorker> make_worker() const override;
 };
 
 // The program's name, title, first question, record layout and usage.

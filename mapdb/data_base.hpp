@@ -90,6 +90,14 @@ class DataBase {
     DataBase(const DataBaseFiles &files, CoordinateLayout layout)
         : DataBase(files.index_name, files.coordinate_name, layout) {}
 
+    // A reader of the same two files for another thread, with windows of
+    // its own (RecordFile::ThreadReader); it must not outlive `data_base`,
+    // and a new one is made after data_base.start_pass().
+    DataBase(const DataBase &data_base, RecordFile::ThreadReader reader)
+        : index_(data_base.index_, reader),
+          coordinates_(data_base.coordinates_, reader),
+          layout_(data_base.layout_) {}
+
     DataBaseHeader read_data_base_header() const;
     // Index record of feature n (index record n + 1).
     IndexRecord read_index_record(std::int64_t n) const;

@@ -47,10 +47,26 @@ RecordFile::RecordFile(std::string path, std::size_t record_length)
         throw;
     }
     record_count_ = static_cast<std::int64_t>(size_ / record_length_);
+    records_ = window_.get();
     if (whole_) {
         window_first_ = 1;
         window_count_ = record_count_;
     }
+}
+
+RecordFile::RecordFile(const RecordFile &file, ThreadReader)
+    : path_(file.path_), identity_(file.identity_),
+      record_length_(file.record_length_), size_(file.size_),
+      record_count_(file.record_count_), fd_(file.fd_), owns_fd_(false),
+      whole_(file.whole_), window_records_(file.window_records_) {
+    if (whole_) {
+        records_ = file.records_;
+        window_first_ = 1;
+        window_count_ = record_count_;
+        return;
+    }
+    window_ = read_buffer(window_records_ * record_length_, path_);
+    records_ = window_.get();
 }
 
 void RecordFile::open_contents() {
@@ -119,7 +135,7 @@ void RecordFile::refresh() {
 }
 
 RecordFile::~RecordFile() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && owns_fd_) {
         ::close(fd_);
     }
 }

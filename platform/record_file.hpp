@@ -21,6 +21,13 @@ class RecordFile {
     // opened or read.
     RecordFile(std::string path, std::size_t record_length);
     ~RecordFile();
+    // A second reader of the file that `file` has open, for another thread:
+    // the same descriptor (pread keeps no file offset), a window of its own
+    // and the size that `file` last took, so that both read the same
+    // records. It must not outlive `file` and is not refreshed: a new one is
+    // made after file.refresh(). A file held whole is shared, not copied.
+    struct ThreadReader {};
+    RecordFile(const RecordFile &file, ThreadReader);
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
 
@@ -56,8 +63,12 @@ class RecordFile {
     std::size_t size_ = 0;
     std::int64_t record_count_ = 0;
     int fd_ = -1;
-    bool whole_ = false; // the file is held whole in window_
+    bool owns_fd_ = true; // false for a ThreadReader of another's descriptor
+    bool whole_ = false;  // the file is held whole in window_
     std::unique_ptr<unsigned char[]> window_;
+    // The bytes that read() serves: window_'s, or those of the file held
+    // whole by the RecordFile a ThreadReader reads.
+    const unsigned char *records_ = nullptr;
     std::size_t window_records_ = 0;
     mutable std::int64_t window_first_ =
         0; // record number of the window's first record
@@ -77,7 +88,7 @@ inline const unsigned char *RecordFile::read(std::int64_t number) const {
     if (number < window_first_ || number >= window_first_ + window_count_) {
         fill_window(number);
     }
-    return window_.get() +
+    return records_ +
            static_cast<std::size_t>(number - window_first_) * record_length_;
 }
 

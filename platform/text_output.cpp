@@ -59,6 +59,26 @@ void TextOutput::write(std::string_view text) {
     }
 }
 
+void TextOutput::write_lines(const char *lines, std::size_t length,
+                             std::size_t count, std::size_t room) {
+    while (count > 0) {
+        if (block_size - used_ < room) {
+            flush_block();
+        }
+        // Line i from here goes in without a flush while used_ + i * length
+        // leaves `room` bytes: i up to (block_size - used_ - room) / length.
+        std::size_t fitting = (block_size - used_ - room) / length + 1;
+        if (fitting > count) {
+            fitting = count;
+        }
+        const std::size_t bytes = fitting * length;
+        std::memcpy(buffer_.get() + used_, lines, bytes);
+        used_ += bytes;
+        lines += bytes;
+        count -= fitting;
+    }
+}
+
 void TextOutput::write_line(std::string_view text) {
     write(text);
     write("\r\n");

@@ -28,6 +28,13 @@ class TextOutput {
     }
     void commit(std::size_t bytes) { used_ += bytes; }
 
+    // `count` lines of `length` bytes each, laid out one after the other at
+    // `lines`, written exactly as `count` rounds of reserve(room), copying
+    // one line and commit(length) write them: the blocks go out at the same
+    // bytes, so a failing write leaves the file as those rounds would. `room`
+    // must not be below `length` nor above block_size.
+    void write_lines(const char *lines, std::size_t length, std::size_t count,
+                     std::size_t room);
     void write(std::string_view text);
     // Writes text followed by CR LF.
     void write_line(std::string_view text);

@@ -115,10 +115,82 @@ void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
     y = static_cast<float>(map_[1] * metres_per_unit);
 }
 
+namespace {
+
+// load_vertices on a worker, for a record whose first point is projected
+// and fits: every later point is then refused, shown and given the values
+// of the point before as project_vertex does it, from this record's points
+// alone.
+class ProjectedWorker final : public VertexWorker {
+  public:
+    ProjectedWorker(const ProjectionEngine &engine, double metres_per_unit)
+        : engine_(engine), metres_per_unit_(metres_per_unit) {}
+
+    bool load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y,
+                       std::vector<std::uint8_t> &messages,
+                       CarriedValues &carried) override {
+        const double first = record.first_record;
+        MapPair map{0.0, 0.0};
+        MapPair last_fitting{0.0, 0.0};
+        for (std::int64_t j = 0; j < count; ++j) {
+            const CoordinatePair stored = data_base.read_coordinate_record(
+                first + static_cast<double>(j));
+            const GeoPair geo{stored.second, stored.first};
+            const Outcome outcome = engine_.forward(geo, map);
+            if (outcome != Outcome::done) {
+                if (j == 0) {
+                    return false; // it holds the record before's values
+                }
+                messages.push_back(static_cast<std::uint8_t>(outcome));
+            }
+            if (fits_single_metres(map, metres_per_unit_)) {
+                last_fitting = map;
+            } else {
+                if (j == 0) {
+                    return false;
+                }
+                messages.push_back(
+                    static_cast<std::uint8_t>(Outcome::cannot_be_projected));
+                map = last_fitting;
+            }
+            x[j] = static_cast<float>(map[0] * metres_per_unit_);
+            y[j] = static_cast<float>(map[1] * metres_per_unit_);
+        }
+        carried = map;
+        return true;
+    }
+
+  private:
+    const ProjectionEngine engine_;
+    const double metres_per_unit_;
+};
+
+} // namespace
+
+std::unique_ptr<VertexWorker> ProjectedCoordinates::make_worker() const {
+    const ProjectionEngine &engine = projection_.engine();
+    if (proj_code == 0 || engine.code() != proj_code ||
+        last_code != proj_code) {
+        return nullptr;
+    }
+    return std::make_unique<ProjectedWorker>(engine, metres_per_unit);
+}
+
+void ProjectedCoordinates::take_over(std::span<const std::uint8_t> messages,
+                                     const CarriedValues &carried) {
+    for (const std::uint8_t message : messages) {
+        projection_.report(static_cast<Outcome>(message));
+    }
+    // After every point the point's values are the last that fit.
+    map_ = carried;
+    last_fitting_ = carried;
+}
+
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
         R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-              DATABASE LOCATION ATTRIBUTE
+              [--threads N] DATABASE LOCATION ATTRIBUTE
        ventex            (no arguments: the questions are asked on the console)
        ventex --help | --version
 
@@ -133,6 +205,9 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --overwrite      replace an output file that exists (refused otherwise)
       --progress       a progress line on standard error
   -v, --verbose        the corner lines and every message on standard output
+      --threads N      threads for the work (default: VENTEX_THREADS, else the
+                       processors it may use, at most 8); the files and the
+                       messages are the same with any number
   -h, --help           this text
       --version        the version
 

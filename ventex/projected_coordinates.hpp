@@ -25,6 +25,15 @@ class ProjectedCoordinates final : public VertexSource {
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t count, float *x, float *y) override;
 
+    // A worker's loader with a copy of the engine, once the corners have set
+    // the projection up; none when the set-up failed, since then every point
+    // is refused and takes the values of the point before.
+    std::unique_ptr<VertexWorker> make_worker() const override;
+    // Shows and counts the worker's refused points; the values carried are
+    // the last point's, which a refused point of a later record takes.
+    void take_over(std::span<const std::uint8_t> messages,
+                   const CarriedValues &carried) override;
+
     // The parameter file, once it has been opened.
     std::vector<GuardedFile> guarded_inputs() const override;
     std::vector<std::string> warnings() const override { return warnings_; }

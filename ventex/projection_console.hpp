@@ -86,6 +86,9 @@ class ConsoleProjection {
     };
     const std::vector<RefusalCount> &refusals() const { return refusals_; }
 
+    // The engine as the last call left it set up.
+    const ProjectionEngine &engine() const { return engine_; }
+
     // One line per refusal count for standard error, e.g. "57 points: POINT
     // CANNOT BE PROJECTED (each holds the values of the point before)" or
     // "invalid projection code 9: 12 points: ILLEGAL PROJECTION (written as

@@ -1,0 +1,485 @@
+#include "conversion/parallel_pass.hpp"
+
+#include "conversion/feature_lines.hpp"
+#include "conversion/feature_plan.hpp"
+#include "conversion/line_smoother.hpp"
+#include "conversion/recorded_lines.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace converter {
+
+namespace {
+
+// What the writer does with a record of a chunk.
+enum class Work : std::uint8_t {
+    walk,      // not selected: it is only counted as done
+    decided,   // loaded and decided by a worker: taken over and written
+    in_order,  // loaded and written by the writer, as the one-thread pass
+    stops_run, // its vertex range stops the run
+    failed,    // the worker met an error: raised when the writer gets here
+};
+
+struct Entry {
+    std::int64_t number; // the index record's number in the pass, from 1
+    IndexRecord record;
+    FeaturePlan plan;
+    Work work;
+    std::size_t first_step, end_step;       // its lines
+    std::size_t first_message, end_message; // its messages
+    CarriedValues carried;
+};
+
+// Records taken together by one worker, in record order.
+struct Chunk {
+    enum class State { free, formed, working, done };
+    State state = State::free;
+    std::vector<Entry> entries;
+    RecordedLines lines;
+    std::vector<std::uint8_t> messages;
+    // The error of the entry that failed, and the error met after the last
+    // entry (the next index record could not be read).
+    std::exception_ptr entry_failure, end_failure;
+    bool last = false;         // the pass ends with this chunk
+    std::size_t text = 0;      // what its lines may take: text bytes
+    std::size_t steps = 0;     // and steps
+    std::size_t accounted = 0; // bytes counted against the bound
+};
+
+// Records per chunk at most: a pass over records that are not selected
+// still hands them on in chunks of a useful size.
+constexpr std::size_t max_entries = 4096;
+
+// What the lines of a record take when its numbers fit their columns,
+// with room to spare, and what its vertex buffers grow by. A record whose
+// lines need more than this is done by the writer.
+struct Estimate {
+    std::size_t text, steps, buffers;
+};
+
+Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
+    // A header, END and an attribute line, and their steps.
+    constexpr std::size_t feature_text = 64, feature_steps = 8;
+    if (!plan.loads_vertices || plan.outcome != FeatureOutcome::written) {
+        return {feature_text, feature_steps, 0};
+    }
+    const auto n = static_cast<std::size_t>(record.vertex_count);
+    constexpr std::size_t vertex_line = 31, point_line = 33;
+    const std::size_t points_buffer = VertexBuffers::minimum_capacity;
+    std::size_t lines = 0;  // vertex lines
+    std::size_t points = 0; // point features
+    std::size_t smoother = 0;
+    switch (plan.feature_class) {
+    case FeatureClass::line:
+    case FeatureClass::polygon:
+        lines = n;
+        break;
+    case FeatureClass::smoothed_line:
+        // Up to 5 samples a vertex, at most the buffers' points, at least
+        // one a vertex (conversion/line_smoother.hpp).
+        lines = std::max(std::min(5 * n, points_buffer), n);
+        smoother = 4 * sizeof(float) * lines;
+        break;
+    case FeatureClass::point:
+        points = n;
+        break;
+    case FeatureClass::alternate_point:
+        points = n / 2 + 1;
+        break;
+    case FeatureClass::none:
+        break;
+    }
+    // A quarter more text for numbers wider than their columns; a step for
+    // every 16 vertex lines for more rings and runs of other lengths.
+    const std::size_t text = vertex_line * lines + point_line * points;
+    return {feature_text + text + text / 4,
+            feature_steps + lines / 16 + 3 * points,
+            n > points_buffer ? 4 * sizeof(float) * n + smoother : 0};
+}
+
+// What a worker works with: its own reader of the data base, its loader,
+// vertex buffers and smoother.
+struct WorkerParts {
+    WorkerParts(const DataBase &data_base,
+                std::unique_ptr<VertexWorker> vertex_loader)
+        : reader(data_base, RecordFile::ThreadReader{}),
+          loader(std::move(vertex_loader)) {}
+    DataBase reader;
+    std::unique_ptr<VertexWorker> loader;
+    VertexBuffers buffers;
+    LineSmoother smoother;
+};
+
+class Pass {
+  public:
+    Pass(const PassParts &parts, float selection, std::int64_t walked,
+         const RunSettings &settings)
+        : parts_(parts), selection_(selection), walked_(walked),
+          bound_(settings.bytes_in_flight),
+          index_reader_(parts.data_base, RecordFile::ThreadReader{}) {}
+    ~Pass() { stop(); }
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    // Starts up to `workers` worker threads; false when none started.
+    bool start(unsigned workers);
+    // Writes the chunks in record order until the pass ends; throws the
+    // pass's error where the one-thread pass would.
+    void write();
+
+  private:
+    void work(WorkerParts &worker);
+    Chunk *claim();
+    void form(Chunk &chunk);
+    void decide(Chunk &chunk, WorkerParts &worker);
+    void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
+    void write_chunk(Chunk &chunk, RecordedLinesWriter &writer);
+    void write_in_order(const Entry &entry);
+    void release(Chunk &chunk);
+    void stop();
+
+    const PassParts &parts_;
+    const float selection_;
+    const std::int64_t walked_;
+    const std::size_t bound_;
+    std::size_t chunk_target_ = 0;
+    std::size_t kept_ = 0;  // storage a free chunk keeps
+    DataBase index_reader_; // read under mutex_ by the worker forming a chunk
+
+    std::mutex mutex_;
+    std::condition_variable space_; // a chunk was freed, or the pass stops
+    std::condition_variable done_;  // a chunk was done, or a worker failed
+    std::unique_ptr<Chunk[]> chunks_;
+    std::size_t slots_ = 0;
+    std::uint64_t next_claim_ = 0;
+    std::int64_t next_record_ = 1;
+    bool dispatch_ended_ = false;
+    std::size_t in_flight_ = 0;
+    std::exception_ptr worker_failure_; // outside any record
+    std::atomic<bool> stopping_{false};
+
+    std::vector<std::unique_ptr<WorkerParts>> workers_;
+    std::vector<std::thread> threads_;
+};
+
+bool Pass::start(unsigned workers) {
+    slots_ = 2 * static_cast<std::size_t>(workers) + 2;
+    chunk_target_ = std::clamp(bound_ / (2 * slots_), std::size_t{4} << 10,
+                               std::size_t{128} << 10);
+    kept_ = 2 * chunk_target_;
+    chunks_ = std::make_unique<Chunk[]>(slots_);
+    for (std::size_t s = 0; s < slots_; ++s) {
+        chunks_[s].entries.reserve(max_entries);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+        std::unique_ptr<VertexWorker> loader = parts_.source.make_worker();
+        if (!loader) {
+            return false;
+        }
+        workers_.push_back(
+            std::make_unique<WorkerParts>(parts_.data_base, std::move(loader)));
+    }
+    for (const std::unique_ptr<WorkerParts> &worker : workers_) {
+        try {
+            threads_.emplace_back([this, &worker] { work(*worker); });
+        } catch (const std::system_error &) {
+            break; // as many as the system gives
+        }
+    }
+    return !threads_.empty();
+}
+
+void Pass::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    space_.notify_all();
+    for (std::thread &thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
+}
+
+void Pass::work(WorkerParts &worker) {
+    try {
+        while (Chunk *chunk = claim()) {
+            decide(*chunk, worker);
+            {
+                const std::lock_guard lock(mutex_);
+                // From the budget to what the lines hold: grown vertex
+                // buffers are given back by now.
+                in_flight_ -= chunk->accounted;
+                chunk->accounted = chunk->lines.bytes();
+                in_flight_ += chunk->accounted;
+                chunk->state = Chunk::State::done;
+            }
+            done_.notify_one();
+            space_.notify_all();
+        }
+    } catch (...) {
+        // Outside any record (the chunk's own storage): the writer raises it.
+        {
+            const std::lock_guard lock(mutex_);
+            if (!worker_failure_) {
+                worker_failure_ = std::current_exception();
+            }
+            dispatch_ended_ = true;
+        }
+        done_.notify_one();
+        space_.notify_all();
+    }
+}
+
+Chunk *Pass::claim() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ || dispatch_ended_) {
+            return nullptr;
+        }
+        Chunk &chunk = chunks_[next_claim_ % slots_];
+        if (chunk.state == Chunk::State::free) {
+            form(chunk);
+            chunk.state = Chunk::State::formed;
+        }
+        // The writer waits for the chunks in order, so the chunk it waits
+        // for is always admitted: nothing before it is in flight then.
+        if (chunk.state == Chunk::State::formed &&
+            (in_flight_ == 0 || in_flight_ + chunk.accounted <= bound_)) {
+            in_flight_ += chunk.accounted;
+            chunk.state = Chunk::State::working;
+            ++next_claim_;
+            if (chunk.last) {
+                dispatch_ended_ = true;
+            }
+            return &chunk;
+        }
+        space_.wait(lock);
+    }
+}
+
+void Pass::form(Chunk &chunk) {
+    chunk.entries.clear();
+    chunk.end_failure = nullptr;
+    chunk.entry_failure = nullptr;
+    chunk.last = false;
+    std::size_t text = 0, steps = 0, buffers = 0;
+    const std::int64_t held = index_reader_.coordinate_file().record_count();
+    while (next_record_ <= walked_ && chunk.entries.size() < max_entries) {
+        Entry entry{};
+        entry.number = next_record_;
+        try {
+            entry.record = index_reader_.read_index_record(next_record_);
+        } catch (...) {
+            chunk.end_failure = std::current_exception();
+            chunk.last = true;
+            break;
+        }
+        entry.work = Work::walk;
+        if (selection_ == -1.0f || selection_ == entry.record.code) {
+            entry.plan = plan_feature(entry.record, held);
+            if (entry.plan.stops_run()) {
+                entry.work = Work::stops_run;
+                chunk.entries.push_back(entry);
+                ++next_record_;
+                chunk.last = true;
+                break;
+            }
+            const Estimate need = estimate(entry.record, entry.plan);
+            const std::size_t record_bytes =
+                chunk.lines.storage(need.text, need.steps) + need.buffers;
+            if (record_bytes > bound_) {
+                entry.work = Work::in_order;
+            } else {
+                if (!chunk.entries.empty() &&
+                    chunk.lines.storage(text + need.text, steps + need.steps) +
+                            std::max(buffers, need.buffers) >
+                        chunk_target_) {
+                    break; // it starts the next chunk
+                }
+                entry.work = Work::decided;
+                text += need.text;
+                steps += need.steps;
+                buffers = std::max(buffers, need.buffers);
+            }
+        }
+        chunk.entries.push_back(entry);
+        ++next_record_;
+    }
+    if (next_record_ > walked_) {
+        chunk.last = true;
+    }
+    chunk.text = text;
+    chunk.steps = steps;
+    // What the storage kept from before counts as well.
+    chunk.accounted =
+        std::max(chunk.lines.storage(text, steps), chunk.lines.bytes()) +
+        buffers;
+}
+
+void Pass::decide(Chunk &chunk, WorkerParts &worker) {
+    chunk.messages.clear();
+    chunk.lines.reserve(chunk.text, chunk.steps, true);
+    for (Entry &entry : chunk.entries) {
+        if (stopping_) {
+            return;
+        }
+        if (entry.work != Work::decided) {
+            continue;
+        }
+        entry.first_message = chunk.messages.size();
+        try {
+            decide_record(chunk, entry, worker);
+        } catch (...) {
+            // The writer raises it at this record and goes no further.
+            entry.work = Work::failed;
+            entry.end_message = chunk.messages.size();
+            chunk.entry_failure = std::current_exception();
+            const std::lock_guard lock(mutex_);
+            dispatch_ended_ = true;
+            return;
+        }
+    }
+}
+
+void Pass::decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker) {
+    const std::int64_t count = entry.record.vertex_count;
+    VertexBuffers &buffers = worker.buffers;
+    if (entry.plan.loads_vertices) {
+        buffers.ensure_capacity(static_cast<std::size_t>(count));
+        if (!worker.loader->load_vertices(worker.reader, entry.record, count,
+                                          buffers.x.data(), buffers.y.data(),
+                                          chunk.messages, entry.carried)) {
+            // Its values depend on the record before: the writer loads it.
+            chunk.messages.resize(entry.first_message);
+            entry.work = Work::in_order;
+            return;
+        }
+    }
+    entry.end_message = chunk.messages.size();
+    const RecordedLines::Mark mark = chunk.lines.mark();
+    entry.first_step = chunk.lines.position();
+    chunk.lines.start_record();
+    try {
+        feature_lines(entry.plan, entry.record, buffers, worker.smoother,
+                      chunk.lines);
+    } catch (const RecordedLines::LimitReached &) {
+        // More lines than the bound allows: the writer does the record.
+        chunk.lines.go_back(mark);
+        chunk.messages.resize(entry.first_message);
+        entry.work = Work::in_order;
+    }
+    entry.end_step = chunk.lines.position();
+    // Buffers grown for a long record are given back.
+    if (buffers.x.size() > VertexBuffers::minimum_capacity) {
+        buffers = VertexBuffers();
+        worker.smoother = LineSmoother();
+    }
+}
+
+void Pass::write() {
+    RecordedLinesWriter writer(parts_.location, parts_.attribute);
+    for (std::uint64_t k = 0;; ++k) {
+        Chunk &chunk = chunks_[k % slots_];
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this, &chunk] {
+                return chunk.state == Chunk::State::done || worker_failure_;
+            });
+            if (chunk.state != Chunk::State::done) {
+                std::rethrow_exception(worker_failure_);
+            }
+        }
+        write_chunk(chunk, writer);
+        const bool last = chunk.last;
+        release(chunk);
+        if (last) {
+            return;
+        }
+    }
+}
+
+void Pass::write_chunk(Chunk &chunk, RecordedLinesWriter &writer) {
+    for (const Entry &entry : chunk.entries) {
+        switch (entry.work) {
+        case Work::walk:
+            break;
+        case Work::stops_run:
+            parts_.data_base.check_vertex_range(entry.record); // raises it
+            break;
+        case Work::in_order:
+            write_in_order(entry);
+            break;
+        case Work::decided:
+        case Work::failed:
+            if (entry.plan.loads_vertices) {
+                parts_.source.take_over(
+                    std::span(chunk.messages)
+                        .subspan(entry.first_message,
+                                 entry.end_message - entry.first_message),
+                    entry.carried);
+            }
+            if (entry.work == Work::failed) {
+                std::rethrow_exception(chunk.entry_failure);
+            }
+            parts_.output.set_feature_number(
+                writer.write(chunk.lines, entry.first_step, entry.end_step,
+                             parts_.output.feature_number()));
+            break;
+        }
+        parts_.front.record_done(entry.number);
+    }
+    if (chunk.end_failure) {
+        std::rethrow_exception(chunk.end_failure);
+    }
+}
+
+void Pass::write_in_order(const Entry &entry) {
+    // The one-thread pass's steps for a selected record.
+    const IndexRecord &record = entry.record;
+    VertexBuffers &buffers = parts_.buffers;
+    if (entry.plan.loads_vertices) {
+        buffers.ensure_capacity(static_cast<std::size_t>(record.vertex_count));
+        parts_.source.load_vertices(parts_.data_base, record,
+                                    record.vertex_count, buffers.x.data(),
+                                    buffers.y.data());
+    }
+    parts_.output.write_feature(entry.plan, record, buffers);
+}
+
+void Pass::release(Chunk &chunk) {
+    chunk.lines.clear(kept_);
+    chunk.messages.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        in_flight_ -= chunk.accounted;
+        chunk.accounted = 0;
+        chunk.state = Chunk::State::free;
+    }
+    space_.notify_all();
+}
+
+} // namespace
+
+bool run_parallel_pass(const PassParts &parts, float selection,
+                       std::int64_t walked, const RunSettings &settings) {
+    if (settings.threads < 2 || walked < 1) {
+        return false;
+    }
+    Pass pass(parts, selection, walked, settings);
+    if (!pass.start(settings.threads - 1)) {
+        return false;
+    }
+    pass.write();
+    return true;
+}
+
+} // namespace converter

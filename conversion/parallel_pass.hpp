@@ -1,0 +1,49 @@
+#pragma once
+// A pass of a run on several threads. Worker threads take the index records
+// in chunks, in record order, each with its own reader of the data base: they
+// read every record, and for a selected one plan it, load its vertices
+// (VertexWorker) and decide its lines (conversion/feature_lines.hpp) into the
+// chunk (conversion/recorded_lines.hpp). The calling thread is the one
+// writer: it takes the chunks in record order and for every record does what
+// the one-thread pass does at that point, in that order: the source takes
+// over the worker's messages and carried values, the lines are written with
+// the next feature numbers, the front hears that the record is done.
+//
+// What a worker cannot decide alone is done by the writer in order, exactly
+// as the one-thread pass does it: a record whose first point was refused
+// (its values are those of the record before), a record that would take more
+// than the bytes in flight allow, and a record that stops the run. An error
+// that a worker meets (a record it cannot read) is raised by the writer when
+// it reaches that record, after everything before it is written; a failing
+// write stops the writer where the one-thread pass stops. Either way the
+// workers are stopped and joined before the error leaves the pass.
+
+#include "conversion/conversion_run.hpp"
+#include "conversion/feature_output.hpp"
+#include "mapdb/data_base.hpp"
+#include "platform/text_output.hpp"
+
+#include <cstdint>
+
+namespace converter {
+
+// What a pass works on: the run's data base (its pass started), source,
+// front, output files and the writer's vertex buffers.
+struct PassParts {
+    DataBase &data_base;
+    VertexSource &source;
+    RunFront &front;
+    FeatureOutput &output;
+    TextOutput &location;
+    TextOutput &attribute;
+    VertexBuffers &buffers;
+};
+
+// Runs the pass over index records 1 to `walked` with `selection` on
+// settings.threads threads. Returns false, having done nothing, when the
+// source has no worker loader or no worker thread could be started: the
+// caller then runs the pass on its own thread.
+bool run_parallel_pass(const PassParts &parts, float selection,
+                       std::int64_t walked, const RunSettings &settings);
+
+} // namespace converter

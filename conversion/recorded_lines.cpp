@@ -1,0 +1,181 @@
+#include "conversion/recorded_lines.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace converter {
+
+namespace {
+
+// The bytes that FeatureOutput reserves for a line of `picture`.
+std::size_t room_of(std::string_view picture) {
+    return LineFormat(picture).max_length() + 2;
+}
+
+// A line of more than this many bytes is held in a vertex run of its own
+// (the count and length of a step are 32 bits).
+constexpr std::uint32_t max_run = 1u << 30;
+
+} // namespace
+
+SplitPicture split_after_number(std::string_view picture) {
+    const std::size_t end = picture.find_first_not_of('#');
+    return {picture.substr(0, end), end == std::string_view::npos
+                                        ? std::string_view()
+                                        : picture.substr(end)};
+}
+
+RecordedLines::RecordedLines()
+    : point_tail_(split_after_number(point_picture).tail),
+      attribute_tail_format_(split_after_number(attribute_picture).tail),
+      vertex_room_(room_of(vertex_picture)),
+      point_room_(room_of(point_picture)),
+      attribute_room_(room_of(attribute_picture)),
+      headroom_(std::max({vertex_room_, point_room_, attribute_room_})) {}
+
+void RecordedLines::reallocate_text(std::size_t capacity) {
+    std::unique_ptr<char[]> grown =
+        std::make_unique_for_overwrite<char[]>(capacity);
+    if (text_used_ > 0) {
+        std::memcpy(grown.get(), text_.get(), text_used_);
+    }
+    text_ = std::move(grown);
+    text_capacity_ = capacity;
+}
+
+void RecordedLines::grow(std::size_t bytes) {
+    if (fixed_) {
+        throw LimitReached{};
+    }
+    std::size_t capacity = text_capacity_ < 4096 ? 4096 : text_capacity_ * 2;
+    while (capacity - text_used_ < bytes) {
+        capacity *= 2;
+    }
+    reallocate_text(capacity);
+}
+
+void RecordedLines::reserve(std::size_t text, std::size_t steps, bool fixed) {
+    if (text_capacity_ < text + headroom_) {
+        reallocate_text(text + headroom_);
+    }
+    steps_.reserve(steps);
+    fixed_ = fixed;
+}
+
+void RecordedLines::clear(std::size_t kept) {
+    text_used_ = 0;
+    steps_.clear();
+    attribute_tail_ = none;
+    fixed_ = false;
+    if (text_capacity_ > kept) {
+        text_.reset();
+        text_capacity_ = 0;
+    }
+    if (steps_.capacity() * sizeof(Step) > kept) {
+        steps_ = std::vector<Step>();
+    }
+}
+
+void RecordedLines::vertex(float x, float y) {
+    char *out = room(vertex_room_);
+    std::size_t length = format_vertex_line(out, x, y);
+    out[length++] = '\r';
+    out[length++] = '\n';
+    if (!steps_.empty()) {
+        Step &last = steps_.back();
+        if (last.kind == Kind::vertex_lines && last.length == length &&
+            last.count < max_run) {
+            ++last.count;
+            text_used_ += length;
+            return;
+        }
+    }
+    push(Kind::vertex_lines, text_used_, length);
+    text_used_ += length;
+}
+
+void RecordedLines::point(float x, float y) {
+    char *out = room(point_room_);
+    const double values[] = {x, y};
+    std::size_t length = point_tail_.format(out, values);
+    out[length++] = '\r';
+    out[length++] = '\n';
+    push(Kind::point, text_used_, length);
+    text_used_ += length;
+}
+
+void RecordedLines::attribute(const IndexRecord &record) {
+    if (attribute_tail_ == none) {
+        static constexpr std::string_view commas[] = {",", ",", ","};
+        char *out = room(attribute_room_);
+        const double values[] = {record.code, record.attribute1,
+                                 record.attribute2};
+        std::size_t length = attribute_tail_format_.format(out, values, commas);
+        out[length++] = '\r';
+        out[length++] = '\n';
+        attribute_tail_ = text_used_;
+        attribute_tail_length_ = length;
+        text_used_ += length;
+    }
+    push(Kind::attribute, attribute_tail_, attribute_tail_length_);
+}
+
+RecordedLinesWriter::RecordedLinesWriter(TextOutput &location,
+                                         TextOutput &attribute)
+    : location_(location), attribute_(attribute),
+      header_format_(header_picture),
+      point_number_(split_after_number(point_picture).number),
+      attribute_number_(split_after_number(attribute_picture).number),
+      header_room_(room_of(header_picture)),
+      vertex_room_(room_of(vertex_picture)),
+      point_room_(room_of(point_picture)),
+      attribute_room_(room_of(attribute_picture)) {}
+
+void RecordedLinesWriter::write_numbered(TextOutput &file,
+                                         const LineFormat &number_format,
+                                         std::size_t room, std::int64_t number,
+                                         const char *tail,
+                                         std::size_t tail_length) {
+    char *out = file.reserve(room);
+    const double value[] = {static_cast<double>(number)};
+    const std::size_t length = number_format.format(out, value);
+    std::memcpy(out + length, tail, tail_length);
+    file.commit(length + tail_length);
+}
+
+std::int64_t RecordedLinesWriter::write(const RecordedLines &lines,
+                                        std::size_t begin, std::size_t end,
+                                        std::int64_t number) {
+    using Kind = RecordedLines::Kind;
+    const char *text = lines.text_.get();
+    for (std::size_t s = begin; s < end; ++s) {
+        const RecordedLines::Step &step = lines.steps_[s];
+        switch (step.kind) {
+        case Kind::header:
+            write_numbered(location_, header_format_, header_room_, number,
+                           "\r\n", 2);
+            break;
+        case Kind::vertex_lines:
+            location_.write_lines(text + step.offset, step.length, step.count,
+                                  vertex_room_);
+            break;
+        case Kind::end:
+            location_.write("END\r\n");
+            break;
+        case Kind::point:
+            write_numbered(location_, point_number_, point_room_, number,
+                           text + step.offset, step.length);
+            break;
+        case Kind::attribute:
+            write_numbered(attribute_, attribute_number_, attribute_room_,
+                           number, text + step.offset, step.length);
+            break;
+        case Kind::next_feature:
+            ++number;
+            break;
+        }
+    }
+    return number;
+}
+
+} // namespace converter
