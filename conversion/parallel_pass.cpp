@@ -138,6 +138,9 @@ class Pass {
   private:
     void work(WorkerParts &worker);
     Chunk *claim();
+    // The next chunk if it can be taken now; null otherwise.
+    Chunk *claim_now(std::unique_lock<std::mutex> &lock);
+    void finish(Chunk &chunk);
     void form(Chunk &chunk);
     void decide(Chunk &chunk, WorkerParts &worker);
     void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
@@ -167,6 +170,7 @@ class Pass {
     std::atomic<bool> stopping_{false};
 
     std::vector<std::unique_ptr<WorkerParts>> workers_;
+    std::unique_ptr<WorkerParts> writer_parts_; // for the writer's own chunks
     std::vector<std::thread> threads_;
 };
 
@@ -179,7 +183,7 @@ bool Pass::start(unsigned workers) {
     for (std::size_t s = 0; s < slots_; ++s) {
         chunks_[s].entries.reserve(max_entries);
     }
-    for (unsigned w = 0; w < workers; ++w) {
+    for (unsigned w = 0; w <= workers; ++w) {
         std::unique_ptr<VertexWorker> loader = parts_.source.make_worker();
         if (!loader) {
             return false;
@@ -187,6 +191,8 @@ bool Pass::start(unsigned workers) {
         workers_.push_back(
             std::make_unique<WorkerParts>(parts_.data_base, std::move(loader)));
     }
+    writer_parts_ = std::move(workers_.back());
+    workers_.pop_back();
     for (const std::unique_ptr<WorkerParts> &worker : workers_) {
         try {
             threads_.emplace_back([this, &worker] { work(*worker); });
@@ -213,17 +219,7 @@ void Pass::work(WorkerParts &worker) {
     try {
         while (Chunk *chunk = claim()) {
             decide(*chunk, worker);
-            {
-                const std::lock_guard lock(mutex_);
-                // From the budget to what the lines hold: grown vertex
-                // buffers are given back by now.
-                in_flight_ -= chunk->accounted;
-                chunk->accounted = chunk->lines.bytes();
-                in_flight_ += chunk->accounted;
-                chunk->state = Chunk::State::done;
-            }
-            done_.notify_one();
-            space_.notify_all();
+            finish(*chunk);
         }
     } catch (...) {
         // Outside any record (the chunk's own storage): the writer raises it.
@@ -239,31 +235,55 @@ void Pass::work(WorkerParts &worker) {
     }
 }
 
+void Pass::finish(Chunk &chunk) {
+    {
+        const std::lock_guard lock(mutex_);
+        // From the budget to what the lines hold: grown vertex buffers are
+        // given back by now.
+        in_flight_ -= chunk.accounted;
+        chunk.accounted = chunk.lines.bytes();
+        in_flight_ += chunk.accounted;
+        chunk.state = Chunk::State::done;
+    }
+    done_.notify_one();
+    space_.notify_all();
+}
+
 Chunk *Pass::claim() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_ || dispatch_ended_) {
             return nullptr;
         }
-        Chunk &chunk = chunks_[next_claim_ % slots_];
-        if (chunk.state == Chunk::State::free) {
-            form(chunk);
-            chunk.state = Chunk::State::formed;
-        }
-        // The writer waits for the chunks in order, so the chunk it waits
-        // for is always admitted: nothing before it is in flight then.
-        if (chunk.state == Chunk::State::formed &&
-            (in_flight_ == 0 || in_flight_ + chunk.accounted <= bound_)) {
-            in_flight_ += chunk.accounted;
-            chunk.state = Chunk::State::working;
-            ++next_claim_;
-            if (chunk.last) {
-                dispatch_ended_ = true;
-            }
-            return &chunk;
+        if (Chunk *chunk = claim_now(lock)) {
+            return chunk;
         }
         space_.wait(lock);
     }
+}
+
+Chunk *Pass::claim_now(std::unique_lock<std::mutex> &) {
+    if (stopping_ || dispatch_ended_) {
+        return nullptr;
+    }
+    Chunk &chunk = chunks_[next_claim_ % slots_];
+    if (chunk.state == Chunk::State::free) {
+        form(chunk);
+        chunk.state = Chunk::State::formed;
+    }
+    // The writer waits for the chunks in order, so the chunk it waits for is
+    // always admitted: nothing before it is in flight then.
+    if (chunk.state != Chunk::State::formed ||
+        (in_flight_ > 0 && in_flight_ + chunk.accounted > bound_)) {
+        return nullptr;
+    }
+    in_flight_ += chunk.accounted;
+    chunk.state = Chunk::State::working;
+    ++next_claim_;
+    if (chunk.last) {
+        dispatch_ended_ = true;
+    }
+    return &chunk;
 }
 
 void Pass::form(Chunk &chunk) {
@@ -389,14 +409,20 @@ void Pass::write() {
     RecordedLinesWriter writer(parts_.location, parts_.attribute);
     for (std::uint64_t k = 0;; ++k) {
         Chunk &chunk = chunks_[k % slots_];
-        {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [this, &chunk] {
-                return chunk.state == Chunk::State::done || worker_failure_;
-            });
-            if (chunk.state != Chunk::State::done) {
+        for (std::unique_lock lock(mutex_);
+             chunk.state != Chunk::State::done;) {
+            if (worker_failure_) {
                 std::rethrow_exception(worker_failure_);
             }
+            // Rather than wait, the writer decides a chunk of its own.
+            if (Chunk *own = claim_now(lock)) {
+                lock.unlock();
+                decide(*own, *writer_parts_);
+                finish(*own);
+                lock.lock();
+                continue;
+            }
+            done_.wait(lock);
         }
         write_chunk(chunk, writer);
         const bool last = chunk.last;

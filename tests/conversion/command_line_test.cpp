@@ -170,6 +170,12 @@ TEST(CommandLineOptions, WhatIsNotUnderstoodIsNamed) {
          {"-s", "1e-50", "D", "L", "A"},
          "-s \"1e-50\": code 1 is 0, which would end the run: list only the "
          "codes of the passes"},
+        {false,
+         {"D", "L", "A", "--threads"},
+         "option '--threads' needs a value"},
+        {false,
+         {"--threads", "2", "--threads=3", "D", "L", "A"},
+         "option '--threads' is given twice"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(shown(c.arguments));
@@ -178,6 +184,45 @@ TEST(CommandLineOptions, WhatIsNotUnderstoodIsNamed) {
         EXPECT_EQ(command.action, CommandLine::Action::not_understood);
         EXPECT_EQ(command.problem, c.problem);
     }
+}
+
+// --threads takes a whole number from 1 to 256 in plain digits, as the
+// environment variable does; without it the run has no count of its own.
+TEST(CommandLineOptions, ThreadCounts) {
+    struct Case {
+        const char *text;
+        std::optional<unsigned> count;
+    };
+    const Case cases[] = {
+        {"1", 1},     {"4", 4},     {"256", 256},
+        {"007", 7},   {"0", {}},    {"257", {}},
+        {"1000", {}}, {"", {}},     {"-2", {}},
+        {"+2", {}},   {" 4", {}},   {"4 ", {}},
+        {"4x", {}},   {"four", {}}, {"99999999999999999999", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_thread_count(c.text), c.count);
+        const std::string joined = std::string("--threads=") + c.text;
+        const CommandLine command =
+            read(kestex_program(), {joined.c_str(), "D", "L", "A"});
+        if (c.count) {
+            ASSERT_EQ(command.action, CommandLine::Action::run);
+            EXPECT_EQ(command.run.threads, c.count);
+        } else {
+            EXPECT_EQ(command.action, CommandLine::Action::not_understood);
+            EXPECT_EQ(command.problem,
+                      "--threads \"" + std::string(c.text) +
+                          "\": not a thread count (a whole number from 1 to "
+                          "256)");
+        }
+    }
+    EXPECT_EQ(
+        read(ventex_program(), {"--threads", "3", "-p", "P", "D", "L", "A"})
+            .run.threads,
+        3u);
+    EXPECT_EQ(read(kestex_program(), {"D", "L", "A"}).run.threads,
+              std::nullopt);
 }
 
 // A command-line front whose standard error is recorded write by write.

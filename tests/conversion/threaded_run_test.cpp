@@ -1,0 +1,517 @@
+// A run on several threads is the one-thread run: for every row, the dialogue
+// is run with one thread and then with several, with the default bytes in
+// flight and with bounds small enough that records go to the writer, and the
+// two files, every console call (messages and record counter in order), the
+// error and the refused-point summary must be the same. The source is watched
+// so that a row also shows that workers did load records, and that the
+// records the writer must do (a refused first point, one above the bound)
+// were done by the writer.
+
+#include "conversion/parallel_pass.hpp"
+#include "support/program_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace converter::testing {
+namespace {
+
+// The screen model, with every call that shows something logged in order.
+class LoggedScreen final : public ScreenModel {
+  public:
+    using ScreenModel::ScreenModel;
+    std::vector<std::string> log;
+    void locate(int row, int column) override {
+        log.push_back("at " + std::to_string(row) + "," +
+                      std::to_string(column));
+        ScreenModel::locate(row, column);
+    }
+    void write(std::string_view text) override {
+        log.push_back("write " + std::string(text));
+        ScreenModel::write(text);
+    }
+    void write_line(std::string_view text) override {
+        log.push_back("line " + std::string(text));
+        ScreenModel::write_line(text);
+    }
+};
+
+// Which records were loaded where: by workers (and kept), or by the source
+// itself on the writer's thread.
+struct Loads {
+    std::mutex mutex;
+    std::multiset<float> by_workers;
+    std::vector<float> by_writer;
+};
+
+class WatchedWorker final : public VertexWorker {
+  public:
+    WatchedWorker(std::unique_ptr<VertexWorker> inner, Loads &loads)
+        : inner_(std::move(inner)), loads_(loads) {}
+    bool load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y,
+                       std::vector<std::uint8_t> &messages,
+                       CarriedValues &carried) override {
+        const bool loaded = inner_->load_vertices(data_base, record, count, x,
+                                                  y, messages, carried);
+        if (loaded) {
+            const std::lock_guard lock(loads_.mutex);
+            loads_.by_workers.insert(record.first_record);
+        }
+        return loaded;
+    }
+
+  private:
+    std::unique_ptr<VertexWorker> inner_;
+    Loads &loads_;
+};
+
+class WatchedSource final : public VertexSource {
+  public:
+    WatchedSource(std::unique_ptr<VertexSource> inner, Loads &loads)
+        : inner_(std::move(inner)), loads_(loads) {}
+    void ask_own_questions(RunFront &front) override {
+        inner_->ask_own_questions(front);
+    }
+    void start() override { inner_->start(); }
+    std::string_view corner_picture() const override {
+        return inner_->corner_picture();
+    }
+    std::array<double, 2> corner_values(const CoordinatePair &c) override {
+        return inner_->corner_values(c);
+    }
+    void load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t count, float *x, float *y) override {
+        loads_.by_writer.push_back(record.first_record);
+        inner_->load_vertices(data_base, record, count, x, y);
+    }
+    std::unique_ptr<VertexWorker> make_worker() const override {
+        std::unique_ptr<VertexWorker> worker = inner_->make_worker();
+        if (!worker) {
+            return nullptr;
+        }
+        return std::make_unique<WatchedWorker>(std::move(worker), loads_);
+    }
+    void take_over(std::span<const std::uint8_t> messages,
+                   const CarriedValues &carried) override {
+        inner_->take_over(messages, carried);
+    }
+    std::vector<GuardedFile> guarded_inputs() const override {
+        return inner_->guarded_inputs();
+    }
+    std::vector<std::string> warnings() const override {
+        return inner_->warnings();
+    }
+    std::vector<std::string> refused_points() const override {
+        return inner_->refused_points();
+    }
+
+  private:
+    std::unique_ptr<VertexSource> inner_;
+    Loads &loads_;
+};
+
+struct Observed {
+    std::string location, attribute, error;
+    std::vector<std::string> console, refused;
+};
+
+// The dialogue with `answers` (after the keystroke) in `dir`.
+Observed run_dialogue(const ScratchDirectory &dir, bool projected,
+                      const std::string &answers, const RunSettings &settings,
+                      Loads &loads) {
+    std::filesystem::remove(dir / "LOC");
+    std::filesystem::remove(dir / "ATT");
+    LoggedScreen screen("\n" + answers);
+    DialogueFront front(screen);
+    std::unique_ptr<VertexSource> inner;
+    if (projected) {
+        inner = std::make_unique<ProjectedCoordinates>(front);
+    } else {
+        inner = std::make_unique<PlaneCoordinates>();
+    }
+    WatchedSource source(std::move(inner), loads);
+    Observed observed;
+    try {
+        run_conversion(projected ? ventex_program() : kestex_program(), source,
+                       front, settings);
+    } catch (const FatalError &error) {
+        observed.error = error.what();
+    }
+    observed.location = dir.read("LOC");
+    observed.attribute = dir.read("ATT");
+    observed.console = std::move(screen.log);
+    observed.refused = source.refused_points();
+    return observed;
+}
+
+using Prepare = std::function<void(const ScratchDirectory &)>;
+
+struct Row {
+    const char *what;
+    bool projected;
+    Prepare prepare;
+    std::string parameters; // PARAMS, for VENTEX
+    std::string key;        // the key after an invalid projection code
+    std::string selections; // the code answers
+    // What the row must show on several threads: the error's start, that
+    // workers loaded records, and records (by first record) that only the
+    // writer may load.
+    std::string error;
+    bool workers_load;
+    std::vector<float> writer_only;
+};
+
+constexpr const char *mercator = "4, 6378.2064, 6356.5838, 105,0,0,W\n";
+// Axes so large that only points on the central meridian and the equator
+// have metres that a single can hold.
+constexpr const char *oversized = "4, 1e38, 1e38, 105,0,0,W\n";
+
+Prepare sample(const char *description) {
+    return [description](const ScratchDirectory &dir) {
+        std::ifstream in(std::string(SAMPLES_DIR) + "/" + description);
+        write_data_base_from_description(in, description, dir / "DB");
+    };
+}
+
+// Many features of every class around 40 N 105 W; with `poles`, some start
+// at a pole, some hold one inside, some are poles only. The first feature
+// (first record 6) always starts at a pole, so that it takes the corners'
+// values.
+Prepare mixed(CoordinateLayout layout, bool poles, int features,
+              std::uint32_t seed) {
+    return [=](const ScratchDirectory &dir) {
+        DataBaseWriter writer(dir / "DB", layout);
+        const bool plane = layout == CoordinateLayout::plane_x_y;
+        const double scale = plane ? 1000.0 : 1.0;
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, poles && k % 2 ? 90.0 : 39.0 + k % 2,
+                              -105.0 + k / 3);
+        }
+        std::mt19937 random(seed);
+        const double codes[] = {5, 5, 420, 420, 150, 520, 610, 750, 0};
+        for (int f = 0; f < features; ++f) {
+            const double code = codes[random() % std::size(codes)];
+            writer.begin_feature(code, f, -f);
+            const int vertices = static_cast<int>(random() % 40);
+            const int shape = poles ? static_cast<int>(random() % 6) : 5;
+            for (int v = 0; v < vertices; ++v) {
+                // Repeats close rings and make alternate points repeat.
+                const int step = static_cast<int>(random() % 4) == 0 ? 0 : v;
+                double latitude = 39.0 + step * 0.01;
+                const double longitude = -105.0 + (f % 50) * 0.01 + step * 0.02;
+                if ((f == 0 && v == 0) || (shape == 0 && v == 0) ||
+                    (shape == 1 && v == vertices / 2) || shape == 2) {
+                    latitude = 90.0;
+                }
+                writer.add_vertex(latitude * scale, longitude * scale);
+            }
+            writer.end_feature();
+        }
+        writer.finish();
+    };
+}
+
+// Lines and polygons whose vertices lie at the origin (0 N 105 W), whose
+// metres fit, or a degree away, whose metres are too large with the
+// oversized axes; corners and the first point of all are beyond.
+Prepare origin_and_beyond = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    for (int k = 1; k <= 4; ++k) {
+        writer.set_corner(k, 40, -104);
+    }
+    std::mt19937 random(7);
+    for (int f = 0; f < 800; ++f) {
+        writer.begin_feature(f % 2 ? 5 : 420, f, 0);
+        const int vertices = 1 + static_cast<int>(random() % 30);
+        for (int v = 0; v < vertices; ++v) {
+            const bool beyond = (f == 0 && v == 0) || random() % 3 == 0;
+            writer.add_vertex(beyond ? 1.0 : 0.0, beyond ? -104.0 : -105.0);
+        }
+        writer.end_feature();
+    }
+    writer.finish();
+};
+
+// `good` line features, then one whose range reaches beyond the coordinate
+// file, then more that are never reached.
+Prepare beyond_the_file_after(int good) {
+    return [good](const ScratchDirectory &dir) {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int f = 0; f < good; ++f) {
+            writer.begin_feature(5, f, 0);
+            for (int v = 0; v < 30; ++v) {
+                writer.add_vertex(v * 10.5, f * 2.25);
+            }
+            writer.end_feature();
+        }
+        const auto last = static_cast<double>(writer.next_record());
+        writer.add_index_record(last - 5, last + 100, 5, 1, 2);
+        writer.begin_feature(5, 7, 7);
+        writer.add_vertex(1, 1);
+        writer.end_feature();
+        writer.finish();
+    };
+}
+
+// Features whose count in the header is beyond the index file.
+Prepare count_beyond_the_index(int features) {
+    return [features](const ScratchDirectory &dir) {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int f = 0; f < features; ++f) {
+            writer.begin_feature(420, f, 1);
+            for (int v = 0; v < 12; ++v) {
+                writer.add_vertex(v % 6, f);
+            }
+            writer.end_feature();
+        }
+        writer.finish(features + 5000);
+    };
+}
+
+// Small features around features far above a 64 KiB bound: a polygon of
+// 20000 vertices (first record 6 + 100 * 3), a smoothed line resampled to
+// 8000 points and 3000 point features.
+Prepare large_features = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    const auto small = [&writer](int f) {
+        writer.begin_feature(5, f, 0);
+        for (int v = 0; v < 3; ++v) {
+            writer.add_vertex(39 + v * 0.1, -105 + f * 0.001);
+        }
+        writer.end_feature();
+    };
+    for (int f = 0; f < 100; ++f) {
+        small(f);
+    }
+    writer.begin_feature(420, 1, 1);
+    for (int v = 0; v < 20000; ++v) {
+        writer.add_vertex(39 + (v % 97) * 0.001, -105 + v * 1e-5);
+    }
+    writer.end_feature();
+    for (int f = 0; f < 100; ++f) {
+        small(f);
+    }
+    writer.begin_feature(610, 2, 2);
+    for (int v = 0; v < 5000; ++v) {
+        writer.add_vertex(39 + (v % 13) * 0.01, -105 + v * 1e-4);
+    }
+    writer.end_feature();
+    writer.begin_feature(150, 3, 3);
+    for (int v = 0; v < 3000; ++v) {
+        writer.add_vertex(39 + v * 1e-4, -105 - v * 1e-4);
+    }
+    writer.end_feature();
+    for (int f = 0; f < 100; ++f) {
+        small(f);
+    }
+    writer.finish();
+};
+
+const std::vector<Row> &rows() {
+    static const std::vector<Row> table = {
+        {"the VENTOL sample, Transverse Mercator",
+         true,
+         sample("sample_ventol.txt"),
+         "1, 6378.2064, 6356.5838, 105,0,0,W, 0.9996\n",
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {}},
+        {"the VENTOL sample, Oblique Mercator, every code in turn",
+         true,
+         sample("sample_ventol.txt"),
+         "7, 6378.2064, 6356.5838, 0.9996, 39,30,0,N, 105,0,0,W, "
+         "39,0,0,N, 105,30,0,W, 40,0,0,N, 103,30,0,W\n",
+         "",
+         "5\n150\n420\n520\n610\n750\n-1\n0\n",
+         "",
+         true,
+         {}},
+        {"the KESTRA sample",
+         false,
+         sample("sample_kestra.txt"),
+         "",
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {}},
+        {"refused corners, refused first points and points refused inside",
+         true,
+         mixed(CoordinateLayout::latitude_longitude, true, 3000, 1),
+         mercator,
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {6}},
+        {"metres that no single holds: the corners and most points",
+         true,
+         origin_and_beyond,
+         oversized,
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {6}},
+        {"an invalid projection code: every point refused",
+         true,
+         mixed(CoordinateLayout::latitude_longitude, false, 300, 3),
+         "9, 6378.2064, 6356.5838\n",
+         "\n",
+         "-1\n0\n",
+         "",
+         false,
+         {}},
+        {"unwritten codes, empty features, several passes",
+         true,
+         mixed(CoordinateLayout::latitude_longitude, true, 2000, 4),
+         mercator,
+         "",
+         "750\n0.5\n5\n-1\n150\n0\n",
+         "",
+         true,
+         {}},
+        {"plane features of every class, several passes",
+         false,
+         mixed(CoordinateLayout::plane_x_y, false, 4000, 5),
+         "",
+         "",
+         "-1\n420\n-1\n0\n",
+         "",
+         true,
+         {}},
+        {"a range beyond the coordinate file after 3000 features",
+         false,
+         beyond_the_file_after(3000),
+         "",
+         "",
+         "-1\n0\n",
+         "DB.LSF: record 90007 lies beyond the end of the file",
+         true,
+         {}},
+        {"a feature count beyond the index file",
+         false,
+         count_beyond_the_index(2500),
+         "",
+         "",
+         "-1\n0\n",
+         "DB.NDX: record 2502 lies beyond the end of the file",
+         true,
+         {}},
+        {"features far larger than a small bound",
+         true,
+         large_features,
+         mercator,
+         "",
+         "-1\n420\n0\n",
+         "",
+         true,
+         {}},
+    };
+    return table;
+}
+
+TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
+    struct Variant {
+        unsigned threads;
+        std::size_t bytes_in_flight;
+    };
+    const Variant variants[] = {
+        {2, RunSettings{}.bytes_in_flight},
+        {4, std::size_t{64} << 10},
+        {8, std::size_t{4} << 10},
+    };
+    for (const Row &row : rows()) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        row.prepare(dir);
+        std::string answers = dir / "DB\n";
+        if (row.projected) {
+            dir.write("PARAMS", row.parameters);
+            answers += dir / "PARAMS\n" + row.key;
+        }
+        answers += dir / "LOC\n" + dir / "ATT\n" + row.selections;
+        Loads one_loads;
+        const Observed one =
+            run_dialogue(dir, row.projected, answers, {}, one_loads);
+        if (row.error.empty()) {
+            ASSERT_EQ(one.error, "");
+        } else {
+            ASSERT_EQ(one.error.rfind(dir / row.error, 0), 0u) << one.error;
+        }
+        ASSERT_FALSE(one.location.empty());
+        for (const Variant &variant : variants) {
+            SCOPED_TRACE(std::to_string(variant.threads) + " threads, " +
+                         std::to_string(variant.bytes_in_flight) + " bytes");
+            Loads loads;
+            const RunSettings settings{variant.threads,
+                                       variant.bytes_in_flight};
+            const Observed several =
+                run_dialogue(dir, row.projected, answers, settings, loads);
+            EXPECT_EQ(several.error, one.error);
+            EXPECT_TRUE(several.location == one.location);
+            EXPECT_TRUE(several.attribute == one.attribute);
+            EXPECT_EQ(several.refused, one.refused);
+            ASSERT_EQ(several.console.size(), one.console.size());
+            for (std::size_t c = 0; c < one.console.size(); ++c) {
+                ASSERT_EQ(several.console[c], one.console[c]) << "call " << c;
+            }
+            EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
+            for (const float first : row.writer_only) {
+                EXPECT_EQ(loads.by_workers.count(first), 0u) << first;
+                EXPECT_NE(std::find(loads.by_writer.begin(),
+                                    loads.by_writer.end(), first),
+                          loads.by_writer.end())
+                    << first;
+            }
+        }
+    }
+}
+
+// Records above the bytes in flight are done by the writer, whatever the
+// thread count, and records below it by the workers.
+TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
+    ScratchDirectory dir;
+    large_features(dir);
+    dir.write("PARAMS", mercator);
+    const std::string answers = dir / "DB\n" + dir / "PARAMS\n" +
+                                dir / "LOC\n" + dir / "ATT\n" + "-1\n0\n";
+    const float polygon = 6 + 100 * 3;
+    const float smoothed = polygon + 20000 + 100 * 3;
+    const float points = smoothed + 5000;
+    struct Case {
+        std::size_t bytes_in_flight;
+        std::set<float> by_writer;
+    };
+    const Case cases[] = {
+        {std::size_t{64} << 10, {polygon, smoothed, points}},
+        {std::size_t{400} << 10, {polygon}},
+        {std::size_t{16} << 20, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes_in_flight);
+        Loads loads;
+        run_dialogue(dir, true, answers, {4, c.bytes_in_flight}, loads);
+        const std::set<float> by_writer(loads.by_writer.begin(),
+                                        loads.by_writer.end());
+        EXPECT_EQ(by_writer, c.by_writer);
+        for (const float first : {polygon, smoothed, points}) {
+            EXPECT_EQ(loads.by_workers.count(first),
+                      c.by_writer.count(first) ? 0u : 1u)
+                << first;
+        }
+        EXPECT_GE(loads.by_workers.size(), 300u);
+    }
+}
+
+} // namespace
+} // namespace converter::testing
