@@ -238,13 +238,14 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     output.set_feature_number(1);
 
     const std::int64_t walked = records_walked(header.feature_count);
-    const PassParts parts{data_base, source,    front,  output,
-                          location,  attribute, buffers};
+    ParallelRun parallel(
+        {data_base, source, front, output, location, attribute, buffers},
+        settings);
     while (const std::optional<float> next = front.next_selection()) {
         const float selection = *next;
         data_base.start_pass();
         front.pass_started(walked);
-        if (run_parallel_pass(parts, selection, walked, settings)) {
+        if (parallel.run_pass(selection, walked)) {
             front.pass_ended();
             continue;
         }

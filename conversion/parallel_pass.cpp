@@ -9,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,7 +20,7 @@ namespace {
 
 // What the writer does with a record of a chunk.
 enum class Work : std::uint8_t {
-    walk,      // not selected: it is only counted as done
+    walk,      // `walked` records that are not selected: only counted as done
     decided,   // loaded and decided by a worker: taken over and written
     in_order,  // loaded and written by the writer, as the one-thread pass
     stops_run, // its vertex range stops the run
@@ -30,6 +29,7 @@ enum class Work : std::uint8_t {
 
 struct Entry {
     std::int64_t number; // the index record's number in the pass, from 1
+    std::int64_t walked; // for a walk: the records from `number` on
     IndexRecord record;
     FeaturePlan plan;
     Work work;
@@ -54,13 +54,15 @@ struct Chunk {
     std::size_t accounted = 0; // bytes counted against the bound
 };
 
-// Records per chunk at most: a pass over records that are not selected
-// still hands them on in chunks of a useful size.
-constexpr std::size_t max_entries = 4096;
+// Entries and index records of a chunk at most, so that the writer can
+// begin early and a pass over records that are not selected still goes on
+// in chunks.
+constexpr std::size_t max_entries = 1024;
+constexpr std::int64_t max_records = 65536;
 
-// What the lines of a record take when its numbers fit their columns,
-// with room to spare, and what its vertex buffers grow by. A record whose
-// lines need more than this is done by the writer.
+// What the lines of a record take when its numbers fit their columns, with
+// room to spare, and what its vertex buffers grow by. A record whose lines
+// need more than this is done by the writer.
 struct Estimate {
     std::size_t text, steps, buffers;
 };
@@ -118,63 +120,67 @@ struct WorkerParts {
     LineSmoother smoother;
 };
 
-class Pass {
+} // namespace
+
+class ParallelRun::Threads {
   public:
-    Pass(const PassParts &parts, float selection, std::int64_t walked,
-         const RunSettings &settings)
-        : parts_(parts), selection_(selection), walked_(walked),
-          bound_(settings.bytes_in_flight),
+    Threads(const PassParts &parts, const RunSettings &settings)
+        : parts_(parts), bound_(settings.bytes_in_flight),
           index_reader_(parts.data_base, RecordFile::ThreadReader{}) {}
-    ~Pass() { stop(); }
-    Pass(const Pass &) = delete;
-    Pass &operator=(const Pass &) = delete;
+    ~Threads() { stop(); }
+    Threads(const Threads &) = delete;
+    Threads &operator=(const Threads &) = delete;
 
     // Starts up to `workers` worker threads; false when none started.
     bool start(unsigned workers);
-    // Writes the chunks in record order until the pass ends; throws the
-    // pass's error where the one-thread pass would.
-    void write();
+    // Runs a pass: the workers decide, the calling thread writes the chunks
+    // in record order until the pass ends, and throws the pass's error
+    // where the one-thread pass would.
+    void run_pass(float selection, std::int64_t walked);
 
   private:
     void work(WorkerParts &worker);
     Chunk *claim();
     // The next chunk if it can be taken now; null otherwise.
-    Chunk *claim_now(std::unique_lock<std::mutex> &lock);
-    void finish(Chunk &chunk);
+    Chunk *claim_now();
     void form(Chunk &chunk);
     void decide(Chunk &chunk, WorkerParts &worker);
     void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
+    void finish(Chunk &chunk);
     void write_chunk(Chunk &chunk, RecordedLinesWriter &writer);
     void write_in_order(const Entry &entry);
     void release(Chunk &chunk);
     void stop();
 
     const PassParts &parts_;
-    const float selection_;
-    const std::int64_t walked_;
     const std::size_t bound_;
     std::size_t chunk_target_ = 0;
     std::size_t kept_ = 0;  // storage a free chunk keeps
     DataBase index_reader_; // read under mutex_ by the worker forming a chunk
 
     std::mutex mutex_;
-    std::condition_variable space_; // a chunk was freed, or the pass stops
+    std::condition_variable space_; // a pass or room for a chunk, or stop
     std::condition_variable done_;  // a chunk was done, or a worker failed
     std::unique_ptr<Chunk[]> chunks_;
     std::size_t slots_ = 0;
     std::uint64_t next_claim_ = 0;
+    // The pass: its selection and records, and the next record to form.
+    float selection_ = 0;
+    std::int64_t walked_ = 0;
     std::int64_t next_record_ = 1;
-    bool dispatch_ended_ = false;
+    bool dispatch_ended_ = true;
     std::size_t in_flight_ = 0;
     std::exception_ptr worker_failure_; // outside any record
     std::atomic<bool> stopping_{false};
+    int waiting_workers_ = 0;
+    bool writer_waiting_ = false;
 
     std::vector<std::unique_ptr<WorkerParts>> workers_;
     std::unique_ptr<WorkerParts> writer_parts_; // for the writer's own chunks
     std::vector<std::thread> threads_;
 };
 
-bool Pass::start(unsigned workers) {
+bool ParallelRun::Threads::start(unsigned workers) {
     slots_ = 2 * static_cast<std::size_t>(workers) + 2;
     chunk_target_ = std::clamp(bound_ / (2 * slots_), std::size_t{4} << 10,
                                std::size_t{128} << 10);
@@ -203,7 +209,7 @@ bool Pass::start(unsigned workers) {
     return !threads_.empty();
 }
 
-void Pass::stop() {
+void ParallelRun::Threads::stop() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -215,7 +221,7 @@ void Pass::stop() {
     threads_.clear();
 }
 
-void Pass::work(WorkerParts &worker) {
+void ParallelRun::Threads::work(WorkerParts &worker) {
     try {
         while (Chunk *chunk = claim()) {
             decide(*chunk, worker);
@@ -231,11 +237,11 @@ void Pass::work(WorkerParts &worker) {
             dispatch_ended_ = true;
         }
         done_.notify_one();
-        space_.notify_all();
     }
 }
 
-void Pass::finish(Chunk &chunk) {
+void ParallelRun::Threads::finish(Chunk &chunk) {
+    bool wake_writer, wake_worker;
     {
         const std::lock_guard lock(mutex_);
         // From the budget to what the lines hold: grown vertex buffers are
@@ -244,25 +250,41 @@ void Pass::finish(Chunk &chunk) {
         chunk.accounted = chunk.lines.bytes();
         in_flight_ += chunk.accounted;
         chunk.state = Chunk::State::done;
+        wake_writer = writer_waiting_;
+        wake_worker = waiting_workers_ > 0;
     }
-    done_.notify_one();
-    space_.notify_all();
+    if (wake_writer) {
+        done_.notify_one();
+    }
+    if (wake_worker) {
+        space_.notify_one(); // the bytes given back may admit a chunk
+    }
 }
 
-Chunk *Pass::claim() {
+Chunk *ParallelRun::Threads::claim() {
     std::unique_lock lock(mutex_);
+    // A worker goes on from one pass to the next: it waits for the next pass
+    // once the chunks of this one are taken.
     for (;;) {
-        if (stopping_ || dispatch_ended_) {
+        if (stopping_) {
             return nullptr;
         }
-        if (Chunk *chunk = claim_now(lock)) {
-            return chunk;
+        if (!dispatch_ended_) {
+            if (Chunk *chunk = claim_now()) {
+                // There may be room for more than this one.
+                if (waiting_workers_ > 0 && !dispatch_ended_) {
+                    space_.notify_one();
+                }
+                return chunk;
+            }
         }
+        ++waiting_workers_;
         space_.wait(lock);
+        --waiting_workers_;
     }
 }
 
-Chunk *Pass::claim_now(std::unique_lock<std::mutex> &) {
+Chunk *ParallelRun::Threads::claim_now() {
     if (stopping_ || dispatch_ended_) {
         return nullptr;
     }
@@ -286,50 +308,62 @@ Chunk *Pass::claim_now(std::unique_lock<std::mutex> &) {
     return &chunk;
 }
 
-void Pass::form(Chunk &chunk) {
+void ParallelRun::Threads::form(Chunk &chunk) {
     chunk.entries.clear();
     chunk.end_failure = nullptr;
     chunk.entry_failure = nullptr;
     chunk.last = false;
     std::size_t text = 0, steps = 0, buffers = 0;
     const std::int64_t held = index_reader_.coordinate_file().record_count();
-    while (next_record_ <= walked_ && chunk.entries.size() < max_entries) {
-        Entry entry{};
-        entry.number = next_record_;
+    const std::int64_t first = next_record_;
+    while (next_record_ <= walked_ && chunk.entries.size() < max_entries &&
+           next_record_ - first < max_records) {
+        IndexRecord record;
         try {
-            entry.record = index_reader_.read_index_record(next_record_);
+            record = index_reader_.read_index_record(next_record_);
         } catch (...) {
             chunk.end_failure = std::current_exception();
             chunk.last = true;
             break;
         }
-        entry.work = Work::walk;
-        if (selection_ == -1.0f || selection_ == entry.record.code) {
-            entry.plan = plan_feature(entry.record, held);
-            if (entry.plan.stops_run()) {
-                entry.work = Work::stops_run;
-                chunk.entries.push_back(entry);
-                ++next_record_;
-                chunk.last = true;
-                break;
+        if (selection_ != -1.0f && selection_ != record.code) {
+            if (chunk.entries.empty() ||
+                chunk.entries.back().work != Work::walk) {
+                Entry &walk = chunk.entries.emplace_back();
+                walk.number = next_record_;
+                walk.work = Work::walk;
             }
-            const Estimate need = estimate(entry.record, entry.plan);
-            const std::size_t record_bytes =
-                chunk.lines.storage(need.text, need.steps) + need.buffers;
-            if (record_bytes > bound_) {
-                entry.work = Work::in_order;
-            } else {
-                if (!chunk.entries.empty() &&
-                    chunk.lines.storage(text + need.text, steps + need.steps) +
-                            std::max(buffers, need.buffers) >
-                        chunk_target_) {
-                    break; // it starts the next chunk
-                }
-                entry.work = Work::decided;
-                text += need.text;
-                steps += need.steps;
-                buffers = std::max(buffers, need.buffers);
+            ++chunk.entries.back().walked;
+            ++next_record_;
+            continue;
+        }
+        Entry entry{};
+        entry.number = next_record_;
+        entry.record = record;
+        entry.plan = plan_feature(entry.record, held);
+        if (entry.plan.stops_run()) {
+            entry.work = Work::stops_run;
+            chunk.entries.push_back(entry);
+            ++next_record_;
+            chunk.last = true;
+            break;
+        }
+        const Estimate need = estimate(entry.record, entry.plan);
+        const std::size_t record_bytes =
+            chunk.lines.storage(need.text, need.steps) + need.buffers;
+        if (record_bytes > bound_) {
+            entry.work = Work::in_order;
+        } else {
+            if (!chunk.entries.empty() &&
+                chunk.lines.storage(text + need.text, steps + need.steps) +
+                        std::max(buffers, need.buffers) >
+                    chunk_target_) {
+                break; // it starts the next chunk
             }
+            entry.work = Work::decided;
+            text += need.text;
+            steps += need.steps;
+            buffers = std::max(buffers, need.buffers);
         }
         chunk.entries.push_back(entry);
         ++next_record_;
@@ -345,7 +379,7 @@ void Pass::form(Chunk &chunk) {
         buffers;
 }
 
-void Pass::decide(Chunk &chunk, WorkerParts &worker) {
+void ParallelRun::Threads::decide(Chunk &chunk, WorkerParts &worker) {
     chunk.messages.clear();
     chunk.lines.reserve(chunk.text, chunk.steps, true);
     for (Entry &entry : chunk.entries) {
@@ -370,7 +404,8 @@ void Pass::decide(Chunk &chunk, WorkerParts &worker) {
     }
 }
 
-void Pass::decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker) {
+void ParallelRun::Threads::decide_record(Chunk &chunk, Entry &entry,
+                                         WorkerParts &worker) {
     const std::int64_t count = entry.record.vertex_count;
     VertexBuffers &buffers = worker.buffers;
     if (entry.plan.loads_vertices) {
@@ -405,9 +440,26 @@ void Pass::decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker) {
     }
 }
 
-void Pass::write() {
+void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
+    std::uint64_t k = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        // Every chunk of the pass before is written and free: no worker
+        // reads now, so the readers can follow the data base's new pass.
+        index_reader_.follow(parts_.data_base);
+        for (const std::unique_ptr<WorkerParts> &worker : workers_) {
+            worker->reader.follow(parts_.data_base);
+        }
+        writer_parts_->reader.follow(parts_.data_base);
+        selection_ = selection;
+        walked_ = walked;
+        next_record_ = 1;
+        dispatch_ended_ = false;
+        k = next_claim_;
+    }
+    space_.notify_all();
     RecordedLinesWriter writer(parts_.location, parts_.attribute);
-    for (std::uint64_t k = 0;; ++k) {
+    for (;; ++k) {
         Chunk &chunk = chunks_[k % slots_];
         for (std::unique_lock lock(mutex_);
              chunk.state != Chunk::State::done;) {
@@ -415,14 +467,16 @@ void Pass::write() {
                 std::rethrow_exception(worker_failure_);
             }
             // Rather than wait, the writer decides a chunk of its own.
-            if (Chunk *own = claim_now(lock)) {
+            if (Chunk *own = claim_now()) {
                 lock.unlock();
                 decide(*own, *writer_parts_);
                 finish(*own);
                 lock.lock();
                 continue;
             }
+            writer_waiting_ = true;
             done_.wait(lock);
+            writer_waiting_ = false;
         }
         write_chunk(chunk, writer);
         const bool last = chunk.last;
@@ -433,11 +487,16 @@ void Pass::write() {
     }
 }
 
-void Pass::write_chunk(Chunk &chunk, RecordedLinesWriter &writer) {
+void ParallelRun::Threads::write_chunk(Chunk &chunk,
+                                       RecordedLinesWriter &writer) {
     for (const Entry &entry : chunk.entries) {
         switch (entry.work) {
         case Work::walk:
-            break;
+            for (std::int64_t r = entry.number; r < entry.number + entry.walked;
+                 ++r) {
+                parts_.front.record_done(r);
+            }
+            continue;
         case Work::stops_run:
             parts_.data_base.check_vertex_range(entry.record); // raises it
             break;
@@ -468,7 +527,7 @@ void Pass::write_chunk(Chunk &chunk, RecordedLinesWriter &writer) {
     }
 }
 
-void Pass::write_in_order(const Entry &entry) {
+void ParallelRun::Threads::write_in_order(const Entry &entry) {
     // The one-thread pass's steps for a selected record.
     const IndexRecord &record = entry.record;
     VertexBuffers &buffers = parts_.buffers;
@@ -481,30 +540,40 @@ void Pass::write_in_order(const Entry &entry) {
     parts_.output.write_feature(entry.plan, record, buffers);
 }
 
-void Pass::release(Chunk &chunk) {
+void ParallelRun::Threads::release(Chunk &chunk) {
     chunk.lines.clear(kept_);
     chunk.messages.clear();
+    bool wake_worker;
     {
         const std::lock_guard lock(mutex_);
         in_flight_ -= chunk.accounted;
         chunk.accounted = 0;
         chunk.state = Chunk::State::free;
+        wake_worker = waiting_workers_ > 0 && !dispatch_ended_;
     }
-    space_.notify_all();
+    if (wake_worker) {
+        space_.notify_one();
+    }
 }
 
-} // namespace
+ParallelRun::ParallelRun(const PassParts &parts, const RunSettings &settings)
+    : parts_(parts), settings_(settings) {}
 
-bool run_parallel_pass(const PassParts &parts, float selection,
-                       std::int64_t walked, const RunSettings &settings) {
-    if (settings.threads < 2 || walked < 1) {
+ParallelRun::~ParallelRun() = default;
+
+bool ParallelRun::run_pass(float selection, std::int64_t walked) {
+    if (settings_.threads < 2 || unavailable_ || walked < 1) {
         return false;
     }
-    Pass pass(parts, selection, walked, settings);
-    if (!pass.start(settings.threads - 1)) {
-        return false;
+    if (!threads_) {
+        threads_ = std::make_unique<Threads>(parts_, settings_);
+        if (!threads_->start(settings_.threads - 1)) {
+            threads_.reset();
+            unavailable_ = true;
+            return false;
+        }
     }
-    pass.write();
+    threads_->run_pass(selection, walked);
     return true;
 }
 

@@ -24,11 +24,12 @@
 #include "platform/text_output.hpp"
 
 #include <cstdint>
+#include <memory>
 
 namespace converter {
 
-// What a pass works on: the run's data base (its pass started), source,
-// front, output files and the writer's vertex buffers.
+// What the passes work on: the run's data base, source, front, output files
+// and the writer's vertex buffers.
 struct PassParts {
     DataBase &data_base;
     VertexSource &source;
@@ -39,11 +40,29 @@ struct PassParts {
     VertexBuffers &buffers;
 };
 
-// Runs the pass over index records 1 to `walked` with `selection` on
-// settings.threads threads. Returns false, having done nothing, when the
-// source has no worker loader or no worker thread could be started: the
-// caller then runs the pass on its own thread.
-bool run_parallel_pass(const PassParts &parts, float selection,
-                       std::int64_t walked, const RunSettings &settings);
+// The worker threads of a run, started at the first pass and kept for the
+// passes after it; stopped and joined when it goes, however the run ends.
+class ParallelRun {
+  public:
+    ParallelRun(const PassParts &parts, const RunSettings &settings);
+    ~ParallelRun();
+    ParallelRun(const ParallelRun &) = delete;
+    ParallelRun &operator=(const ParallelRun &) = delete;
+
+    // Runs the pass over index records 1 to `walked` with `selection`, the
+    // data base's pass started. Returns false, having done nothing, when the
+    // settings ask for one thread, the source has no worker loader or no
+    // worker thread could be started: the caller then runs the pass on its
+    // own thread.
+    bool run_pass(float selection, std::int64_t walked);
+
+    class Threads;
+
+  private:
+    const PassParts parts_;
+    const RunSettings settings_;
+    std::unique_ptr<Threads> threads_;
+    bool unavailable_ = false;
+};
 
 } // namespace converter

@@ -92,11 +92,15 @@ class DataBase {
 
     // A reader of the same two files for another thread, with windows of
     // its own (RecordFile::ThreadReader); it must not outlive `data_base`,
-    // and a new one is made after data_base.start_pass().
+    // and follows it after data_base.start_pass() by follow(data_base).
     DataBase(const DataBase &data_base, RecordFile::ThreadReader reader)
         : index_(data_base.index_, reader),
           coordinates_(data_base.coordinates_, reader),
           layout_(data_base.layout_) {}
+    void follow(const DataBase &data_base) {
+        index_.follow(data_base.index_);
+        coordinates_.follow(data_base.coordinates_);
+    }
 
     DataBaseHeader read_data_base_header() const;
     // Index record of feature n (index record n + 1).

@@ -120,6 +120,16 @@ void RecordFile::read_whole() {
     fd_ = -1;
 }
 
+void RecordFile::follow(const RecordFile &file) {
+    if (whole_) {
+        return;
+    }
+    size_ = file.size_;
+    record_count_ = file.record_count_;
+    window_first_ = 0;
+    window_count_ = 0;
+}
+
 void RecordFile::refresh() {
     if (whole_) {
         return;

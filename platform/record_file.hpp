@@ -24,10 +24,14 @@ class RecordFile {
     // A second reader of the file that `file` has open, for another thread:
     // the same descriptor (pread keeps no file offset), a window of its own
     // and the size that `file` last took, so that both read the same
-    // records. It must not outlive `file` and is not refreshed: a new one is
-    // made after file.refresh(). A file held whole is shared, not copied.
+    // records. It must not outlive `file`, and follows it after
+    // file.refresh() by follow(file). A file held whole is shared, not
+    // copied.
     struct ThreadReader {};
     RecordFile(const RecordFile &file, ThreadReader);
+    // A ThreadReader of `file` takes the size that `file` took last and
+    // forgets its window.
+    void follow(const RecordFile &file);
     RecordFile(const RecordFile &) = delete;
     RecordFile &operator=(const RecordFile &) = delete;
 
