@@ -207,7 +207,7 @@ struct RunSettings {
     // What a run on several threads holds at once of decided lines and the
     // workers' grown vertex buffers; a record that would need more is done
     // on the writing thread.
-    std::size_t bytes_in_flight = std::size_t{16} << 20;
+    std::size_t bytes_in_flight = std::size_t{14} << 20;
 };
 
 // Threads for a run: the processors this process may use, at most

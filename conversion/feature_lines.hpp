@@ -41,8 +41,8 @@ void vertex_feature(const IndexRecord &record, const float *x, const float *y,
     lines.next_feature();
 }
 
-template <class Lines>
-void line_feature(const IndexRecord &record, VertexBuffers &buffers,
+template <class Buffers, class Lines>
+void line_feature(const IndexRecord &record, Buffers &buffers,
                   LineSmoother &smoother, bool smoothed, Lines &lines) {
     std::int64_t count = record.vertex_count;
     if (smoothed && count > 5) {
@@ -53,9 +53,8 @@ void line_feature(const IndexRecord &record, VertexBuffers &buffers,
     vertex_feature(record, buffers.x.data(), buffers.y.data(), 0, count, lines);
 }
 
-template <class Lines>
-void points(const IndexRecord &record, const VertexBuffers &buffers,
-            Lines &lines) {
+template <class Buffers, class Lines>
+void points(const IndexRecord &record, const Buffers &buffers, Lines &lines) {
     const float *x = buffers.x.data();
     const float *y = buffers.y.data();
     for (std::int64_t j = 0; j < record.vertex_count; ++j) {
@@ -65,9 +64,8 @@ void points(const IndexRecord &record, const VertexBuffers &buffers,
     }
 }
 
-template <class Lines>
-void polygons(const IndexRecord &record, const VertexBuffers &buffers,
-              Lines &lines) {
+template <class Buffers, class Lines>
+void polygons(const IndexRecord &record, const Buffers &buffers, Lines &lines) {
     // Each ring runs from its first vertex to the first later vertex equal to
     // it; the rest of the list starts the next ring. Walking a start offset
     // gives the same rings as moving the rest down in the buffers.
@@ -88,8 +86,8 @@ void polygons(const IndexRecord &record, const VertexBuffers &buffers,
     }
 }
 
-template <class Lines>
-void alternate_points(const IndexRecord &record, const VertexBuffers &buffers,
+template <class Buffers, class Lines>
+void alternate_points(const IndexRecord &record, const Buffers &buffers,
                       Lines &lines) {
     const float *x = buffers.x.data();
     const float *y = buffers.y.data();
@@ -115,13 +113,16 @@ void alternate_points(const IndexRecord &record, const VertexBuffers &buffers,
 // The lines of one selected record as `plan` says; when the plan loads
 // vertices, the record's vertex_count of them stand in buffers.x and
 // buffers.y. A smoothed line is smoothed in the buffers with `smoother`.
-template <class Lines>
+// `Buffers` is VertexBuffers or anything with x, y, chords and resample
+// whose data() holds as many entries.
+template <class Buffers, class Lines>
 void feature_lines(const FeaturePlan &plan, const IndexRecord &record,
-                   VertexBuffers &buffers, LineSmoother &smoother,
-                   Lines &lines) {
+                   Buffers &buffers, LineSmoother &smoother, Lines &lines) {
     namespace detail = feature_lines_detail;
     if (plan.outcome == FeatureOutcome::no_vertices_written_empty) {
-        detail::vertex_feature<Lines>(record, nullptr, nullptr, 0, 0, lines);
+        detail::vertex_feature(record, static_cast<const float *>(nullptr),
+                               static_cast<const float *>(nullptr), 0, 0,
+                               lines);
         return;
     }
     if (plan.outcome != FeatureOutcome::written) {

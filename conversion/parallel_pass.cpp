@@ -4,6 +4,7 @@
 #include "conversion/feature_plan.hpp"
 #include "conversion/line_smoother.hpp"
 #include "conversion/recorded_lines.hpp"
+#include "platform/page_block.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -48,10 +49,15 @@ struct Chunk {
     // The error of the entry that failed, and the error met after the last
     // entry (the next index record could not be read).
     std::exception_ptr entry_failure, end_failure;
-    bool last = false;         // the pass ends with this chunk
-    std::size_t text = 0;      // what its lines may take: text bytes
-    std::size_t steps = 0;     // and steps
-    std::size_t accounted = 0; // bytes counted against the bound
+    bool last = false;     // the pass ends with this chunk
+    std::size_t text = 0;  // what its lines may take: text bytes
+    std::size_t steps = 0; // and steps
+    // What deciding it takes beyond the storage it holds: more storage for
+    // its lines and grown vertex buffers.
+    std::size_t more = 0;
+    // Bytes counted against the bound: its storage, and while it is taken,
+    // `more`.
+    std::size_t held = 0;
 };
 
 // Entries and index records of a chunk at most, so that the writer can
@@ -78,7 +84,6 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
     const std::size_t points_buffer = VertexBuffers::minimum_capacity;
     std::size_t lines = 0;  // vertex lines
     std::size_t points = 0; // point features
-    std::size_t smoother = 0;
     switch (plan.feature_class) {
     case FeatureClass::line:
     case FeatureClass::polygon:
@@ -88,7 +93,6 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
         // Up to 5 samples a vertex, at most the buffers' points, at least
         // one a vertex (conversion/line_smoother.hpp).
         lines = std::max(std::min(5 * n, points_buffer), n);
-        smoother = 4 * sizeof(float) * lines;
         break;
     case FeatureClass::point:
         points = n;
@@ -104,8 +108,28 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
     const std::size_t text = vertex_line * lines + point_line * points;
     return {feature_text + text + text / 4,
             feature_steps + lines / 16 + 3 * points,
-            n > points_buffer ? 4 * sizeof(float) * n + smoother : 0};
+            n > points_buffer ? 4 * sizeof(float) * n : 0};
 }
+
+// The vertex buffers of a record longer than the run's buffers, in pages of
+// their own that are given back after it: whichever worker takes a long
+// record, nothing of it stays behind.
+struct LongRecordBuffers {
+    struct Array {
+        float *entries = nullptr;
+        float *data() const { return entries; }
+    };
+    explicit LongRecordBuffers(std::size_t count)
+        : pages(4 * sizeof(float) * count) {
+        float *first = reinterpret_cast<float *>(pages.data());
+        for (Array *array : {&x, &y, &chords, &resample}) {
+            array->entries = first;
+            first += count;
+        }
+    }
+    PageBlock pages;
+    Array x, y, chords, resample;
+};
 
 // What a worker works with: its own reader of the data base, its loader,
 // vertex buffers and smoother.
@@ -141,11 +165,15 @@ class ParallelRun::Threads {
   private:
     void work(WorkerParts &worker);
     Chunk *claim();
-    // The next chunk if it can be taken now; null otherwise.
-    Chunk *claim_now();
+    // The next chunk if it can be taken now and needs no more than `most`
+    // bytes beyond the storage it holds; null otherwise.
+    Chunk *claim_now(std::size_t most = ~std::size_t{0});
     void form(Chunk &chunk);
     void decide(Chunk &chunk, WorkerParts &worker);
     void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
+    template <class Buffers>
+    void decide_loaded(Chunk &chunk, Entry &entry, WorkerParts &worker,
+                       Buffers &buffers);
     void finish(Chunk &chunk);
     void write_chunk(Chunk &chunk, RecordedLinesWriter &writer);
     void write_in_order(const Entry &entry);
@@ -155,7 +183,7 @@ class ParallelRun::Threads {
     const PassParts &parts_;
     const std::size_t bound_;
     std::size_t chunk_target_ = 0;
-    std::size_t kept_ = 0;  // storage a free chunk keeps
+    std::size_t kept_ = 0;  // storage a chunk keeps once written
     DataBase index_reader_; // read under mutex_ by the worker forming a chunk
 
     std::mutex mutex_;
@@ -169,7 +197,10 @@ class ParallelRun::Threads {
     std::int64_t walked_ = 0;
     std::int64_t next_record_ = 1;
     bool dispatch_ended_ = true;
-    std::size_t in_flight_ = 0;
+    // The bytes of every chunk, taken or not (Chunk::held), and the chunks
+    // taken and not yet written.
+    std::size_t held_ = 0;
+    std::size_t taken_ = 0;
     std::exception_ptr worker_failure_; // outside any record
     std::atomic<bool> stopping_{false};
     int waiting_workers_ = 0;
@@ -182,13 +213,12 @@ class ParallelRun::Threads {
 
 bool ParallelRun::Threads::start(unsigned workers) {
     slots_ = 2 * static_cast<std::size_t>(workers) + 2;
-    chunk_target_ = std::clamp(bound_ / (2 * slots_), std::size_t{4} << 10,
-                               std::size_t{128} << 10);
-    kept_ = 2 * chunk_target_;
+    // Chunks large enough that handing them on costs little beside the
+    // work, small enough that all of them together keep within the bound.
+    chunk_target_ =
+        std::clamp(bound_ / slots_, std::size_t{4} << 10, std::size_t{1} << 20);
+    kept_ = chunk_target_ + (std::size_t{4} << 10);
     chunks_ = std::make_unique<Chunk[]>(slots_);
-    for (std::size_t s = 0; s < slots_; ++s) {
-        chunks_[s].entries.reserve(max_entries);
-    }
     for (unsigned w = 0; w <= workers; ++w) {
         std::unique_ptr<VertexWorker> loader = parts_.source.make_worker();
         if (!loader) {
@@ -246,9 +276,9 @@ void ParallelRun::Threads::finish(Chunk &chunk) {
         const std::lock_guard lock(mutex_);
         // From the budget to what the lines hold: grown vertex buffers are
         // given back by now.
-        in_flight_ -= chunk.accounted;
-        chunk.accounted = chunk.lines.bytes();
-        in_flight_ += chunk.accounted;
+        held_ -= chunk.held;
+        chunk.held = chunk.lines.bytes();
+        held_ += chunk.held;
         chunk.state = Chunk::State::done;
         wake_writer = writer_waiting_;
         wake_worker = waiting_workers_ > 0;
@@ -284,7 +314,7 @@ Chunk *ParallelRun::Threads::claim() {
     }
 }
 
-Chunk *ParallelRun::Threads::claim_now() {
+Chunk *ParallelRun::Threads::claim_now(std::size_t most) {
     if (stopping_ || dispatch_ended_) {
         return nullptr;
     }
@@ -293,13 +323,30 @@ Chunk *ParallelRun::Threads::claim_now() {
         form(chunk);
         chunk.state = Chunk::State::formed;
     }
-    // The writer waits for the chunks in order, so the chunk it waits for is
-    // always admitted: nothing before it is in flight then.
-    if (chunk.state != Chunk::State::formed ||
-        (in_flight_ > 0 && in_flight_ + chunk.accounted > bound_)) {
+    if (chunk.state != Chunk::State::formed || chunk.more > most) {
         return nullptr;
     }
-    in_flight_ += chunk.accounted;
+    if (held_ + chunk.more > bound_) {
+        // The storage that chunks waiting to be formed keep goes first.
+        for (std::size_t s = 0; s < slots_ && held_ + chunk.more > bound_;
+             ++s) {
+            Chunk &idle = chunks_[s];
+            if (&idle != &chunk && idle.state == Chunk::State::free) {
+                idle.lines.clear(0);
+                held_ -= idle.held;
+                idle.held = idle.lines.bytes();
+                held_ += idle.held;
+            }
+        }
+    }
+    // The writer waits for the chunks in order, so the chunk it waits for is
+    // always taken: no other is taken then.
+    if (taken_ > 0 && held_ + chunk.more > bound_) {
+        return nullptr;
+    }
+    held_ += chunk.more;
+    chunk.held += chunk.more;
+    ++taken_;
     chunk.state = Chunk::State::working;
     ++next_claim_;
     if (chunk.last) {
@@ -351,7 +398,13 @@ void ParallelRun::Threads::form(Chunk &chunk) {
         const Estimate need = estimate(entry.record, entry.plan);
         const std::size_t record_bytes =
             chunk.lines.storage(need.text, need.steps) + need.buffers;
-        if (record_bytes > bound_) {
+        // A smoothed line longer than the run's buffers grows the smoother's
+        // own arrays, which a worker would keep: the writer smooths it.
+        const bool long_smoothed =
+            entry.plan.feature_class == FeatureClass::smoothed_line &&
+            entry.record.vertex_count >
+                static_cast<std::int64_t>(VertexBuffers::minimum_capacity);
+        if (record_bytes > bound_ || long_smoothed) {
             entry.work = Work::in_order;
         } else {
             if (!chunk.entries.empty() &&
@@ -373,9 +426,9 @@ void ParallelRun::Threads::form(Chunk &chunk) {
     }
     chunk.text = text;
     chunk.steps = steps;
-    // What the storage kept from before counts as well.
-    chunk.accounted =
-        std::max(chunk.lines.storage(text, steps), chunk.lines.bytes()) +
+    const std::size_t storage = chunk.lines.storage(text, steps);
+    chunk.more =
+        (storage > chunk.lines.bytes() ? storage - chunk.lines.bytes() : 0) +
         buffers;
 }
 
@@ -407,17 +460,27 @@ void ParallelRun::Threads::decide(Chunk &chunk, WorkerParts &worker) {
 void ParallelRun::Threads::decide_record(Chunk &chunk, Entry &entry,
                                          WorkerParts &worker) {
     const std::int64_t count = entry.record.vertex_count;
-    VertexBuffers &buffers = worker.buffers;
-    if (entry.plan.loads_vertices) {
-        buffers.ensure_capacity(static_cast<std::size_t>(count));
-        if (!worker.loader->load_vertices(worker.reader, entry.record, count,
-                                          buffers.x.data(), buffers.y.data(),
-                                          chunk.messages, entry.carried)) {
-            // Its values depend on the record before: the writer loads it.
-            chunk.messages.resize(entry.first_message);
-            entry.work = Work::in_order;
-            return;
-        }
+    if (count > static_cast<std::int64_t>(VertexBuffers::minimum_capacity)) {
+        LongRecordBuffers buffers(static_cast<std::size_t>(count));
+        decide_loaded(chunk, entry, worker, buffers);
+    } else {
+        decide_loaded(chunk, entry, worker, worker.buffers);
+    }
+}
+
+template <class Buffers>
+void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
+                                         WorkerParts &worker,
+                                         Buffers &buffers) {
+    if (entry.plan.loads_vertices &&
+        !worker.loader->load_vertices(worker.reader, entry.record,
+                                      entry.record.vertex_count,
+                                      buffers.x.data(), buffers.y.data(),
+                                      chunk.messages, entry.carried)) {
+        // Its values depend on the record before: the writer loads it.
+        chunk.messages.resize(entry.first_message);
+        entry.work = Work::in_order;
+        return;
     }
     entry.end_message = chunk.messages.size();
     const RecordedLines::Mark mark = chunk.lines.mark();
@@ -433,11 +496,6 @@ void ParallelRun::Threads::decide_record(Chunk &chunk, Entry &entry,
         entry.work = Work::in_order;
     }
     entry.end_step = chunk.lines.position();
-    // Buffers grown for a long record are given back.
-    if (buffers.x.size() > VertexBuffers::minimum_capacity) {
-        buffers = VertexBuffers();
-        worker.smoother = LineSmoother();
-    }
 }
 
 void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
@@ -466,8 +524,10 @@ void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
             if (worker_failure_) {
                 std::rethrow_exception(worker_failure_);
             }
-            // Rather than wait, the writer decides a chunk of its own.
-            if (Chunk *own = claim_now()) {
+            // Rather than wait, the writer decides a chunk of its own, but
+            // not a long one: the chunks after the one it waits for would
+            // wait for it.
+            if (Chunk *own = claim_now(chunk_target_)) {
                 lock.unlock();
                 decide(*own, *writer_parts_);
                 finish(*own);
@@ -543,11 +603,16 @@ void ParallelRun::Threads::write_in_order(const Entry &entry) {
 void ParallelRun::Threads::release(Chunk &chunk) {
     chunk.lines.clear(kept_);
     chunk.messages.clear();
+    if (chunk.messages.capacity() > kept_) {
+        chunk.messages = std::vector<std::uint8_t>();
+    }
     bool wake_worker;
     {
         const std::lock_guard lock(mutex_);
-        in_flight_ -= chunk.accounted;
-        chunk.accounted = 0;
+        held_ -= chunk.held;
+        chunk.held = chunk.lines.bytes();
+        held_ += chunk.held;
+        --taken_;
         chunk.state = Chunk::State::free;
         wake_worker = waiting_workers_ > 0 && !dispatch_ended_;
     }

@@ -1,6 +1,7 @@
 #include "conversion/recorded_lines.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace converter {
@@ -18,6 +19,29 @@ constexpr std::uint32_t max_run = 1u << 30;
 
 } // namespace
 
+std::size_t format_feature_number(char *out, std::int64_t number,
+                                  const LineFormat &field, std::size_t width) {
+    // Below 10^15 the double that the field formats is the number itself,
+    // which has no decimals to round: its digits, right-aligned, or "%" and
+    // the digits when they are wider than the field.
+    constexpr std::int64_t exact = INT64_C(1000000000000000);
+    if (number < 0 || number >= exact) {
+        const double value[] = {static_cast<double>(number)};
+        return field.format(out, value);
+    }
+    char digits[20];
+    const std::size_t count = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    if (count > width) {
+        out[0] = '%';
+        std::memcpy(out + 1, digits, count);
+        return count + 1;
+    }
+    std::memset(out, ' ', width - count);
+    std::memcpy(out + width - count, digits, count);
+    return width;
+}
+
 SplitPicture split_after_number(std::string_view picture) {
     const std::size_t end = picture.find_first_not_of('#');
     return {picture.substr(0, end), end == std::string_view::npos
@@ -34,10 +58,9 @@ RecordedLines::RecordedLines()
       headroom_(std::max({vertex_room_, point_room_, attribute_room_})) {}
 
 void RecordedLines::reallocate_text(std::size_t capacity) {
-    std::unique_ptr<char[]> grown =
-        std::make_unique_for_overwrite<char[]>(capacity);
+    PageBlock grown(capacity);
     if (text_used_ > 0) {
-        std::memcpy(grown.get(), text_.get(), text_used_);
+        std::memcpy(grown.data(), text_.data(), text_used_);
     }
     text_ = std::move(grown);
     text_capacity_ = capacity;
@@ -68,7 +91,7 @@ void RecordedLines::clear(std::size_t kept) {
     attribute_tail_ = none;
     fixed_ = false;
     if (text_capacity_ > kept) {
-        text_.reset();
+        text_ = PageBlock();
         text_capacity_ = 0;
     }
     if (steps_.capacity() * sizeof(Step) > kept) {
@@ -126,6 +149,8 @@ RecordedLinesWriter::RecordedLinesWriter(TextOutput &location,
       header_format_(header_picture),
       point_number_(split_after_number(point_picture).number),
       attribute_number_(split_after_number(attribute_picture).number),
+      point_width_(split_after_number(point_picture).number.size()),
+      attribute_width_(split_after_number(attribute_picture).number.size()),
       header_room_(room_of(header_picture)),
       vertex_room_(room_of(vertex_picture)),
       point_room_(room_of(point_picture)),
@@ -133,12 +158,12 @@ RecordedLinesWriter::RecordedLinesWriter(TextOutput &location,
 
 void RecordedLinesWriter::write_numbered(TextOutput &file,
                                          const LineFormat &number_format,
-                                         std::size_t room, std::int64_t number,
-                                         const char *tail,
+                                         std::size_t width, std::size_t room,
+                                         std::int64_t number, const char *tail,
                                          std::size_t tail_length) {
     char *out = file.reserve(room);
-    const double value[] = {static_cast<double>(number)};
-    const std::size_t length = number_format.format(out, value);
+    const std::size_t length =
+        format_feature_number(out, number, number_format, width);
     std::memcpy(out + length, tail, tail_length);
     file.commit(length + tail_length);
 }
@@ -147,13 +172,13 @@ std::int64_t RecordedLinesWriter::write(const RecordedLines &lines,
                                         std::size_t begin, std::size_t end,
                                         std::int64_t number) {
     using Kind = RecordedLines::Kind;
-    const char *text = lines.text_.get();
+    const char *text = lines.text_.data();
     for (std::size_t s = begin; s < end; ++s) {
         const RecordedLines::Step &step = lines.steps_[s];
         switch (step.kind) {
         case Kind::header:
-            write_numbered(location_, header_format_, header_room_, number,
-                           "\r\n", 2);
+            write_numbered(location_, header_format_, header_picture.size(),
+                           header_room_, number, "\r\n", 2);
             break;
         case Kind::vertex_lines:
             location_.write_lines(text + step.offset, step.length, step.count,
@@ -163,12 +188,13 @@ std::int64_t RecordedLinesWriter::write(const RecordedLines &lines,
             location_.write("END\r\n");
             break;
         case Kind::point:
-            write_numbered(location_, point_number_, point_room_, number,
-                           text + step.offset, step.length);
+            write_numbered(location_, point_number_, point_width_, point_room_,
+                           number, text + step.offset, step.length);
             break;
         case Kind::attribute:
-            write_numbered(attribute_, attribute_number_, attribute_room_,
-                           number, text + step.offset, step.length);
+            write_numbered(attribute_, attribute_number_, attribute_width_,
+                           attribute_room_, number, text + step.offset,
+                           step.length);
             break;
         case Kind::next_feature:
             ++number;

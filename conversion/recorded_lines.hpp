@@ -11,6 +11,7 @@
 
 #include "conversion/number_fields.hpp"
 #include "mapdb/data_base.hpp"
+#include "platform/page_block.hpp"
 #include "platform/text_output.hpp"
 
 #include <cstddef>
@@ -97,7 +98,7 @@ class RecordedLines {
         if (text_capacity_ - text_used_ < bytes) {
             grow(bytes);
         }
-        return text_.get() + text_used_;
+        return text_.data() + text_used_;
     }
     void grow(std::size_t bytes);
     void reallocate_text(std::size_t capacity);
@@ -109,7 +110,9 @@ class RecordedLines {
     std::size_t attribute_room_;
     // The room a line asks for beyond its own length.
     std::size_t headroom_;
-    std::unique_ptr<char[]> text_;
+    // The text in pages of its own: a chunk's text may be large once and is
+    // freed on another thread than the one that grew it.
+    PageBlock text_;
     std::size_t text_used_ = 0;
     std::size_t text_capacity_ = 0;
     std::vector<Step> steps_;
@@ -131,7 +134,8 @@ class RecordedLinesWriter {
 
   private:
     void write_numbered(TextOutput &file, const LineFormat &number_format,
-                        std::size_t room, std::int64_t number, const char *tail,
+                        std::size_t width, std::size_t room,
+                        std::int64_t number, const char *tail,
                         std::size_t tail_length);
 
     TextOutput &location_;
@@ -139,11 +143,18 @@ class RecordedLinesWriter {
     LineFormat header_format_;
     LineFormat point_number_;
     LineFormat attribute_number_;
+    std::size_t point_width_;
+    std::size_t attribute_width_;
     std::size_t header_room_;
     std::size_t vertex_room_;
     std::size_t point_room_;
     std::size_t attribute_room_;
 };
+
+// A feature number in a whole-number field of `width` columns (`field`, a
+// picture of `width` "#"), exactly as field.format() writes it.
+std::size_t format_feature_number(char *out, std::int64_t number,
+                                  const LineFormat &field, std::size_t width);
 
 // A picture split after its first field: the number of a point or attribute
 // line, and the rest of the line. Formatting the two one after the other

@@ -2,6 +2,7 @@
 
 #include "platform/fatal_error.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,8 @@ std::string system_error_text(const std::string &path, const char *what) {
 // Bytes of one window: large enough that refills are rare, small enough that
 // memory does not grow with the data base.
 constexpr std::size_t window_bytes = 1 << 18;
+// A reader for another thread: one of several, each reading a share.
+constexpr std::size_t thread_window_bytes = 1 << 16;
 
 // A buffer whose bytes are all read into before they are used, so it is left
 // uninitialised.
@@ -58,7 +61,8 @@ RecordFile::RecordFile(const RecordFile &file, ThreadReader)
     : path_(file.path_), identity_(file.identity_),
       record_length_(file.record_length_), size_(file.size_),
       record_count_(file.record_count_), fd_(file.fd_), owns_fd_(false),
-      whole_(file.whole_), window_records_(file.window_records_) {
+      whole_(file.whole_), window_records_(std::max<std::size_t>(
+                               1, thread_window_bytes / file.record_length_)) {
     if (whole_) {
         records_ = file.records_;
         window_first_ = 1;

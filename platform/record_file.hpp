@@ -22,8 +22,8 @@ class RecordFile {
     RecordFile(std::string path, std::size_t record_length);
     ~RecordFile();
     // A second reader of the file that `file` has open, for another thread:
-    // the same descriptor (pread keeps no file offset), a window of its own
-    // and the size that `file` last took, so that both read the same
+    // the same descriptor (pread keeps no file offset), a smaller window of
+    // its own and the size that `file` last took, so that both read the same
     // records. It must not outlive `file`, and follows it after
     // file.refresh() by follow(file). A file held whole is shared, not
     // copied.

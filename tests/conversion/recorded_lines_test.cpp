@@ -50,6 +50,36 @@ TEST(RecordedLines, ANumberAndTheRestOfItsLineAreTheWholeLine) {
     }
 }
 
+TEST(RecordedLines, FeatureNumbersAsTheirFieldsWriteThem) {
+    const std::int64_t numbers[] = {0,
+                                    1,
+                                    9,
+                                    10,
+                                    99999,
+                                    100000,
+                                    999999,
+                                    1000000,
+                                    16777215,
+                                    16777217,
+                                    123456789,
+                                    9007199254740993,
+                                    999999999999999,
+                                    1000000000000000,
+                                    -1,
+                                    -100000};
+    for (const std::size_t width : {5u, 6u}) {
+        const LineFormat field(std::string(width, '#'));
+        for (const std::int64_t number : numbers) {
+            SCOPED_TRACE(number);
+            const double value[] = {static_cast<double>(number)};
+            std::string fast(field.max_length(), '\0');
+            fast.resize(
+                format_feature_number(fast.data(), number, field, width));
+            EXPECT_EQ(fast, field.to_string(value));
+        }
+    }
+}
+
 // Records of every class with `n` vertices; values of `scale` and beyond.
 std::vector<IndexRecord> records_of_every_class(std::int64_t n) {
     std::vector<IndexRecord> records;

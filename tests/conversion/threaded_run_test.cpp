@@ -277,7 +277,7 @@ Prepare count_beyond_the_index(int features) {
 
 // Small features around features far above a 64 KiB bound: a polygon of
 // 20000 vertices (first record 6 + 100 * 3), a smoothed line resampled to
-// 8000 points and 3000 point features.
+// 8000 points, 3000 point features and a smoothed line of 9000 vertices.
 Prepare large_features = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
     const auto small = [&writer](int f) {
@@ -306,6 +306,12 @@ Prepare large_features = [](const ScratchDirectory &dir) {
     writer.begin_feature(150, 3, 3);
     for (int v = 0; v < 3000; ++v) {
         writer.add_vertex(39 + v * 1e-4, -105 - v * 1e-4);
+    }
+    writer.end_feature();
+    // A smoothed line longer than the run's buffers.
+    writer.begin_feature(620, 4, 4);
+    for (int v = 0; v < 9000; ++v) {
+        writer.add_vertex(39 + (v % 7) * 0.01, -104 + v * 1e-4);
     }
     writer.end_feature();
     for (int f = 0; f < 100; ++f) {
@@ -477,8 +483,9 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
     }
 }
 
-// Records above the bytes in flight are done by the writer, whatever the
-// thread count, and records below it by the workers.
+// Records above the bytes in flight are done by the writer, and records
+// below it by the workers; a smoothed line longer than the run's buffers is
+// always smoothed by the writer.
 TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
     ScratchDirectory dir;
     large_features(dir);
@@ -488,14 +495,15 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
     const float polygon = 6 + 100 * 3;
     const float smoothed = polygon + 20000 + 100 * 3;
     const float points = smoothed + 5000;
+    const float long_smoothed = points + 3000;
     struct Case {
         std::size_t bytes_in_flight;
         std::set<float> by_writer;
     };
     const Case cases[] = {
-        {std::size_t{64} << 10, {polygon, smoothed, points}},
-        {std::size_t{400} << 10, {polygon}},
-        {std::size_t{16} << 20, {}},
+        {std::size_t{64} << 10, {polygon, smoothed, points, long_smoothed}},
+        {std::size_t{400} << 10, {polygon, long_smoothed}},
+        {std::size_t{16} << 20, {long_smoothed}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes_in_flight);
@@ -504,7 +512,7 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
         const std::set<float> by_writer(loads.by_writer.begin(),
                                         loads.by_writer.end());
         EXPECT_EQ(by_writer, c.by_writer);
-        for (const float first : {polygon, smoothed, points}) {
+        for (const float first : {polygon, smoothed, points, long_smoothed}) {
             EXPECT_EQ(loads.by_workers.count(first),
                       c.by_writer.count(first) ? 0u : 1u)
                 << first;
