@@ -103,29 +103,29 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
     case FeatureClass::none:
         break;
     }
-    // A quarter more text for numbers wider than their columns; a step for
-    // every 16 vertex lines for more rings and runs of other lengths.
+    // A quarter more text for numbers wider than their columns, a step for
+    // every 16 vertex lines for more rings and runs of other lengths. A long
+    // record's vertex buffers are its x and y (a long smoothed line is the
+    // writer's).
     const std::size_t text = vertex_line * lines + point_line * points;
     return {feature_text + text + text / 4,
             feature_steps + lines / 16 + 3 * points,
-            n > points_buffer ? 4 * sizeof(float) * n : 0};
+            n > points_buffer ? 2 * sizeof(float) * n : 0};
 }
 
 // The vertex buffers of a record longer than the run's buffers, in pages of
 // their own that are given back after it: whichever worker takes a long
-// record, nothing of it stays behind.
+// record, nothing of it stays behind. Only x and y: the classes that a
+// worker decides for a long record (not a smoothed line) use no others.
 struct LongRecordBuffers {
     struct Array {
         float *entries = nullptr;
         float *data() const { return entries; }
     };
     explicit LongRecordBuffers(std::size_t count)
-        : pages(4 * sizeof(float) * count) {
-        float *first = reinterpret_cast<float *>(pages.data());
-        for (Array *array : {&x, &y, &chords, &resample}) {
-            array->entries = first;
-            first += count;
-        }
+        : pages(2 * sizeof(float) * count) {
+        x.entries = reinterpret_cast<float *>(pages.data());
+        y.entries = x.entries + count;
     }
     PageBlock pages;
     Array x, y, chords, resample;

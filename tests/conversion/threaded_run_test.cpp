@@ -42,8 +42,8 @@ class LoggedScreen final : public ScreenModel {
     }
 };
 
-// Which records were loaded where: by workers (and kept), or by the source
-// itself on the writer's thread.
+// Which records were loaded where: by workers (a load whose first point was
+// refused does not count), or by the source itself on the writer's thread.
 struct Loads {
     std::mutex mutex;
     std::multiset<float> by_workers;
@@ -161,8 +161,8 @@ struct Row {
     std::string key;        // the key after an invalid projection code
     std::string selections; // the code answers
     // What the row must show on several threads: the error's start, that
-    // workers loaded records, and records (by first record) that only the
-    // writer may load.
+    // workers loaded records, and records (by first record) that the writer
+    // must load and write itself.
     std::string error;
     bool workers_load;
     std::vector<float> writer_only;
@@ -320,6 +320,30 @@ Prepare large_features = [](const ScratchDirectory &dir) {
     writer.finish();
 };
 
+// Short plane lines around a line of 10000 vertices (first record 6 + 50 *
+// 4) whose values are wider than their columns: its lines take more than
+// a long record is given, so the writer does it.
+Prepare long_and_wide = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+    const auto short_lines = [&writer] {
+        for (int f = 0; f < 50; ++f) {
+            writer.begin_feature(5, f, 0);
+            for (int v = 0; v < 4; ++v) {
+                writer.add_vertex(v * 10.25, f * -3.5);
+            }
+            writer.end_feature();
+        }
+    };
+    short_lines();
+    writer.begin_feature(5, 1, 1);
+    for (int v = 0; v < 10000; ++v) {
+        writer.add_vertex(3e9 + v * 1024.0, -7e12 - v * 4096.0);
+    }
+    writer.end_feature();
+    short_lines();
+    writer.finish();
+};
+
 const std::vector<Row> &rows() {
     static const std::vector<Row> table = {
         {"the VENTOL sample, Transverse Mercator",
@@ -413,6 +437,15 @@ const std::vector<Row> &rows() {
          "DB.NDX: record 2502 lies beyond the end of the file",
          true,
          {}},
+        {"a long line whose values are wider than their columns",
+         false,
+         long_and_wide,
+         "",
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {6 + 50 * 4}},
         {"features far larger than a small bound",
          true,
          large_features,
@@ -473,7 +506,6 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
             }
             EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
             for (const float first : row.writer_only) {
-                EXPECT_EQ(loads.by_workers.count(first), 0u) << first;
                 EXPECT_NE(std::find(loads.by_writer.begin(),
                                     loads.by_writer.end(), first),
                           loads.by_writer.end())
