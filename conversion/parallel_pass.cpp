@@ -41,7 +41,7 @@ struct Entry {
 
 // Records taken together by one worker, in record order.
 struct Chunk {
-    enum class State { free, formed, working, done };
+    enum class State { free, forming, formed, working, done };
     State state = State::free;
     std::vector<Entry> entries;
     RecordedLines lines;
@@ -166,8 +166,11 @@ class ParallelRun::Threads {
     void work(WorkerParts &worker);
     Chunk *claim();
     // The next chunk if it can be taken now and needs no more than `most`
-    // bytes beyond the storage it holds; null otherwise.
-    Chunk *claim_now(std::size_t most = ~std::size_t{0});
+    // bytes beyond the storage it holds; null otherwise. With `may_form`
+    // the caller forms the next chunk if none is formed yet, with `lock`
+    // (on mutex_) let go meanwhile.
+    Chunk *claim_now(std::unique_lock<std::mutex> &lock, std::size_t most,
+                     bool may_form);
     void form(Chunk &chunk);
     void decide(Chunk &chunk, WorkerParts &worker);
     void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
@@ -300,7 +303,7 @@ Chunk *ParallelRun::Threads::claim() {
             return nullptr;
         }
         if (!dispatch_ended_) {
-            if (Chunk *chunk = claim_now()) {
+            if (Chunk *chunk = claim_now(lock, ~std::size_t{0}, true)) {
                 // There may be room for more than this one.
                 if (waiting_workers_ > 0 && !dispatch_ended_) {
                     space_.notify_one();
@@ -314,14 +317,25 @@ Chunk *ParallelRun::Threads::claim() {
     }
 }
 
-Chunk *ParallelRun::Threads::claim_now(std::size_t most) {
+Chunk *ParallelRun::Threads::claim_now(std::unique_lock<std::mutex> &lock,
+                                       std::size_t most, bool may_form) {
     if (stopping_ || dispatch_ended_) {
         return nullptr;
     }
     Chunk &chunk = chunks_[next_claim_ % slots_];
-    if (chunk.state == Chunk::State::free) {
+    if (chunk.state == Chunk::State::free && may_form) {
+        // Reading the index records takes a while: the others go on
+        // meanwhile. Only the slot of the next chunk is ever formed, and only
+        // by the one who marked it, so the index reader and the next record
+        // are the former's alone.
+        chunk.state = Chunk::State::forming;
+        lock.unlock();
         form(chunk);
+        lock.lock();
         chunk.state = Chunk::State::formed;
+        if (stopping_ || dispatch_ended_) {
+            return nullptr;
+        }
     }
     if (chunk.state != Chunk::State::formed || chunk.more > most) {
         return nullptr;
@@ -527,7 +541,7 @@ void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
             // Rather than wait, the writer decides a chunk of its own, but
             // not a long one: the chunks after the one it waits for would
             // wait for it.
-            if (Chunk *own = claim_now(chunk_target_)) {
+            if (Chunk *own = claim_now(lock, chunk_target_, false)) {
                 lock.unlock();
                 decide(*own, *writer_parts_);
                 finish(*own);

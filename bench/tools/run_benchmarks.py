@@ -19,12 +19,17 @@ import time
 MIB = 1024 * 1024
 
 # What the figures are reported against.
-TARGET_PROJ_RATIO = 2.0  # ventex end to end per vertex / PROJ bare per vertex
-TARGET_OGR_FACTOR = 10.0  # ventex vertices/s / ogr2ogr vertices/s
-TARGET_KESTEX_RATE = 15e6  # vertices/s
+TARGET_PROJ_RATIO = 1.0  # ventex end to end per vertex / PROJ bare per vertex
+TARGET_PROJ_RATIO_CORES = 4  # ... with at least this many processors
+TARGET_ONE_WORKER_RATIO = 1.3  # the same on two threads: the writer and one worker
+TARGET_OGR_FACTOR = 25.0  # ventex vertices/s / ogr2ogr vertices/s
+TARGET_KESTEX_RATE = {"large": 30e6, "quick": 20e6}  # vertices/s
 TARGET_PEAK_RSS_MIB = 32.0
 TARGET_LINEARITY = 20.0  # large run time / quick run time
 TARGET_SECOND_PASS = 1.1  # second pass time / first pass time
+
+
+RUN_THREADS = None
 
 
 def read_summary(data_dir):
@@ -73,14 +78,14 @@ class TimedRun:
         self.rss_kib = rss_kib
 
 
-def timed(command, stdin_path, time_file, stdout=subprocess.DEVNULL):
+def timed(command, stdin_path, time_file, stdout=subprocess.DEVNULL, env=None):
     """Runs a command under /usr/bin/time -v; wall time measured here, peak
     resident set size taken from time's report."""
     with open(stdin_path, "rb") as stdin:
         started = time.perf_counter()
         result = subprocess.run(
             ["/usr/bin/time", "-v", "-o", time_file] + command,
-            stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+            stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
         wall = time.perf_counter() - started
     if result.returncode != 0:
         sys.exit("%s failed (status %d):\n%s" % (
@@ -119,7 +124,7 @@ class Bench:
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def converter(self, program, data_base, params):
+    def converter(self, program, data_base, params, threads=None):
         """Runs a converter with every feature selected once and twice, the
         two kinds of run taking turns after one untimed run that warms the
         page cache; the answers come from files so that nothing else shares
@@ -134,11 +139,16 @@ class Bench:
             with open(answer_files[passes], "w", encoding="ascii") as out:
                 out.write("\n".join(answers) + "\n")
 
+        env = None
+        if threads is not None:
+            env = dict(os.environ)
+            env[os.path.basename(program).upper() + "_THREADS"] = str(threads)
+
         def run(passes):
             for path in (location, attribute):
                 if os.path.exists(path):
                     os.remove(path)
-            result = timed([program], answer_files[passes], self.time_file)
+            result = timed([program], answer_files[passes], self.time_file, env=env)
             with open(location, "rb") as written:
                 written.seek(max(0, os.path.getsize(location) - 5))
                 if not written.read().endswith(b"END\r\n"):
@@ -192,8 +202,12 @@ def measure(bench, label, data_dir, args, ogr_runs):
         print("  %s: %s, a warm-up run, then %d runs each of one and two passes" % (
             label, name, args.runs),
               flush=True)
-        one, two = bench.converter(program, data_base, params)
+        one, two = bench.converter(program, data_base, params, args.threads)
         row = {"one": one, "two": two, "params": params}
+        if name == "ventex code 4":
+            print("  %s: %s on two threads (the writer and one worker)" % (label, name),
+                  flush=True)
+            row["one_worker"], _ = bench.converter(program, data_base, params, 2)
         if params is not None:
             projected, geographic = proj_strings(read_params(params))
             row["proj"] = bench.proj_bare(os.path.join(data_dir, "world_lonlat.f64"), projected)
@@ -257,6 +271,9 @@ def report(results):
             print("  %-14s %.2f" % (name, linearity(large, quick, name)))
         print()
 
+    cores = len(os.sched_getaffinity(0))
+    print("processors this run may use: %d; converter threads: %s" % (
+        cores, RUN_THREADS if RUN_THREADS else "the default (the processors, at most 8)"))
     print("targets:")
     checks = []
     for result in results:
@@ -265,16 +282,28 @@ def report(results):
         rows = result["rows"]
         for name in ("ventex code 4", "ventex code 1"):
             row = rows[name]
-            ratio = row["one"].best * 1e9 / vertices / float(row["proj"]["best_ns"])
-            checks.append((label, name, "end to end / PROJ bare", "%.2f" % ratio,
-                           "<= %.1f" % TARGET_PROJ_RATIO, ratio <= TARGET_PROJ_RATIO))
+            proj_ns = float(row["proj"]["best_ns"])
+            what = "end to end / PROJ bare"
+            if "proj_approx" in row:
+                proj_ns = float(row["proj_approx"]["best_ns"])
+                what = "end to end / PROJ +approx"
+            ratio = row["one"].best * 1e9 / vertices / proj_ns
+            target = TARGET_PROJ_RATIO if cores >= TARGET_PROJ_RATIO_CORES else 1.3
+            checks.append((label, name, what, "%.2f" % ratio, "<= %.1f" % target,
+                           ratio <= target))
+            if "one_worker" in row:
+                ratio = row["one_worker"].best * 1e9 / vertices / proj_ns
+                checks.append((label, name, "two threads / PROJ bare", "%.2f" % ratio,
+                               "<= %.1f" % TARGET_ONE_WORKER_RATIO,
+                               ratio <= TARGET_ONE_WORKER_RATIO))
             if "ogr" in row:
                 factor = row["ogr"].best / row["one"].best
                 checks.append((label, name, "vertices/s / ogr2ogr's", "%.1f" % factor,
                                ">= %.0f" % TARGET_OGR_FACTOR, factor >= TARGET_OGR_FACTOR))
         rate = vertices / rows["kestex"]["one"].best
         checks.append((label, "kestex", "vertices/s", "%.0f" % rate,
-                       ">= %.0f" % TARGET_KESTEX_RATE, rate >= TARGET_KESTEX_RATE))
+                       ">= %.0f" % TARGET_KESTEX_RATE[label],
+                       rate >= TARGET_KESTEX_RATE[label]))
         for name, row in rows.items():
             rss = max(row["one"].rss_mib, row["two"].rss_mib)
             checks.append((label, name, "peak RSS MiB", "%.1f" % rss,
@@ -315,7 +344,10 @@ def main():
     parser.add_argument("--transverse-mercator", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--no-ogr", action="store_true")
+    parser.add_argument("--threads", type=int, help="converter threads (default: theirs)")
     args = parser.parse_args()
+    global RUN_THREADS
+    RUN_THREADS = args.threads
     if args.runs < 1:
         sys.exit("--runs must be at least 1")
 
