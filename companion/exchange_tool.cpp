@@ -35,8 +35,9 @@ parameter file in PROJ's terms.
 
 Commands:
   info NAME [--plane] [--json]         the codes of data base NAME (NAME.NDX,
-                                       NAME.LSF), their classes and counts, and
-                                       the features a conversion would skip
+                                       NAME.LSF, VENTOL or KESTRA by the layout
+                                       rule), their classes and counts, and the
+                                       features a conversion would skip
   geojson LOCATION ATTRIBUTE [-o OUT]  the exchange files as a GeoJSON
                                        FeatureCollection
   svg LOCATION ATTRIBUTE [-o OUT]      a preview picture of the exchange files
@@ -63,8 +64,12 @@ records beyond the end of the coordinate file) are listed with the reason:
 the first 100 of them, then a line counting the rest. The index is read one
 record at a time, so a data base of any size takes little memory.
 
-  --plane   a KESTRA data base: 8-byte coordinate records of plane x and y
-            (default: VENTOL, 16-byte records of latitude and longitude)
+  --plane   read it as a KESTRA data base (8-byte coordinate records of
+            plane x and y) whatever the layout rule says; without it the rule
+            decides: KESTRA when the index's coordinate records fit the file
+            only as 8-byte records, VENTOL (16-byte records of latitude and
+            longitude) when they fit as 16-byte records and the corners read
+            as latitudes and longitudes, KESTRA otherwise
   --json    the same facts as JSON, for scripts; the first 1000 skipped
             features are listed, and "skipped_not_listed" counts the others
             when there are more
@@ -315,10 +320,10 @@ read_exchange_files(const ParsedArguments &parsed) {
 }
 
 int run_info(const ParsedArguments &parsed, std::ostream &out) {
-    const DataBaseInfo info =
-        inspect_data_base(parsed.positional[0],
-                          parsed.plane ? CoordinateLayout::plane_x_y
-                                       : CoordinateLayout::latitude_longitude);
+    const DataBaseInfo info = inspect_data_base(
+        parsed.positional[0], parsed.plane
+                                  ? std::optional(CoordinateLayout::plane_x_y)
+                                  : std::nullopt);
     if (parsed.json) {
         write_info_json(info, out);
     } else {
