@@ -1,5 +1,7 @@
 #include "companion/geojson_output.hpp"
 
+#include "companion/json_text.hpp"
+
 #include <algorithm>
 
 namespace converter {
@@ -122,14 +124,21 @@ FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
     return geometry;
 }
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out,
-                   std::ostream &notes) {
-    out << "{\"type\":\"FeatureCollection\",\"features\":[";
+void write_geojson(ExchangeReader &reader, std::ostream &out,
+                   std::ostream &notes, const std::string &crs) {
+    out << "{\"type\":\"FeatureCollection\",";
+    if (!crs.empty()) {
+        // The legacy member in the form GDAL reads as a PROJ definition.
+        out << "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
+            << json_string(crs) << "}},";
+    }
+    out << "\"features\":[";
     bool first = true;
-    for (const ExchangeFeature &feature : files.features()) {
+    ExchangeFeature feature{};
+    while (reader.next(feature)) {
         const FeatureGeometry geometry = feature_geometry(feature);
         if (!geometry.note.empty()) {
-            notes << files.location_name() << ':' << feature.location_line
+            notes << reader.location_name() << ':' << feature.location_line
                   << ": feature " << feature.number_text << " (code "
                   << feature.code_text << "): " << geometry.note << '\n';
         }

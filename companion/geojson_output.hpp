@@ -26,7 +26,10 @@ struct FeatureGeometry {
 
 FeatureGeometry feature_geometry(const ExchangeFeature &feature);
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out,
-                   std::ostream &notes);
+// Writes the features as the reader gives them, one at a time: memory stays
+// that of one feature whatever the files' size. `crs`, when not empty, is a
+// PROJ definition given as the collection's "crs" member in its "name" form.
+void write_geojson(ExchangeReader &reader, std::ostream &out,
+                   std::ostream &notes, const std::string &crs = {});
 
 } // namespace converter
