@@ -12,25 +12,6 @@ bool same_position(const ExchangeVertex &a, const ExchangeVertex &b) {
     return a.x == b.x && a.y == b.y;
 }
 
-// Distinct positions, counted up to `limit`.
-std::size_t distinct_positions(const std::vector<ExchangeVertex> &vertices,
-                               std::size_t limit) {
-    std::vector<const ExchangeVertex *> seen;
-    for (const ExchangeVertex &v : vertices) {
-        const bool known =
-            std::any_of(seen.begin(), seen.end(), [&](const ExchangeVertex *s) {
-                return same_position(*s, v);
-            });
-        if (!known) {
-            seen.push_back(&v);
-            if (seen.size() >= limit) {
-                break;
-            }
-        }
-    }
-    return seen.size();
-}
-
 // Twice the signed area of a closed ring; positive counter-clockwise (y up).
 // Taken relative to the first vertex: map coordinates in the millions would
 // otherwise cancel most of the digits of the cross products.
@@ -76,51 +57,32 @@ void write_positions(std::ostream &out,
 } // namespace
 
 FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
-    FeatureGeometry geometry{GeometryKind::none, {}, {}};
     const std::vector<ExchangeVertex> &vertices = feature.vertices;
-    if (vertices.empty()) {
-        geometry.note = "no vertices: written with a null geometry";
-        return geometry;
-    }
-    if (feature.is_point) {
-        geometry.kind = GeometryKind::point;
+    const FeatureShape shape = feature_shape_of(
+        feature.feature_class, feature.is_point, vertices.size(),
+        [&vertices](std::size_t i, std::size_t j) {
+            return same_position(vertices[i], vertices[j]);
+        });
+    FeatureGeometry geometry{shape.kind, {}, std::string(shape.note)};
+    switch (shape.kind) {
+    case GeometryKind::none:
+        break;
+    case GeometryKind::point:
         geometry.positions.push_back(&vertices.front());
-        return geometry;
-    }
-    if (feature.feature_class == FeatureClass::polygon) {
-        const std::size_t distinct = distinct_positions(vertices, 3);
-        if (distinct >= 3) {
-            geometry.kind = GeometryKind::polygon;
-            geometry.positions = all_of(feature);
-            if (!same_position(vertices.front(), vertices.back())) {
-                geometry.positions.push_back(&vertices.front());
-            }
-            if (twice_signed_area(geometry.positions) < 0) {
-                std::reverse(geometry.positions.begin(),
-                             geometry.positions.end());
-            }
-            return geometry;
-        }
-        if (distinct == 2) {
-            geometry.kind = GeometryKind::line_string;
-            geometry.positions = all_of(feature);
-            geometry.note =
-                "a ring of 2 distinct vertices: written as a LineString";
-            return geometry;
-        }
-        geometry.kind = GeometryKind::point;
-        geometry.positions.push_back(&vertices.front());
-        geometry.note = "a ring of 1 distinct vertex: written as a Point";
-        return geometry;
-    }
-    if (distinct_positions(vertices, 2) >= 2) {
-        geometry.kind = GeometryKind::line_string;
+        break;
+    case GeometryKind::line_string:
         geometry.positions = all_of(feature);
-        return geometry;
+        break;
+    case GeometryKind::polygon:
+        geometry.positions = all_of(feature);
+        if (shape.close_ring) {
+            geometry.positions.push_back(&vertices.front());
+        }
+        if (twice_signed_area(geometry.positions) < 0) {
+            std::reverse(geometry.positions.begin(), geometry.positions.end());
+        }
+        break;
     }
-    geometry.kind = GeometryKind::point;
-    geometry.positions.push_back(&vertices.front());
-    geometry.note = "a line of 1 distinct vertex: written as a Point";
     return geometry;
 }
 

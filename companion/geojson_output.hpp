@@ -8,13 +8,12 @@
 // without vertices) is written in the form it allows and named on `notes`.
 
 #include "companion/exchange_files.hpp"
+#include "companion/feature_shape.hpp"
 
 #include <ostream>
 #include <string>
 
 namespace converter {
-
-enum class GeometryKind { none, point, line_string, polygon };
 
 // The positions of a feature's geometry, in output order (a Polygon's ring
 // closed and counter-clockwise).
