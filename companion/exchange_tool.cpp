@@ -93,7 +93,8 @@ without vertices has a null geometry; each such case is named on standard
 error.
 
 Both files are read strictly: a malformed line, a feature number missing from
-either file or appearing twice is an error naming the file and the line.
+either file, appearing twice or out of ascending order is an error naming the
+file and the line.
 
 OUT is replaced only once the whole collection has been written: a failure
 leaves an existing OUT as it was. OUT may not be LOCATION or ATTRIBUTE, by any
