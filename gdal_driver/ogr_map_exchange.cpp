@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -89,6 +90,7 @@ class MapExchangeLayer final
     std::unique_ptr<FeatureStream> stream_;
     MapFeature feature_{};
     bool failed_ = false; // a reading failed: nothing more until a reset
+    std::int64_t noted_through_ = std::numeric_limits<std::int64_t>::min();
 };
 
 class MapExchangeDataset final : public GDALDataset {
@@ -197,7 +199,10 @@ OGRFeature *MapExchangeLayer::GetNextRawFeature() {
         failed_ = true;
         return nullptr;
     }
-    if (!feature_.note.empty()) {
+    // Told once, not again on the passes that count the features or take
+    // their extent: a layer's FIDs rise.
+    if (!feature_.note.empty() && feature_.number > noted_through_) {
+        noted_through_ = feature_.number;
         report(CE_Warning, feature_.note);
     }
     auto *feature = new OGRFeature(definition_);
@@ -478,7 +483,8 @@ GDALDataset *open_dataset(GDALOpenInfo *info) {
     }
     if (info->eAccess == GA_Update) {
         CPLError(CE_Failure, CPLE_NotSupported,
-                 "%s: the MapExchange driver reads only",
+                 "The MapExchange driver does not support update access to "
+                 "existing datasets (%s)",
                  escape_controls(info->pszFilename).c_str());
         return nullptr;
     }

@@ -445,6 +445,9 @@ TEST(MapExchangeDriver, ExchangeFilesGiveTheirFeaturesInTheLayerOfTheirShape) {
                   loc + ":28: feature 8 (code 499): a ring of 1 distinct "
                         "vertex: written as a Point"}))
         << messages.all();
+    // Told once: counting the features reads them again, silently.
+    EXPECT_EQ(dataset->GetLayer(0)->GetFeatureCount(), 5);
+    EXPECT_EQ(messages.warnings.size(), 3u) << messages.all();
     EXPECT_EQ(dataset->GetLayer(0)->GetSpatialRef(), nullptr);
 
     // ATTRIBUTES names an attribute file that is not beside it.
