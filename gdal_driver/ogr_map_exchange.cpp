@@ -199,6 +199,11 @@ OGRFeature *MapExchangeLayer::GetNextRawFeature() {
         report(CE_Failure, "out of memory");
         failed_ = true;
         return nullptr;
+    } catch (const std::exception &error) {
+        // Nothing may pass into GDAL's C callers.
+        report(CE_Failure, error.what());
+        failed_ = true;
+        return nullptr;
     }
     // Told once, not again on the passes that count the features or take
     // their extent: a layer's FIDs rise.
@@ -504,6 +509,8 @@ GDALDataset *open_dataset(GDALOpenInfo *info) {
         report(CE_Failure, error.what());
     } catch (const std::bad_alloc &) {
         report(CE_Failure, "out of memory");
+    } catch (const std::exception &error) {
+        report(CE_Failure, error.what());
     }
     return nullptr;
 }
