@@ -1,6 +1,7 @@
 #include "companion/data_base_info.hpp"
 
 #include "companion/json_text.hpp"
+#include "mapdb/layout_rule.hpp"
 #include "platform/shown_text.hpp"
 
 #include <algorithm>
@@ -86,15 +87,23 @@ std::string_view skip_reason_key(FeatureOutcome reason) {
     return reason_words(reason).key;
 }
 
-DataBaseInfo inspect_data_base(const std::string &name, CoordinateLayout layout,
+DataBaseInfo inspect_data_base(const std::string &name,
+                               std::optional<CoordinateLayout> layout,
                                std::size_t skipped_held) {
     DataBaseInfo info{};
     info.name = name;
     const DataBaseFiles files = find_data_base_files(name);
     info.index_path = files.index_name;
     info.coordinate_path = files.coordinate_name;
-    info.layout = layout;
-    const DataBase data_base(files, layout);
+    if (layout) {
+        info.layout = *layout;
+    } else {
+        LayoutEvidence evidence =
+            read_layout_evidence(info.index_path, info.coordinate_path);
+        info.layout = evidence.layout;
+        info.layout_reason = std::move(evidence.reason);
+    }
+    const DataBase data_base(files, info.layout);
     const DataBaseHeader header = data_base.read_data_base_header();
     info.feature_count = header.feature_count;
     info.corners = header.corners;
@@ -147,6 +156,11 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out,
         << coordinate_record_length(info.layout) << " bytes ("
         << (plane ? "plane x and y" : "latitude and longitude, degrees")
         << ")\n";
+    if (!info.layout_reason.empty()) {
+        out << "             " << layout_kind(info.layout)
+            << " by the layout rule: " << escape_controls(info.layout_reason)
+            << '\n';
+    }
     out << "Features     " << shortest_number(info.feature_count) << '\n';
     if (info.features_to_read > info.feature_records_held) {
         out << "             the index holds only " << info.feature_records_held

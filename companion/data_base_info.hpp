@@ -43,7 +43,8 @@ struct DataBaseInfo {
     std::string index_path;
     std::string coordinate_path;
     CoordinateLayout layout;
-    float feature_count;               // as stored in the header
+    std::string layout_reason; // why the layout rule chose it; empty if given
+    float feature_count;       // as stored in the header
     std::int64_t features_to_read;     // the records a conversion walks
     std::int64_t feature_records_held; // index records after the header
     std::int64_t coordinate_records_held;
@@ -62,9 +63,11 @@ struct DataBaseInfo {
 // extension, or the two in any case of letters) and reads the index record by
 // record; `index_path` and `coordinate_path` name the files found. Throws
 // FatalError naming a file that cannot be opened or whose header records are
-// missing. At most `skipped_held` skipped features are kept in `skipped`.
+// missing. Without a layout, the layout rule (mapdb/layout_rule.hpp) takes
+// one. At most `skipped_held` skipped features are kept in `skipped`.
 DataBaseInfo
-inspect_data_base(const std::string &name, CoordinateLayout layout,
+inspect_data_base(const std::string &name,
+                  std::optional<CoordinateLayout> layout,
                   std::size_t skipped_held = skipped_features_held);
 
 std::string_view skip_reason_text(FeatureOutcome reason);

@@ -1,15 +1,15 @@
 #include "companion/exchange_files.hpp"
 
 #include "platform/fatal_error.hpp"
+#include "platform/shown_text.hpp"
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <system_error>
-#include <unordered_map>
 
 namespace converter {
 
@@ -31,65 +31,18 @@ constexpr std::string_view attribute_separator = ", ";
 // keeps the conversion to single precision defined.
 constexpr double largest_classified_code = 1e30;
 
+// Blocks of this size are read at a time; a line longer than the longest
+// line kept is cut there (it cannot be an exchange line anyway).
+constexpr std::size_t read_block = std::size_t{1} << 20;
+constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
+
 [[noreturn]] void fail(const std::string &file, std::size_t line,
                        const std::string &what) {
     throw FatalError(file + ":" + std::to_string(line) + ": " + what);
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
-// The lines of a text: a line ends at LF, with or without a CR before it; a
-// last line without a line end counts as a line too.
-class LineReader {
-  public:
-    explicit LineReader(std::string_view text) : text_(text) {}
-    // False at the end of the text. `has_stray_cr`: a CR stands elsewhere than
-    // right before the LF.
-    bool next(std::string_view &line, bool &has_stray_cr) {
-        if (position_ >= text_.size()) {
-            return false;
-        }
-        std::size_t end = text_.find('\n', position_);
-        std::size_t next_position =
-            end == std::string_view::npos ? text_.size() : end + 1;
-        if (end == std::string_view::npos) {
-            end = text_.size();
-        }
-        line = text_.substr(position_, end - position_);
-        if (end < text_.size() && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        has_stray_cr = line.find('\r') != std::string_view::npos;
-        position_ = next_position;
-        ++number_;
-        return true;
-    }
-    std::size_t number() const { return number_; }
-
-  private:
-    std::string_view text_;
-    std::size_t position_ = 0;
-    std::size_t number_ = 0;
-};
-
-std::vector<std::string_view> split_blanks(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') {
-            ++i;
-        }
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') {
-            ++i;
-        }
-        if (i > start) {
-            tokens.push_back(line.substr(start, i - start));
-        }
-    }
-    return tokens;
+    return "\"" + shown_item(text) + "\"";
 }
 
 // The number of a numeric token: what follows an optional "%" (the mark of a
@@ -136,15 +89,34 @@ bool is_non_finite_mark(std::string_view token) {
     return token == "%NAN" || token == "%INF" || token == "%-INF";
 }
 
-// A field as the formatter writes it: right-aligned in `width` columns, or
-// behind a "%" and widened when the number is longer.
-void append_field(std::string &out, std::string_view body, std::size_t width) {
-    if (body.size() > width) {
-        out += '%';
-    } else {
-        out.append(width - body.size(), ' ');
+// Whether `line` holds, from `position` on, a field as the formatter writes
+// it: right-aligned in `width` columns, or behind a "%" and widened when the
+// number is longer. Moves `position` past it.
+bool field_at(std::string_view line, std::size_t &position,
+              std::string_view body, std::size_t width) {
+    const std::size_t lead = body.size() > width ? 1 : width - body.size();
+    if (line.size() - position < lead + body.size()) {
+        return false;
     }
-    out += body;
+    for (std::size_t i = 0; i < lead; ++i) {
+        if (line[position + i] != (body.size() > width ? '%' : ' ')) {
+            return false;
+        }
+    }
+    if (line.substr(position + lead, body.size()) != body) {
+        return false;
+    }
+    position += lead + body.size();
+    return true;
+}
+
+bool literal_at(std::string_view line, std::size_t &position,
+                std::string_view literal) {
+    if (line.substr(position, literal.size()) != literal) {
+        return false;
+    }
+    position += literal.size();
+    return true;
 }
 
 double decimal_value(std::string_view body) {
@@ -171,77 +143,87 @@ constexpr std::string_view attribute_form =
 struct ParsedLocationLine {
     LocationLine kind;
     std::string_view number_text; // header and point
-    ExchangeVertex vertex;        // vertex and point
+    std::string_view x_text;      // vertex and point
+    std::string_view y_text;
 };
 
-ExchangeVertex make_vertex(std::string_view x_body, std::string_view y_body) {
-    return {x_body, y_body, decimal_value(x_body), decimal_value(y_body)};
-}
-
-ParsedLocationLine parse_location_line(std::string_view line,
-                                       const std::string &file,
-                                       std::size_t number) {
+// Parses one line of the location data file; returns what is wrong with it,
+// or nothing.
+std::optional<std::string> parse_location_line(std::string_view line,
+                                               ParsedLocationLine &parsed) {
     if (line == "END") {
-        return {LocationLine::end, {}, {}};
+        parsed = {LocationLine::end, {}, {}, {}};
+        return std::nullopt;
     }
     if (line.empty()) {
-        fail(file, number, "empty line");
+        return "empty line";
     }
-    const std::vector<std::string_view> tokens = split_blanks(line);
-    for (std::string_view token : tokens) {
+    // The numbers of the line's first three blank-separated tokens, and the
+    // count of all of them.
+    std::string_view numbers[3];
+    std::size_t tokens = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && line[i] == ' ') {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') {
+            ++i;
+        }
+        if (i == start) {
+            break;
+        }
+        const std::string_view token = line.substr(start, i - start);
         if (is_non_finite_mark(token)) {
-            fail(file, number,
-                 "coordinate " + std::string(token) +
-                     " is not a finite number");
+            return "coordinate " + std::string(token) +
+                   " is not a finite number";
         }
-    }
-    std::vector<std::string_view> numbers;
-    for (std::string_view token : tokens) {
-        numbers.push_back(number_body(token));
-    }
-    std::string expected;
-    if (tokens.size() == 1 && is_whole_number(numbers[0])) {
-        append_field(expected, numbers[0], header_number_width);
-        if (expected != line) {
-            fail(file, number,
-                 "malformed feature header line: expected " +
-                     std::string(header_form));
+        if (tokens < 3) {
+            numbers[tokens] = number_body(token);
         }
-        return {LocationLine::header, numbers[0], {}};
+        ++tokens;
     }
-    if (tokens.size() == 2 && is_two_decimal_number(numbers[0]) &&
+    std::size_t position = 0;
+    if (tokens == 1 && is_whole_number(numbers[0])) {
+        if (!field_at(line, position, numbers[0], header_number_width) ||
+            position != line.size()) {
+            return "malformed feature header line: expected " +
+                   std::string(header_form);
+        }
+        parsed = {LocationLine::header, numbers[0], {}, {}};
+        return std::nullopt;
+    }
+    if (tokens == 2 && is_two_decimal_number(numbers[0]) &&
         is_two_decimal_number(numbers[1])) {
-        expected = vertex_lead;
-        append_field(expected, numbers[0], coordinate_width);
-        expected += vertex_gap;
-        append_field(expected, numbers[1], coordinate_width);
-        if (expected != line) {
-            fail(file, number,
-                 "malformed vertex line: fields not in their columns; "
-                 "expected " +
-                     std::string(vertex_form));
+        if (!literal_at(line, position, vertex_lead) ||
+            !field_at(line, position, numbers[0], coordinate_width) ||
+            !literal_at(line, position, vertex_gap) ||
+            !field_at(line, position, numbers[1], coordinate_width) ||
+            position != line.size()) {
+            return "malformed vertex line: fields not in their columns; "
+                   "expected " +
+                   std::string(vertex_form);
         }
-        return {LocationLine::vertex, {}, make_vertex(numbers[0], numbers[1])};
+        parsed = {LocationLine::vertex, {}, numbers[0], numbers[1]};
+        return std::nullopt;
     }
-    if (tokens.size() == 3 && is_whole_number(numbers[0]) &&
+    if (tokens == 3 && is_whole_number(numbers[0]) &&
         is_two_decimal_number(numbers[1]) &&
         is_two_decimal_number(numbers[2])) {
-        append_field(expected, numbers[0], point_number_width);
-        expected += point_gap;
-        append_field(expected, numbers[1], coordinate_width);
-        expected += point_gap;
-        append_field(expected, numbers[2], coordinate_width);
-        if (expected != line) {
-            fail(
-                file, number,
-                "malformed point line: fields not in their columns; expected " +
-                    std::string(point_form));
+        if (!field_at(line, position, numbers[0], point_number_width) ||
+            !literal_at(line, position, point_gap) ||
+            !field_at(line, position, numbers[1], coordinate_width) ||
+            !literal_at(line, position, point_gap) ||
+            !field_at(line, position, numbers[2], coordinate_width) ||
+            position != line.size()) {
+            return "malformed point line: fields not in their columns; "
+                   "expected " +
+                   std::string(point_form);
         }
-        return {LocationLine::point, numbers[0],
-                make_vertex(numbers[1], numbers[2])};
+        parsed = {LocationLine::point, numbers[0], numbers[1], numbers[2]};
+        return std::nullopt;
     }
-    fail(file, number,
-         "not a feature header, vertex, point or END line: " + quoted(line));
+    return "not a feature header, vertex, point or END line: " + quoted(line);
 }
 
 std::int64_t feature_number_value(std::string_view body,
@@ -256,15 +238,6 @@ std::int64_t feature_number_value(std::string_view body,
     return value;
 }
 
-struct AttributeLine {
-    std::int64_t number;
-    std::size_t line;
-    std::string_view code_text;
-    std::string_view attribute1_text;
-    std::string_view attribute2_text;
-    FeatureClass feature_class;
-};
-
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
@@ -275,25 +248,323 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-AttributeLine parse_attribute_line(std::string_view line,
-                                   const std::string &file,
-                                   std::size_t number) {
-    if (line.empty()) {
-        fail(file, number, "empty line");
+// A number that must rise from feature to feature in one file: the last one
+// read and its line.
+struct RisingNumber {
+    bool any = false;
+    std::int64_t last = 0;
+    std::size_t line = 0;
+
+    void take(std::int64_t number, std::string_view text,
+              const std::string &file, std::size_t at) {
+        if (any && number == last) {
+            fail(file, at,
+                 "feature number " + std::string(text) +
+                     " appears twice (also on line " + std::to_string(line) +
+                     ")");
+        }
+        if (any && number < last) {
+            fail(file, at,
+                 "feature number " + std::string(text) +
+                     " is out of order: it follows feature " +
+                     std::to_string(last) + " (line " + std::to_string(line) +
+                     "), and the converters number features upwards");
+        }
+        any = true;
+        last = number;
+        line = at;
     }
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
+};
+
+} // namespace
+
+bool is_location_line(std::string_view line) {
+    ParsedLocationLine parsed{};
+    return !parse_location_line(line, parsed);
+}
+
+LineStream::LineStream(std::istream &in) : in_(in), buffer_(read_block) {}
+
+bool LineStream::fill() {
+    if (ended_) {
+        return false;
+    }
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        buffer_.resize(buffer_.size() * 2);
+    }
+    in_.read(buffer_.data() + end_,
+             static_cast<std::streamsize>(buffer_.size() - end_));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    end_ += got;
+    if (!in_) {
+        ended_ = true;
+    }
+    return got > 0;
+}
+
+bool LineStream::next(std::string_view &line, bool &has_stray_cr,
+                      const std::string &name) {
+    std::size_t searched = begin_;
     for (;;) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) {
-            parts.push_back(line.substr(start));
+        const void *found =
+            searched < end_
+                ? std::memchr(buffer_.data() + searched, '\n', end_ - searched)
+                : nullptr;
+        std::size_t stop = 0;
+        std::size_t after = 0;
+        if (found != nullptr) {
+            stop = static_cast<std::size_t>(static_cast<const char *>(found) -
+                                            buffer_.data());
+            after = stop + 1;
+        } else if (end_ - begin_ >= longest_line_kept) {
+            stop = after = begin_ + longest_line_kept;
+        } else {
+            const std::size_t held = end_ - begin_;
+            const bool more = fill();
+            if (in_.bad()) {
+                throw FatalError("cannot read " + name);
+            }
+            if (more) {
+                searched = begin_ + held;
+                continue;
+            }
+            if (begin_ == end_) {
+                return false;
+            }
+            stop = after = end_; // a last line without a line end
+        }
+        line = std::string_view(buffer_.data() + begin_, stop - begin_);
+        if (found != nullptr && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        has_stray_cr = line.find('\r') != std::string_view::npos;
+        begin_ = after;
+        ++number_;
+        return true;
+    }
+}
+
+struct ExchangeReader::AttributeLine {
+    std::int64_t number = 0;
+    std::size_t line = 0;
+    std::string
+        text; // the number, code and attribute bodies, one after another
+    std::size_t code = 0, attribute1 = 0, attribute2 = 0; // offsets in text
+    FeatureClass feature_class = FeatureClass::none;
+    bool pending = false; // read and not yet joined
+};
+
+struct ExchangeReader::Files {
+    std::unique_ptr<std::istream> location_stream, attribute_stream;
+    LineStream location, attribute;
+    RisingNumber location_numbers, attribute_numbers;
+    AttributeLine pending;
+    std::string text; // the texts of the current feature's location lines
+    struct VertexTexts {
+        std::size_t x, x_length, y, y_length;
+    };
+    std::vector<VertexTexts> vertex_texts;
+    std::string failure; // the first fault, once found
+
+    Files(std::unique_ptr<std::istream> location_in,
+          std::unique_ptr<std::istream> attribute_in)
+        : location_stream(std::move(location_in)),
+          attribute_stream(std::move(attribute_in)), location(*location_stream),
+          attribute(*attribute_stream) {}
+};
+
+ExchangeReader::ExchangeReader(const std::string &location_path,
+                               const std::string &attribute_path)
+    : location_path_(location_path), attribute_path_(attribute_path),
+      location_name_(location_path), attribute_name_(attribute_path) {
+    open_files();
+}
+
+ExchangeReader::ExchangeReader(std::unique_ptr<std::istream> location,
+                               std::string location_name,
+                               std::unique_ptr<std::istream> attribute,
+                               std::string attribute_name)
+    : location_name_(std::move(location_name)),
+      attribute_name_(std::move(attribute_name)),
+      files_(
+          std::make_unique<Files>(std::move(location), std::move(attribute))) {}
+
+ExchangeReader::~ExchangeReader() = default;
+
+void ExchangeReader::open_files() {
+    auto open = [](const std::string &path) {
+        auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+        if (!*in) {
+            throw FatalError("cannot open " + path + ": " +
+                             std::strerror(errno));
+        }
+        return in;
+    };
+    std::unique_ptr<std::istream> location = open(location_path_);
+    std::unique_ptr<std::istream> attribute = open(attribute_path_);
+    files_ = std::make_unique<Files>(std::move(location), std::move(attribute));
+    done_ = false;
+}
+
+void ExchangeReader::restart() {
+    if (location_path_.empty()) {
+        throw FatalError("cannot read " + location_name_ + " again");
+    }
+    open_files();
+}
+
+bool ExchangeReader::read_location(ExchangeFeature &feature) {
+    Files &f = *files_;
+    const std::string &file = location_name_;
+    std::string_view line;
+    bool stray_cr = false;
+    bool inside = false;
+    f.text.clear();
+    f.vertex_texts.clear();
+    auto keep = [&f](std::string_view text) {
+        const std::size_t at = f.text.size();
+        f.text.append(text);
+        return at;
+    };
+    auto add_vertex = [&](const ParsedLocationLine &parsed) {
+        const std::size_t x = keep(parsed.x_text);
+        const std::size_t y = keep(parsed.y_text);
+        f.vertex_texts.push_back(
+            {x, parsed.x_text.size(), y, parsed.y_text.size()});
+    };
+    std::size_t number_at = 0, number_length = 0;
+    for (;;) {
+        if (!f.location.next(line, stray_cr, file)) {
+            const std::size_t last = f.location.number();
+            if (last == 0) {
+                fail(file, 1,
+                     "empty file (a location data file ends with an END "
+                     "line)");
+            }
+            if (inside) {
+                fail(file, last,
+                     "the file ends inside feature " +
+                         std::string(feature.number_text) + " begun on line " +
+                         std::to_string(feature.location_line));
+            }
+            fail(file, last, "the file ends without its final END line");
+        }
+        const std::size_t at = f.location.number();
+        if (stray_cr) {
+            fail(file, at, "carriage return inside the line");
+        }
+        ParsedLocationLine parsed{};
+        if (const std::optional<std::string> problem =
+                parse_location_line(line, parsed)) {
+            fail(file, at, *problem);
+        }
+        switch (parsed.kind) {
+        case LocationLine::header:
+        case LocationLine::point: {
+            if (inside) {
+                fail(file, at,
+                     std::string(parsed.kind == LocationLine::header
+                                     ? "feature header"
+                                     : "point") +
+                         " line inside feature " +
+                         std::string(feature.number_text) + " begun on line " +
+                         std::to_string(feature.location_line) +
+                         " (its END line is missing)");
+            }
+            feature.number = feature_number_value(parsed.number_text, file, at);
+            f.location_numbers.take(feature.number, parsed.number_text, file,
+                                    at);
+            number_at = keep(parsed.number_text);
+            number_length = parsed.number_text.size();
+            feature.number_text = parsed.number_text; // for messages, below
+            feature.is_point = parsed.kind == LocationLine::point;
+            feature.location_line = at;
+            if (feature.is_point) {
+                add_vertex(parsed);
+                break;
+            }
+            // The header's text is kept: the line's view ends with the next
+            // read.
+            feature.number_text =
+                std::string_view(f.text).substr(number_at, number_length);
+            inside = true;
+            continue;
+        }
+        case LocationLine::vertex:
+            if (!inside) {
+                fail(
+                    file, at,
+                    "vertex line outside a feature (no header line before it)");
+            }
+            add_vertex(parsed);
+            // Later appends may move the text: the header's view is taken
+            // again where a message needs it.
+            feature.number_text =
+                std::string_view(f.text).substr(number_at, number_length);
+            continue;
+        case LocationLine::end:
+            if (!inside) {
+                if (f.location.next(line, stray_cr, file)) {
+                    fail(file, f.location.number(),
+                         "text after the final END line");
+                }
+                return false;
+            }
             break;
         }
-        parts.push_back(line.substr(start, comma - start));
+        break; // a point, or the END of a feature
+    }
+    const std::string_view text(f.text);
+    feature.number_text = text.substr(number_at, number_length);
+    feature.vertices.resize(f.vertex_texts.size());
+    for (std::size_t i = 0; i < f.vertex_texts.size(); ++i) {
+        const Files::VertexTexts &t = f.vertex_texts[i];
+        ExchangeVertex &v = feature.vertices[i];
+        v.x_text = text.substr(t.x, t.x_length);
+        v.y_text = text.substr(t.y, t.y_length);
+        v.x = decimal_value(v.x_text);
+        v.y = decimal_value(v.y_text);
+    }
+    return true;
+}
+
+bool ExchangeReader::read_attribute() {
+    Files &f = *files_;
+    const std::string &file = attribute_name_;
+    std::string_view line;
+    bool stray_cr = false;
+    if (!f.attribute.next(line, stray_cr, file)) {
+        return false;
+    }
+    const std::size_t at = f.attribute.number();
+    if (stray_cr) {
+        fail(file, at, "carriage return inside the line");
+    }
+    if (line.empty()) {
+        fail(file, at, "empty line");
+    }
+    std::string_view parts[4];
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        if (count < 4) {
+            parts[count] = line.substr(start, comma == std::string_view::npos
+                                                  ? std::string_view::npos
+                                                  : comma - start);
+        }
+        ++count;
+        if (comma == std::string_view::npos) {
+            break;
+        }
         start = comma + 1;
     }
-    if (parts.size() != 4) {
-        fail(file, number,
+    if (count != 4) {
+        fail(file, at,
              "not an attribute line: expected " + std::string(attribute_form));
     }
     static constexpr const char *field_names[] = {
@@ -301,217 +572,115 @@ AttributeLine parse_attribute_line(std::string_view line,
     static constexpr std::size_t widths[] = {attribute_number_width, code_width,
                                              attribute_width, attribute_width};
     std::string_view bodies[4];
-    std::string expected;
+    std::size_t position = 0;
+    bool in_columns = true;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string_view token = trim_blanks(parts[i]);
         const std::string_view body = number_body(token);
         if (!is_whole_number(body)) {
-            fail(file, number,
+            fail(file, at,
                  std::string(field_names[i]) + " " + quoted(token) +
                      " is not a whole number");
         }
         bodies[i] = body;
-        if (i > 0) {
-            expected += attribute_separator;
-        }
-        append_field(expected, body, widths[i]);
+        in_columns =
+            in_columns &&
+            (i == 0 || literal_at(line, position, attribute_separator)) &&
+            field_at(line, position, body, widths[i]);
     }
-    if (expected != line) {
-        fail(
-            file, number,
-            "malformed attribute line: fields not in their columns; expected " +
-                std::string(attribute_form));
+    if (!in_columns || position != line.size()) {
+        fail(file, at,
+             "malformed attribute line: fields not in their columns; "
+             "expected " +
+                 std::string(attribute_form));
     }
-    AttributeLine parsed{};
-    parsed.number = feature_number_value(bodies[0], file, number);
-    parsed.line = number;
-    parsed.code_text = bodies[1];
-    parsed.attribute1_text = bodies[2];
-    parsed.attribute2_text = bodies[3];
+    AttributeLine &parsed = f.pending;
+    parsed.number = feature_number_value(bodies[0], file, at);
+    f.attribute_numbers.take(parsed.number, bodies[0], file, at);
+    parsed.line = at;
+    parsed.text.clear();
+    parsed.text.append(bodies[1]);
+    parsed.code = 0;
+    parsed.attribute1 = parsed.text.size();
+    parsed.text.append(bodies[2]);
+    parsed.attribute2 = parsed.text.size();
+    parsed.text.append(bodies[3]);
     const double code = decimal_value(bodies[1]);
     parsed.feature_class = std::fabs(code) <= largest_classified_code
                                ? classify_feature(static_cast<float>(code))
                                : FeatureClass::none;
     if (parsed.feature_class == FeatureClass::none) {
-        fail(file, number,
+        fail(file, at,
              "code " + std::string(bodies[1]) + " lies in no feature class");
     }
-    return parsed;
+    parsed.pending = true;
+    return true;
 }
 
-} // namespace
-
-std::string read_whole_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw FatalError("cannot open " + path + ": " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw FatalError("cannot read " + path);
-    }
-    return text.str();
-}
-
-ExchangeFiles::ExchangeFiles(std::string location_text,
-                             std::string location_name,
-                             std::string attribute_text,
-                             std::string attribute_name)
-    : location_text_(std::move(location_text)),
-      location_name_(std::move(location_name)),
-      attribute_text_(std::move(attribute_text)),
-      attribute_name_(std::move(attribute_name)) {
-    parse_location();
-    parse_attributes();
-}
-
-void ExchangeFiles::parse_location() {
-    const std::string &file = location_name_;
-    LineReader reader(location_text_);
-    std::unordered_map<std::int64_t, std::size_t> line_of_number;
-    std::string_view line;
-    bool stray_cr = false;
-    bool inside = false;
-    bool final_end = false;
-    while (reader.next(line, stray_cr)) {
-        const std::size_t number = reader.number();
-        if (final_end) {
-            fail(file, number, "text after the final END line");
-        }
-        if (stray_cr) {
-            fail(file, number, "carriage return inside the line");
-        }
-        const ParsedLocationLine parsed =
-            parse_location_line(line, file, number);
-        switch (parsed.kind) {
-        case LocationLine::header:
-        case LocationLine::point: {
-            if (inside) {
-                const ExchangeFeature &open = features_.back();
-                fail(file, number,
-                     std::string(parsed.kind == LocationLine::header
-                                     ? "feature header"
-                                     : "point") +
-                         " line inside feature " +
-                         std::string(open.number_text) + " begun on line " +
-                         std::to_string(open.location_line) +
-                         " (its END line is missing)");
-            }
-            ExchangeFeature feature{};
-            feature.number =
-                feature_number_value(parsed.number_text, file, number);
-            feature.number_text = parsed.number_text;
-            feature.is_point = parsed.kind == LocationLine::point;
-            feature.location_line = number;
-            const auto [it, inserted] =
-                line_of_number.emplace(feature.number, number);
-            if (!inserted) {
-                fail(file, number,
-                     "feature number " + std::string(parsed.number_text) +
-                         " appears twice (also on line " +
-                         std::to_string(it->second) + ")");
-            }
-            if (feature.is_point) {
-                feature.vertices.push_back(parsed.vertex);
-            }
-            features_.push_back(std::move(feature));
-            inside = parsed.kind == LocationLine::header;
-            break;
-        }
-        case LocationLine::vertex:
-            if (!inside) {
-                fail(
-                    file, number,
-                    "vertex line outside a feature (no header line before it)");
-            }
-            features_.back().vertices.push_back(parsed.vertex);
-            break;
-        case LocationLine::end:
-            if (inside) {
-                inside = false;
-            } else {
-                final_end = true;
-            }
-            break;
-        }
-    }
-    if (reader.number() == 0) {
-        fail(file, 1,
-             "empty file (a location data file ends with an END line)");
-    }
-    if (inside) {
-        const ExchangeFeature &open = features_.back();
-        fail(file, reader.number(),
-             "the file ends inside feature " + std::string(open.number_text) +
-                 " begun on line " + std::to_string(open.location_line));
-    }
-    if (!final_end) {
-        fail(file, reader.number(), "the file ends without its final END line");
+void ExchangeReader::finish() {
+    AttributeLine &left = files_->pending;
+    if (left.pending || read_attribute()) {
+        fail(attribute_name_, left.line,
+             "feature " + std::to_string(left.number) + " has no location in " +
+                 location_name_);
     }
 }
 
-void ExchangeFiles::parse_attributes() {
-    const std::string &file = attribute_name_;
-    LineReader reader(attribute_text_);
-    std::vector<AttributeLine> lines;
-    std::unordered_map<std::int64_t, std::size_t> index_of_number;
-    std::string_view line;
-    bool stray_cr = false;
-    while (reader.next(line, stray_cr)) {
-        const std::size_t number = reader.number();
-        if (stray_cr) {
-            fail(file, number, "carriage return inside the line");
-        }
-        AttributeLine parsed = parse_attribute_line(line, file, number);
-        const auto [it, inserted] =
-            index_of_number.emplace(parsed.number, lines.size());
-        if (!inserted) {
-            fail(file, number,
-                 "feature number " + std::to_string(parsed.number) +
-                     " appears twice (also on line " +
-                     std::to_string(lines[it->second].line) + ")");
-        }
-        lines.push_back(parsed);
+bool ExchangeReader::next(ExchangeFeature &feature) {
+    if (!files_->failure.empty()) {
+        throw FatalError(files_->failure);
     }
-
-    std::unordered_map<std::int64_t, std::size_t> location_of_number;
-    location_of_number.reserve(features_.size());
-    for (std::size_t i = 0; i < features_.size(); ++i) {
-        location_of_number.emplace(features_[i].number, i);
+    if (done_) {
+        return false;
     }
-    for (ExchangeFeature &feature : features_) {
-        const auto found = index_of_number.find(feature.number);
-        if (found == index_of_number.end()) {
+    try {
+        if (!read_location(feature)) {
+            finish();
+            done_ = true;
+            return false;
+        }
+        AttributeLine &attributes = files_->pending;
+        if (!attributes.pending && !read_attribute()) {
             fail(location_name_, feature.location_line,
                  "feature " + std::string(feature.number_text) +
-                     " has no line in " + file);
+                     " has no line in " + attribute_name_);
         }
-        const AttributeLine &attributes = lines[found->second];
+        if (attributes.number < feature.number) {
+            fail(attribute_name_, attributes.line,
+                 "feature " + std::to_string(attributes.number) +
+                     " has no location in " + location_name_);
+        }
+        if (attributes.number > feature.number) {
+            fail(location_name_, feature.location_line,
+                 "feature " + std::string(feature.number_text) +
+                     " has no line in " + attribute_name_);
+        }
         if (is_point_class(attributes.feature_class) != feature.is_point) {
+            const std::string_view code = std::string_view(attributes.text)
+                                              .substr(0, attributes.attribute1);
             fail(location_name_, feature.location_line,
                  "feature " + std::string(feature.number_text) +
                      " is written as " +
                      (feature.is_point ? "a point" : "a line or polygon") +
-                     " but its code " + std::string(attributes.code_text) +
-                     " (" + file + " line " + std::to_string(attributes.line) +
-                     ") puts it in the " +
+                     " but its code " + std::string(code) + " (" +
+                     attribute_name_ + " line " +
+                     std::to_string(attributes.line) + ") puts it in the " +
                      std::string(class_name(attributes.feature_class)) +
                      " class");
         }
+        const std::string_view text(attributes.text);
         feature.attribute_line = attributes.line;
-        feature.code_text = attributes.code_text;
-        feature.attribute1_text = attributes.attribute1_text;
-        feature.attribute2_text = attributes.attribute2_text;
+        feature.code_text = text.substr(0, attributes.attribute1);
+        feature.attribute1_text =
+            text.substr(attributes.attribute1,
+                        attributes.attribute2 - attributes.attribute1);
+        feature.attribute2_text = text.substr(attributes.attribute2);
         feature.feature_class = attributes.feature_class;
-    }
-    for (const AttributeLine &attributes : lines) {
-        if (location_of_number.find(attributes.number) ==
-            location_of_number.end()) {
-            fail(file, attributes.line,
-                 "feature " + std::to_string(attributes.number) +
-                     " has no location in " + location_name_);
-        }
+        attributes.pending = false;
+        return true;
+    } catch (const FatalError &error) {
+        files_->failure = error.what();
+        throw;
     }
 }
 

@@ -35,9 +35,11 @@ parameter file in PROJ's terms.
 
 Commands:
   info NAME [--plane] [--json]         the codes of data base NAME (NAME.NDX,
-                                       NAME.LSF), their classes and counts, and
-                                       the features a conversion would skip
-  geojson LOCATION ATTRIBUTE [-o OUT]  the exchange files as a GeoJSON
+                                       NAME.LSF, VENTOL or KESTRA by the layout
+                                       rule), their classes and counts, and the
+                                       features a conversion would skip
+  geojson LOCATION ATTRIBUTE [-o OUT] [--params FILE]
+                                       the exchange files as a GeoJSON
                                        FeatureCollection
   svg LOCATION ATTRIBUTE [-o OUT]      a preview picture of the exchange files
   proj PARAMETER_FILE                  the PROJ definition string of the
@@ -68,15 +70,19 @@ with either extension; or the two files in NAME's folder in any case of
 letters (name.ndx and name.lsf from DOS media). Two files that differ only in
 case are an error that names both.
 
-  --plane   a KESTRA data base: 8-byte coordinate records of plane x and y
-            (default: VENTOL, 16-byte records of latitude and longitude)
+  --plane   read it as a KESTRA data base (8-byte coordinate records of
+            plane x and y) whatever the layout rule says; without it the rule
+            decides: KESTRA when the index's coordinate records fit the file
+            only as 8-byte records, VENTOL (16-byte records of latitude and
+            longitude) when they fit as 16-byte records and the corners read
+            as latitudes and longitudes, KESTRA otherwise
   --json    the same facts as JSON, for scripts; the first 1000 skipped
             features are listed, and "skipped_not_listed" counts the others
             when there are more
 )help";
 
 constexpr std::string_view geojson_help =
-    R"help(Usage: exchange-tool geojson LOCATION ATTRIBUTE [-o OUT]
+    R"help(Usage: exchange-tool geojson LOCATION ATTRIBUTE [-o OUT] [--params FILE]
 
 Joins the location data file and the attribute data file on the feature number
 and writes a GeoJSON FeatureCollection (to OUT, or to standard output). Lines
@@ -92,14 +98,23 @@ without vertices has a null geometry; each such case is named on standard
 error.
 
 Both files are read strictly: a malformed line, a feature number missing from
-either file or appearing twice is an error naming the file and the line.
+either file, appearing twice or out of ascending order is an error naming the
+file and the line.
 
 OUT is replaced only once the whole collection has been written: a failure
 leaves an existing OUT as it was. OUT may not be LOCATION or ATTRIBUTE, by any
 name or link; that is refused before anything is read.
 
-To give the result its coordinate system:
-  ogr2ogr -a_srs "$(exchange-tool proj PARAMS)" out.gpkg out.geojson
+The file is written as it is read, one feature at a time, so memory stays
+small whatever the size of the files.
+
+  --params FILE  the projection parameter file of the conversion: the
+                 collection gets a "crs" member naming the PROJ definition
+                 (as "exchange-tool proj FILE" prints it), which GDAL and
+                 QGIS read; a file that gives no PROJ definition is an error.
+                 Without it the GeoJSON has no coordinate system, and readers
+                 take its metres for longitude and latitude: a warning on
+                 standard error says so.
 )help";
 
 constexpr std::string_view svg_help =
@@ -140,6 +155,7 @@ struct UsageError {
 struct ParsedArguments {
     std::vector<std::string> positional;
     std::optional<std::string> output;
+    std::optional<std::string> params;
     bool plane = false;
     bool json = false;
     bool help = false;
@@ -149,6 +165,7 @@ struct CommandShape {
     std::size_t positional_count;
     bool takes_output;
     bool takes_info_flags;
+    bool takes_params = false;
 };
 
 ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
@@ -175,6 +192,11 @@ ParsedArguments parse_arguments(std::span<const std::string_view> arguments,
             parsed.output = std::string(arguments[++i]);
         } else if (shape.takes_output && argument.starts_with("--output=")) {
             parsed.output = std::string(argument.substr(9));
+        } else if (shape.takes_params && argument == "--params") {
+            if (i + 1 >= arguments.size()) {
+                throw UsageError{"option --params needs a file name"};
+            }
+            parsed.params = std::string(arguments[++i]);
         } else if (shape.takes_info_flags && argument == "--plane") {
             parsed.plane = true;
         } else if (shape.takes_info_flags && argument == "--json") {
@@ -306,24 +328,17 @@ std::vector<GuardedFile> exchange_inputs(const ParsedArguments &parsed) {
             {"the attribute data file", identify_path(parsed.positional[1])}};
 }
 
-// The location file is read first, so that its failure is the one reported
-// when both fail.
-std::unique_ptr<ExchangeFiles>
-read_exchange_files(const ParsedArguments &parsed) {
-    const std::string &location = parsed.positional[0];
-    const std::string &attribute = parsed.positional[1];
-    std::string location_text = read_whole_file(location);
-    std::string attribute_text = read_whole_file(attribute);
-    return std::make_unique<ExchangeFiles>(std::move(location_text), location,
-                                           std::move(attribute_text),
-                                           attribute);
+std::unique_ptr<ExchangeReader>
+open_exchange_files(const ParsedArguments &parsed) {
+    return std::make_unique<ExchangeReader>(parsed.positional[0],
+                                            parsed.positional[1]);
 }
 
 int run_info(const ParsedArguments &parsed, std::ostream &out) {
-    const DataBaseInfo info =
-        inspect_data_base(parsed.positional[0],
-                          parsed.plane ? CoordinateLayout::plane_x_y
-                                       : CoordinateLayout::latitude_longitude);
+    const DataBaseInfo info = inspect_data_base(
+        parsed.positional[0], parsed.plane
+                                  ? std::optional(CoordinateLayout::plane_x_y)
+                                  : std::nullopt);
     if (parsed.json) {
         write_info_json(info, out);
     } else {
@@ -334,12 +349,27 @@ int run_info(const ParsedArguments &parsed, std::ostream &out) {
 
 int run_geojson(const ParsedArguments &parsed, std::ostream &out,
                 std::ostream &err) {
-    refuse_output_over_inputs(parsed.output, "the GeoJSON output file",
-                              exchange_inputs(parsed));
-    const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
+    std::vector<GuardedFile> inputs = exchange_inputs(parsed);
+    if (parsed.params) {
+        inputs.push_back(
+            {"the projection parameter file", identify_path(*parsed.params)});
+    }
+    refuse_output_over_inputs(parsed.output, "the GeoJSON output file", inputs);
+    std::string crs;
+    if (parsed.params) {
+        crs = proj_definition_of_file(*parsed.params, err);
+    }
+    const std::unique_ptr<ExchangeReader> files = open_exchange_files(parsed);
     write_output(parsed.output, out, [&](std::ostream &stream) {
-        write_geojson(*files, stream, err);
+        write_geojson(*files, stream, err, crs);
     });
+    if (crs.empty()) {
+        err << program
+            << ": warning: the GeoJSON has no coordinate system, and its "
+               "coordinates are metres, not longitude and latitude (give "
+               "--params FILE, or read the exchange files with GDAL's "
+               "MapExchange driver)\n";
+    }
     return exit_success;
 }
 
@@ -347,7 +377,7 @@ int run_svg(const ParsedArguments &parsed, std::ostream &out,
             std::ostream &err) {
     refuse_output_over_inputs(parsed.output, "the SVG output file",
                               exchange_inputs(parsed));
-    const std::unique_ptr<ExchangeFiles> files = read_exchange_files(parsed);
+    const std::unique_ptr<ExchangeReader> files = open_exchange_files(parsed);
     write_output(parsed.output, out, [&](std::ostream &stream) {
         write_svg_preview(*files, stream, err);
     });
@@ -374,7 +404,7 @@ const Command commands[] = {
      [](const ParsedArguments &p, std::ostream &out, std::ostream &) {
          return run_info(p, out);
      }},
-    {"geojson", geojson_help, {2, true, false}, run_geojson},
+    {"geojson", geojson_help, {2, true, false, true}, run_geojson},
     {"svg", svg_help, {2, true, false}, run_svg},
     {"proj", proj_help, {1, false, false}, run_proj},
 };

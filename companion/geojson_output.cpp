@@ -1,5 +1,7 @@
 #include "companion/geojson_output.hpp"
 
+#include "companion/json_text.hpp"
+
 #include <algorithm>
 
 namespace converter {
@@ -8,25 +10,6 @@ namespace {
 
 bool same_position(const ExchangeVertex &a, const ExchangeVertex &b) {
     return a.x == b.x && a.y == b.y;
-}
-
-// Distinct positions, counted up to `limit`.
-std::size_t distinct_positions(const std::vector<ExchangeVertex> &vertices,
-                               std::size_t limit) {
-    std::vector<const ExchangeVertex *> seen;
-    for (const ExchangeVertex &v : vertices) {
-        const bool known =
-            std::any_of(seen.begin(), seen.end(), [&](const ExchangeVertex *s) {
-                return same_position(*s, v);
-            });
-        if (!known) {
-            seen.push_back(&v);
-            if (seen.size() >= limit) {
-                break;
-            }
-        }
-    }
-    return seen.size();
 }
 
 // Twice the signed area of a closed ring; positive counter-clockwise (y up).
@@ -74,62 +57,50 @@ void write_positions(std::ostream &out,
 } // namespace
 
 FeatureGeometry feature_geometry(const ExchangeFeature &feature) {
-    FeatureGeometry geometry{GeometryKind::none, {}, {}};
     const std::vector<ExchangeVertex> &vertices = feature.vertices;
-    if (vertices.empty()) {
-        geometry.note = "no vertices: written with a null geometry";
-        return geometry;
-    }
-    if (feature.is_point) {
-        geometry.kind = GeometryKind::point;
+    const FeatureShape shape = feature_shape_of(
+        feature.feature_class, feature.is_point, vertices.size(),
+        [&vertices](std::size_t i, std::size_t j) {
+            return same_position(vertices[i], vertices[j]);
+        });
+    FeatureGeometry geometry{shape.kind, {}, std::string(shape.note)};
+    switch (shape.kind) {
+    case GeometryKind::none:
+        break;
+    case GeometryKind::point:
         geometry.positions.push_back(&vertices.front());
-        return geometry;
-    }
-    if (feature.feature_class == FeatureClass::polygon) {
-        const std::size_t distinct = distinct_positions(vertices, 3);
-        if (distinct >= 3) {
-            geometry.kind = GeometryKind::polygon;
-            geometry.positions = all_of(feature);
-            if (!same_position(vertices.front(), vertices.back())) {
-                geometry.positions.push_back(&vertices.front());
-            }
-            if (twice_signed_area(geometry.positions) < 0) {
-                std::reverse(geometry.positions.begin(),
-                             geometry.positions.end());
-            }
-            return geometry;
-        }
-        if (distinct == 2) {
-            geometry.kind = GeometryKind::line_string;
-            geometry.positions = all_of(feature);
-            geometry.note =
-                "a ring of 2 distinct vertices: written as a LineString";
-            return geometry;
-        }
-        geometry.kind = GeometryKind::point;
-        geometry.positions.push_back(&vertices.front());
-        geometry.note = "a ring of 1 distinct vertex: written as a Point";
-        return geometry;
-    }
-    if (distinct_positions(vertices, 2) >= 2) {
-        geometry.kind = GeometryKind::line_string;
+        break;
+    case GeometryKind::line_string:
         geometry.positions = all_of(feature);
-        return geometry;
+        break;
+    case GeometryKind::polygon:
+        geometry.positions = all_of(feature);
+        if (shape.close_ring) {
+            geometry.positions.push_back(&vertices.front());
+        }
+        if (twice_signed_area(geometry.positions) < 0) {
+            std::reverse(geometry.positions.begin(), geometry.positions.end());
+        }
+        break;
     }
-    geometry.kind = GeometryKind::point;
-    geometry.positions.push_back(&vertices.front());
-    geometry.note = "a line of 1 distinct vertex: written as a Point";
     return geometry;
 }
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out,
-                   std::ostream &notes) {
-    out << "{\"type\":\"FeatureCollection\",\"features\":[";
+void write_geojson(ExchangeReader &reader, std::ostream &out,
+                   std::ostream &notes, const std::string &crs) {
+    out << "{\"type\":\"FeatureCollection\",";
+    if (!crs.empty()) {
+        // The legacy member in the form GDAL reads as a PROJ definition.
+        out << "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":"
+            << json_string(crs) << "}},";
+    }
+    out << "\"features\":[";
     bool first = true;
-    for (const ExchangeFeature &feature : files.features()) {
+    ExchangeFeature feature{};
+    while (reader.next(feature)) {
         const FeatureGeometry geometry = feature_geometry(feature);
         if (!geometry.note.empty()) {
-            notes << files.location_name() << ':' << feature.location_line
+            notes << reader.location_name() << ':' << feature.location_line
                   << ": feature " << feature.number_text << " (code "
                   << feature.code_text << "): " << geometry.note << '\n';
         }

@@ -8,13 +8,12 @@
 // without vertices) is written in the form it allows and named on `notes`.
 
 #include "companion/exchange_files.hpp"
+#include "companion/feature_shape.hpp"
 
 #include <ostream>
 #include <string>
 
 namespace converter {
-
-enum class GeometryKind { none, point, line_string, polygon };
 
 // The positions of a feature's geometry, in output order (a Polygon's ring
 // closed and counter-clockwise).
@@ -26,7 +25,10 @@ struct FeatureGeometry {
 
 FeatureGeometry feature_geometry(const ExchangeFeature &feature);
 
-void write_geojson(const ExchangeFiles &files, std::ostream &out,
-                   std::ostream &notes);
+// Writes the features as the reader gives them, one at a time: memory stays
+// that of one feature whatever the files' size. `crs`, when not empty, is a
+// PROJ definition given as the collection's "crs" member in its "name" form.
+void write_geojson(ExchangeReader &reader, std::ostream &out,
+                   std::ostream &notes, const std::string &crs = {});
 
 } // namespace converter

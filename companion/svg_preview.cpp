@@ -243,14 +243,15 @@ std::string code_colour(std::size_t i) {
     return text;
 }
 
-void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
+void write_svg_preview(ExchangeReader &reader, std::ostream &out,
                        std::ostream &notes, const SvgLayout &layout) {
     Extent extent;
     std::map<double, CodeEntry> codes; // by code value, ascending
     std::size_t drawn = 0;
-    for (const ExchangeFeature &feature : files.features()) {
+    ExchangeFeature feature{};
+    while (reader.next(feature)) {
         if (feature.vertices.empty()) {
-            notes << files.location_name() << ':' << feature.location_line
+            notes << reader.location_name() << ':' << feature.location_line
                   << ": feature " << feature.number_text << " (code "
                   << feature.code_text << "): no vertices, not drawn\n";
             continue;
@@ -316,8 +317,8 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
         << "<rect x=\"0\" y=\"0\" width=\"" << pixels(width) << "\" height=\""
         << pixels(height) << "\" fill=\"#ffffff\"/>\n"
         << "<text x=\"" << pixels(margin) << "\" y=\"" << pixels(margin + 14)
-        << "\">" << xml_text(files.location_name()) << " + "
-        << xml_text(files.attribute_name()) << ": " << drawn
+        << "\">" << xml_text(reader.location_name()) << " + "
+        << xml_text(reader.attribute_name()) << ": " << drawn
         << (drawn == 1 ? " feature" : " features") << "</text>\n"
         << "<rect x=\"" << pixels(frame_x) << "\" y=\"" << pixels(frame_y)
         << "\" width=\"" << pixels(frame_width) << "\" height=\""
@@ -359,7 +360,8 @@ void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
     // thing.
     out << "<g id=\"features\">\n";
     for (const Drawing pass : {Drawing::area, Drawing::stroke, Drawing::dot}) {
-        for (const ExchangeFeature &feature : files.features()) {
+        reader.restart();
+        while (reader.next(feature)) {
             if (feature.vertices.empty() || drawing_of(feature) != pass) {
                 continue;
             }

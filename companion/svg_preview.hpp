@@ -28,8 +28,10 @@ std::string scale_label(double metres);
 // The colour of the i-th code in ascending order, "#rrggbb".
 std::string code_colour(std::size_t i);
 
-// Features without vertices cannot be drawn; they are named on `notes`.
-void write_svg_preview(const ExchangeFiles &files, std::ostream &out,
+// Features without vertices cannot be drawn; they are named on `notes`. The
+// files are read once for the extent and the legend and once for each kind
+// of drawing (areas, lines, dots), so memory stays that of one feature.
+void write_svg_preview(ExchangeReader &reader, std::ostream &out,
                        std::ostream &notes, const SvgLayout &layout = {});
 
 } // namespace converter

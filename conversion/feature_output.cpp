@@ -1,24 +1,8 @@
 #include "conversion/feature_output.hpp"
 
-#include "conversion/feature_lines.hpp"
-
 #include <cstring>
 
 namespace converter {
-
-VertexBuffers::VertexBuffers() { ensure_capacity(minimum_capacity); }
-
-void VertexBuffers::ensure_capacity(std::size_t vertex_count) {
-    if (vertex_count < minimum_capacity) {
-        vertex_count = minimum_capacity;
-    }
-    if (x.size() < vertex_count) {
-        x.resize(vertex_count);
-        y.resize(vertex_count);
-        chords.resize(vertex_count);
-        resample.resize(vertex_count);
-    }
-}
 
 FeatureOutput::FeatureOutput(TextOutput &location, TextOutput &attribute)
     : location_(location), attribute_(attribute) {}
@@ -33,9 +17,9 @@ void FeatureOutput::write_formatted(TextOutput &file, const LineFormat &format,
     file.commit(length);
 }
 
-void FeatureOutput::write_header() {
-    const double number[] = {static_cast<double>(feature_number_)};
-    write_formatted(location_, header_format_, number);
+void FeatureOutput::write_header(std::int64_t number) {
+    const double numbers[] = {static_cast<double>(number)};
+    write_formatted(location_, header_format_, numbers);
 }
 
 void FeatureOutput::write_vertex(float x, float y) {
@@ -46,16 +30,17 @@ void FeatureOutput::write_vertex(float x, float y) {
     location_.commit(length);
 }
 
-void FeatureOutput::write_point(float x, float y) {
-    const double values[] = {static_cast<double>(feature_number_), x, y};
+void FeatureOutput::write_point(std::int64_t number, float x, float y) {
+    const double values[] = {static_cast<double>(number), x, y};
     write_formatted(location_, point_format_, values);
 }
 
 void FeatureOutput::write_end() { location_.write("END\r\n"); }
 
-void FeatureOutput::write_attribute(const IndexRecord &record) {
+void FeatureOutput::write_attribute(std::int64_t number,
+                                    const IndexRecord &record) {
     static constexpr std::string_view commas[] = {",", ",", ","};
-    const double values[] = {static_cast<double>(feature_number_), record.code,
+    const double values[] = {static_cast<double>(number), record.code,
                              record.attribute1, record.attribute2};
     write_formatted(attribute_, attribute_format_, values, commas);
 }
@@ -63,17 +48,33 @@ void FeatureOutput::write_attribute(const IndexRecord &record) {
 void FeatureOutput::write_feature(const FeaturePlan &plan,
                                   const IndexRecord &record,
                                   VertexBuffers &buffers) {
-    // The lines straight into the files.
-    struct Direct {
-        FeatureOutput &output;
-        void header() { output.write_header(); }
-        void vertex(float x, float y) { output.write_vertex(x, y); }
-        void end() { output.write_end(); }
-        void point(float x, float y) { output.write_point(x, y); }
-        void attribute(const IndexRecord &r) { output.write_attribute(r); }
-        void next_feature() { ++output.feature_number_; }
-    } direct{*this};
-    feature_lines(plan, record, buffers, smoother_, direct);
+    splitter_.split(plan, record, buffers);
+}
+
+void FeatureOutput::vertex_feature(std::int64_t number,
+                                   const IndexRecord &record, FeatureClass,
+                                   const float *x, const float *y,
+                                   std::int64_t count) {
+    write_header(number);
+    for (std::int64_t j = 0; j < count; ++j) {
+        write_vertex(x[j], y[j]);
+    }
+    write_end();
+    write_attribute(number, record);
+}
+
+void FeatureOutput::point_feature(std::int64_t number,
+                                  const IndexRecord &record,
+                                  FeatureClass feature_class, float x,
+                                  float y) {
+    // An alternate point's attribute line is written before its point line.
+    if (feature_class == FeatureClass::alternate_point) {
+        write_attribute(number, record);
+        write_point(number, x, y);
+    } else {
+        write_point(number, x, y);
+        write_attribute(number, record);
+    }
 }
 
 } // namespace converter

@@ -1,11 +1,12 @@
 #pragma once
 // The feature output: each selected index record is written as its feature
 // plan says, by its class (line, smoothed line, point, polygon or alternate
-// point; conversion/feature_lines.hpp): lines in the location data file and
-// one attribute line per written feature, each written feature taking the
-// next feature number.
+// point): lines in the location data file and one attribute line per written
+// feature, each written feature taking the next feature number. Which
+// features a record makes is the feature splitter's; this is its text sink.
 
 #include "conversion/feature_plan.hpp"
+#include "conversion/feature_splitter.hpp"
 #include "conversion/line_smoother.hpp"
 #include "conversion/number_fields.hpp"
 #include "mapdb/data_base.hpp"
@@ -16,18 +17,9 @@
 
 namespace converter {
 
-// The vertex buffers of the run: x and y of the current feature, and the chord
-// and resample buffers of the smoother. At least vertex_buffer_points entries
-// each; they grow for a longer feature and are never shrunk.
-struct VertexBuffers {
-    static constexpr auto minimum_capacity =
-        static_cast<std::size_t>(vertex_buffer_points);
-    VertexBuffers();
-    void ensure_capacity(std::size_t vertex_count);
-    std::vector<float> x, y, chords, resample;
-};
+using VertexBuffers = BasicVertexBuffers<float>;
 
-class FeatureOutput {
+class FeatureOutput final : private FeatureSink<float> {
   public:
     FeatureOutput(TextOutput &location, TextOutput &attribute);
 
@@ -41,14 +33,22 @@ class FeatureOutput {
     void write_end();
 
     // The number that the next written feature receives; from 1.
-    std::int64_t feature_number() const { return feature_number_; }
-    void set_feature_number(std::int64_t number) { feature_number_ = number; }
+    std::int64_t feature_number() const { return splitter_.feature_number(); }
+    void set_feature_number(std::int64_t number) {
+        splitter_.set_feature_number(number);
+    }
 
   private:
-    void write_header();
+    void vertex_feature(std::int64_t number, const IndexRecord &record,
+                        FeatureClass feature_class, const float *x,
+                        const float *y, std::int64_t count) override;
+    void point_feature(std::int64_t number, const IndexRecord &record,
+                       FeatureClass feature_class, float x, float y) override;
+
+    void write_header(std::int64_t number);
     void write_vertex(float x, float y);
-    void write_point(float x, float y);
-    void write_attribute(const IndexRecord &record);
+    void write_point(std::int64_t number, float x, float y);
+    void write_attribute(std::int64_t number, const IndexRecord &record);
     void write_formatted(TextOutput &file, const LineFormat &format,
                          std::span<const double> numbers,
                          std::span<const std::string_view> texts = {});
@@ -60,7 +60,7 @@ class FeatureOutput {
     LineFormat point_format_{point_picture};
     LineFormat attribute_format_{attribute_picture};
     LineSmoother smoother_;
-    std::int64_t feature_number_ = 1;
+    FeatureSplitter<float> splitter_{*this, &smoother_};
 };
 
 } // namespace converter

@@ -1,7 +1,7 @@
 #include "conversion/parallel_pass.hpp"
 
-#include "conversion/feature_lines.hpp"
 #include "conversion/feature_plan.hpp"
+#include "conversion/feature_splitter.hpp"
 #include "conversion/line_smoother.hpp"
 #include "conversion/recorded_lines.hpp"
 #include "platform/page_block.hpp"
@@ -501,8 +501,9 @@ void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
     entry.first_step = chunk.lines.position();
     chunk.lines.start_record();
     try {
-        feature_lines(entry.plan, entry.record, buffers, worker.smoother,
-                      chunk.lines);
+        // The splitter's numbers are not kept: the writer numbers the lines.
+        FeatureSplitter<float> splitter(chunk.lines, &worker.smoother);
+        splitter.split(entry.plan, entry.record, buffers);
     } catch (const RecordedLines::LimitReached &) {
         // More lines than the bound allows: the writer does the record.
         chunk.lines.go_back(mark);

@@ -2,8 +2,8 @@
 // A pass of a run on several threads. Worker threads take the index records
 // in chunks, in record order, each with its own reader of the data base: they
 // read every record, and for a selected one plan it, load its vertices
-// (VertexWorker) and decide its lines (conversion/feature_lines.hpp) into the
-// chunk (conversion/recorded_lines.hpp). The calling thread is the one
+// (VertexWorker) and decide its lines (conversion/feature_splitter.hpp) into
+// the chunk (conversion/recorded_lines.hpp). The calling thread is the one
 // writer: it takes the chunks in record order and for every record does what
 // the one-thread pass does at that point, in that order: the source takes
 // over the worker's messages and carried values, the lines are written with

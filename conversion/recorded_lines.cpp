@@ -143,6 +143,32 @@ void RecordedLines::attribute(const IndexRecord &record) {
     push(Kind::attribute, attribute_tail_, attribute_tail_length_);
 }
 
+void RecordedLines::vertex_feature(std::int64_t, const IndexRecord &record,
+                                   FeatureClass, const float *x, const float *y,
+                                   std::int64_t count) {
+    header();
+    for (std::int64_t j = 0; j < count; ++j) {
+        vertex(x[j], y[j]);
+    }
+    end();
+    attribute(record);
+    next_feature();
+}
+
+void RecordedLines::point_feature(std::int64_t, const IndexRecord &record,
+                                  FeatureClass feature_class, float x,
+                                  float y) {
+    // An alternate point's attribute line comes before its point line.
+    if (feature_class == FeatureClass::alternate_point) {
+        attribute(record);
+        point(x, y);
+    } else {
+        point(x, y);
+        attribute(record);
+    }
+    next_feature();
+}
+
 RecordedLinesWriter::RecordedLinesWriter(TextOutput &location,
                                          TextOutput &attribute)
     : location_(location), attribute_(attribute),

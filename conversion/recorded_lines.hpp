@@ -9,6 +9,7 @@
 // bytes in blocks that end at the same bytes, and a write that fails leaves
 // them as the one-thread run leaves them.
 
+#include "conversion/feature_splitter.hpp"
 #include "conversion/number_fields.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/page_block.hpp"
@@ -21,16 +22,26 @@
 
 namespace converter {
 
-// The lines of one worker's records, taken from feature_lines()
-// (conversion/feature_lines.hpp) one record after the other.
-class RecordedLines {
+// The lines of one worker's records, taken from the feature splitter
+// (conversion/feature_splitter.hpp) one record after the other. The numbers
+// the splitter gives are not kept: the writer numbers the features.
+class RecordedLines final : public FeatureSink<float> {
   public:
     RecordedLines();
+
+    // A feature's lines as FeatureOutput writes them.
+    void vertex_feature(std::int64_t number, const IndexRecord &record,
+                        FeatureClass feature_class, const float *x,
+                        const float *y, std::int64_t count) override;
+    void point_feature(std::int64_t number, const IndexRecord &record,
+                       FeatureClass feature_class, float x, float y) override;
 
     // Called before each record's lines.
     void start_record() { attribute_tail_ = none; }
 
-    // The lines, as feature_lines() gives them.
+    // The lines one at a time: a header, a vertex line, END, a point line
+    // and an attribute line, and the end of a feature, after which the next
+    // one takes the next number.
     void header() { push(Kind::header, 0, 0); }
     void vertex(float x, float y);
     void end() { push(Kind::end, 0, 0); }

@@ -19,6 +19,13 @@ class ProjectedCoordinates final : public VertexSource {
     // Asks for the projection parameter file until it opens (the command
     // line's must open at once), then reads it.
     void ask_own_questions(RunFront &front) override;
+    // The parameters of a file read elsewhere, in place of the question (for
+    // a reader of the data base that asks nothing).
+    void use_parameters(std::int16_t code,
+                        const ProjectionParameters &parameters) {
+        proj_code = code;
+        proj_params = parameters;
+    }
     void start() override { last_code = 0; }
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;

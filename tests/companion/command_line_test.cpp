@@ -26,7 +26,8 @@ TEST(CommandLine, HelpForTheProgramAndEachCommand) {
         {{"info", "--help"},
          "Usage: exchange-tool info NAME [--plane] [--json]\n"},
         {{"geojson", "--help"},
-         "Usage: exchange-tool geojson LOCATION ATTRIBUTE [-o OUT]\n"},
+         "Usage: exchange-tool geojson LOCATION ATTRIBUTE [-o OUT] [--params "
+         "FILE]\n"},
         {{"svg", "-h"},
          "Usage: exchange-tool svg LOCATION ATTRIBUTE [-o OUT]\n"},
         {{"proj", "--help"}, "Usage: exchange-tool proj PARAMETER_FILE\n"},

@@ -154,7 +154,12 @@ TEST(DataBaseInfo, TheWholeTextByteForByte) {
     const std::string head = "Data base    " + name + "\nIndex        " + name +
                              ".NDX, 13 feature records\nCoordinates  " + name +
                              ".LSF, 28 records of 16 bytes (latitude and "
-                             "longitude, degrees)\n";
+                             "longitude, degrees)\n"
+                             "             VENTOL by the layout rule: the "
+                             "index's coordinate records fit " +
+                             name +
+                             ".LSF as 16-byte records and its corners read "
+                             "as latitudes and longitudes\n";
     EXPECT_EQ(result.out,
               head +
                   "Features     13\n"
@@ -255,7 +260,9 @@ TEST(DataBaseInfo, AnIndexShorterThanItsCountIsReported) {
         << text.out;
 }
 
-TEST(DataBaseInfo, ReadsPlaneCoordinatesWithPlane) {
+// Without --plane the layout rule tells a KESTRA data base by its files;
+// --plane reads any data base as one.
+TEST(DataBaseInfo, ReadsPlaneCoordinatesByTheLayoutRuleOrWithPlane) {
     Scratch dir;
     DataBaseWriter writer(dir / "K", CoordinateLayout::plane_x_y);
     for (int k = 1; k <= 4; ++k) {
@@ -266,14 +273,35 @@ TEST(DataBaseInfo, ReadsPlaneCoordinatesWithPlane) {
         writer.add_vertex(500000 + i, 4300000);
     }
     writer.finish();
-    const ToolResult result =
-        run_tool({"info", dir / "K", "--plane", "--json"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const JsonValue info = JsonReader::parse(result.out);
-    EXPECT_EQ(info["coordinates"].text, "plane_x_y");
-    EXPECT_EQ(info["corners"][0]["x"].text, "501000");
-    EXPECT_EQ(info["corners"][0]["y"].text, "4300000.5");
-    EXPECT_EQ(info["codes"][0]["vertices"].text, "4");
+    for (const bool plane : {false, true}) {
+        std::vector<std::string> arguments = {"info", dir / "K", "--json"};
+        if (plane) {
+            arguments.push_back("--plane");
+        }
+        const ToolResult result = run_tool(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const JsonValue info = JsonReader::parse(result.out);
+        EXPECT_EQ(info["coordinates"].text, "plane_x_y");
+        EXPECT_EQ(info["corners"][0]["x"].text, "501000");
+        EXPECT_EQ(info["corners"][0]["y"].text, "4300000.5");
+        EXPECT_EQ(info["codes"][0]["vertices"].text, "4");
+    }
+    const ToolResult text = run_tool({"info", dir / "K"});
+    EXPECT_NE(text.out.find("KESTRA by the layout rule: the index names "
+                            "coordinate record 9, which " +
+                            dir / "K.LSF" +
+                            " holds only as 8-byte records (4 records of 16 "
+                            "bytes)\n"),
+              std::string::npos)
+        << text.out;
+
+    write_every_case(dir / "V");
+    const ToolResult forced = run_tool({"info", dir / "V", "--plane"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.out.find("56 records of 8 bytes (plane x and y)\n"
+                              "Features"),
+              std::string::npos)
+        << forced.out;
 }
 
 // info finds a data base as the converters do: here one copied from DOS

@@ -1,6 +1,6 @@
-// Reading the exchange files back: what the converters write is accepted, and
-// every other line, every feature missing from one file or standing twice is
-// refused with the file and the line.
+// Reading the exchange files back side by side: what the converters write is
+// accepted, and every other line, every feature missing from one file,
+// standing twice or out of order is refused with the file and the line.
 
 #include "companion/exchange_files.hpp"
 #include "companion_support.hpp"
@@ -8,6 +8,9 @@
 #include "platform/fatal_error.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 namespace converter::testing {
 namespace {
@@ -19,10 +22,20 @@ const std::string base_location = header(1) + vertex("1.00", "2.00") +
 const std::string base_attribute =
     attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0);
 
+ExchangeReader reader_of(const std::string &location,
+                         const std::string &attribute) {
+    return ExchangeReader(std::make_unique<std::istringstream>(location), "LOC",
+                          std::make_unique<std::istringstream>(attribute),
+                          "ATT");
+}
+
 std::string failure_of(const std::string &location,
                        const std::string &attribute) {
     try {
-        ExchangeFiles files(location, "LOC", attribute, "ATT");
+        ExchangeReader reader = reader_of(location, attribute);
+        ExchangeFeature feature{};
+        while (reader.next(feature)) {
+        }
     } catch (const FatalError &error) {
         return error.what();
     }
@@ -44,19 +57,56 @@ TEST(ExchangeFiles, AcceptsWhatTheConvertersWrite) {
     for (const Case &c : cases) {
         EXPECT_EQ(failure_of(c.location, c.attribute), "") << c.what;
     }
-    const ExchangeFiles files(base_location, "LOC", base_attribute, "ATT");
-    ASSERT_EQ(files.features().size(), 2u);
-    const ExchangeFeature &line = files.features()[0];
+    ExchangeReader reader = reader_of(base_location, base_attribute);
+    ExchangeFeature line{};
+    ASSERT_TRUE(reader.next(line));
     EXPECT_FALSE(line.is_point);
+    EXPECT_EQ(line.number, 1);
     EXPECT_EQ(line.feature_class, FeatureClass::line);
     ASSERT_EQ(line.vertices.size(), 2u);
     EXPECT_EQ(line.vertices[1].x_text, "3.00");
     EXPECT_EQ(line.vertices[1].y, 4.0);
-    const ExchangeFeature &point_feature = files.features()[1];
+    ExchangeFeature point_feature{};
+    ASSERT_TRUE(reader.next(point_feature));
     EXPECT_TRUE(point_feature.is_point);
+    EXPECT_EQ(point_feature.number_text, "2");
     EXPECT_EQ(point_feature.location_line, 5u);
     EXPECT_EQ(point_feature.attribute_line, 2u);
     EXPECT_EQ(point_feature.feature_class, FeatureClass::point);
+    EXPECT_EQ(point_feature.code_text, "150");
+    EXPECT_FALSE(reader.next(point_feature));
+    EXPECT_FALSE(reader.next(point_feature));
+}
+
+// A feature's texts are kept by the reader until the next feature, however
+// long the feature and the lines of the two files around it: the reader's
+// own buffers move as they grow, and the views must follow.
+TEST(ExchangeFiles, KeepsTheTextsOfALongFeatureAcrossReadBlocks) {
+    constexpr int vertices = 60000; // 30-character lines: well over 1 MiB
+    std::string location = header(7);
+    for (int i = 0; i < vertices; ++i) {
+        location += vertex_line(i * 0.25, -i * 0.5);
+    }
+    location += end + point(8, "1.00", "2.00") + end;
+    ExchangeReader reader =
+        reader_of(location, attribute(7, 650, 1, 2) + attribute(8, 150, 3, 4));
+    ExchangeFeature feature{};
+    ASSERT_TRUE(reader.next(feature));
+    EXPECT_EQ(feature.number_text, "7");
+    ASSERT_EQ(feature.vertices.size(), static_cast<std::size_t>(vertices));
+    for (int i : {0, 1, 34952, vertices - 1}) {
+        const ExchangeVertex &v = feature.vertices[static_cast<std::size_t>(i)];
+        char x[32], y[32];
+        std::snprintf(x, sizeof x, "%.2f", i * 0.25);
+        std::snprintf(y, sizeof y, "%.2f", -i * 0.5);
+        EXPECT_EQ(v.x_text, x) << i;
+        EXPECT_EQ(v.y_text, i == 0 ? "0.00" : y) << i;
+        EXPECT_EQ(v.x, i * 0.25) << i;
+    }
+    EXPECT_EQ(feature.attribute2_text, "2");
+    ASSERT_TRUE(reader.next(feature));
+    EXPECT_EQ(feature.location_line, static_cast<std::size_t>(vertices + 3));
+    EXPECT_FALSE(reader.next(feature));
 }
 
 TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
@@ -145,6 +195,28 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
          attribute(1, 5, 0, 0), "LOC:5: feature 2 has no line in ATT"},
         {"a number missing from the location file", base_location,
          a + attribute(3, 5, 0, 0), "ATT:3: feature 3 has no location in LOC"},
+        {"a number missing from the location file between two others",
+         header(1) + vertex("1.00", "2.00") + end + point(3, "1.00", "1.00") +
+             end,
+         attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0) +
+             attribute(3, 150, 0, 0),
+         "ATT:2: feature 2 has no location in LOC"},
+        {"a number missing from the attribute file between two others",
+         header(1) + vertex("1.00", "2.00") + end + point(2, "1.00", "1.00") +
+             point(3, "1.00", "1.00") + end,
+         attribute(1, 5, 0, 0) + attribute(3, 150, 0, 0),
+         "LOC:4: feature 2 has no line in ATT"},
+        {"a number out of order in the location file",
+         point(2, "1.00", "1.00") + point(1, "1.00", "1.00") + end,
+         attribute(2, 150, 0, 0) + attribute(1, 150, 0, 0),
+         "LOC:2: feature number 1 is out of order: it follows feature 2 "
+         "(line 1)"},
+        {"a number out of order in the attribute file",
+         point(1, "1.00", "1.00") + point(3, "1.00", "1.00") + end,
+         attribute(1, 150, 0, 0) + attribute(3, 150, 0, 0) +
+             attribute(2, 150, 0, 0),
+         "ATT:3: feature number 2 is out of order: it follows feature 3 "
+         "(line 2)"},
         {"a point whose code makes it a line", base_location,
          attribute(1, 5, 0, 0) + attribute(2, 5, 0, 0),
          "LOC:5: feature 2 is written as a point but its code 5 (ATT line 2) "

@@ -117,7 +117,68 @@ TEST(GeoJson, EveryClassBecomesItsGeometryWithTheDigitsAsWritten) {
     EXPECT_NE(notes.find(loc + ":32: feature 10 (code 7): no vertices"),
               std::string::npos)
         << notes;
-    EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 3) << notes;
+    // And the collection has no coordinate system: said once, at the end.
+    const std::string warning =
+        "exchange-tool: warning: the GeoJSON has no coordinate system, and "
+        "its coordinates are metres, not longitude and latitude";
+    EXPECT_EQ(notes.rfind(warning), notes.rfind('\n', notes.size() - 2) + 1)
+        << notes;
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 4) << notes;
+    EXPECT_EQ(root.members.size(), 2u); // type and features: no crs
+}
+
+// --params: the "crs" member names the parameter file's PROJ definition in
+// the form GDAL reads, so that GDAL places the metres where they belong; a
+// file that gives no definition fails the command without output.
+TEST(GeoJson, ParamsGiveTheCollectionItsCoordinateSystem) {
+    Scratch dir;
+    const ExchangeFixture fixture = every_class_fixture();
+    dir.write("LOC", fixture.location);
+    dir.write("ATT", fixture.attribute);
+    const std::string params =
+        std::string(SAMPLES_DIR) + "/params/code1_transverse_mercator.txt";
+    const ToolResult result =
+        run_tool({"geojson", dir / "LOC", dir / "ATT", "--params", params, "-o",
+                  dir / "out.geojson"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    const JsonValue root = JsonReader::parse(dir.read("out.geojson"));
+    const std::string definition =
+        "+proj=tmerc +lat_0=0 +lon_0=-105 +k_0=0.9996 +x_0=0 +y_0=0 "
+        "+a=6378206.4 +b=6356583.8 +units=m +no_defs";
+    EXPECT_EQ(root["crs"]["type"].text, "name");
+    EXPECT_EQ(root["crs"]["properties"]["name"].text, definition);
+    EXPECT_EQ(root["features"].items.size(), 12u);
+
+    dir.write("BAD", "9, 6378.2064, 6356.5838\n");
+    const ToolResult bad =
+        run_tool({"geojson", dir / "LOC", dir / "ATT", "--params", dir / "BAD",
+                  "-o", dir / "bad.geojson"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("projection code 9 is not one of 1 to 8"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.geojson"));
+    const ToolResult over_params =
+        run_tool({"geojson", dir / "LOC", dir / "ATT", "--params", dir / "BAD",
+                  "-o", dir / "BAD"});
+    EXPECT_EQ(over_params.status, 1);
+    EXPECT_NE(over_params.err.find("it is the projection parameter file"),
+              std::string::npos)
+        << over_params.err;
+
+    if (!program_available("ogrinfo")) {
+        GTEST_SKIP() << "ogrinfo not installed: GDAL's reading not checked";
+    }
+    // GDAL takes the member as the projection, not as WGS 84 degrees.
+    const CommandResult info = run_command(
+        "ogrinfo -ro -so -al " + shell_quoted(dir / "out.geojson") + " 2>&1");
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("METHOD[\"Transverse Mercator\""),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("6378206.4"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("WGS 84"), std::string::npos) << info.out;
 }
 
 TEST(GeoJson, LineFeedsAloneReadAsCarriageReturnLineFeeds) {

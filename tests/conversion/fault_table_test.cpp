@@ -4,6 +4,8 @@
 // file the row names) changed.
 
 #include "mapdb/data_base_writer.hpp"
+#include "mapdb/layout_rule.hpp"
+#include "platform/fatal_error.hpp"
 #include "support/program_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -65,11 +67,17 @@ Prepare good_then(std::function<void(const ScratchDirectory &)> change,
     };
 }
 
-// A data base of index records with the given ranges and stored count.
+// A data base of index records with the given ranges and stored count. Its
+// corners are plane metres: corners that read as degrees would let the
+// layout rule take these few records for 16-byte ones.
 Prepare ranges(std::vector<std::pair<double, double>> first_last,
                std::optional<double> count = {}) {
     return [first_last, count](const ScratchDirectory &dir) {
         DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, (39 + k % 2) * 1000.0,
+                              (-105 + k / 3) * 1000.0);
+        }
         for (int r = 0; r < 5; ++r) {
             writer.add_vertex(r, r);
         }
@@ -559,6 +567,20 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
             EXPECT_NE(dir.read("STDOUT").find(row.console + "\n"),
                       std::string::npos)
                 << dir.read("STDOUT");
+        }
+        // The layout rule tells the data base's layout from its files alone.
+        if (std::filesystem::exists(dir / "DB.NDX") &&
+            std::filesystem::exists(dir / "DB.LSF")) {
+            try {
+                const LayoutEvidence evidence =
+                    read_layout_evidence(dir / "DB.NDX", dir / "DB.LSF");
+                EXPECT_EQ(layout_kind(evidence.layout),
+                          row.projected ? "VENTOL" : "KESTRA")
+                    << evidence.reason;
+            } catch (const FatalError &) {
+                // No header to read: the row's run fails on it as well.
+                EXPECT_NE(status, 0);
+            }
         }
         const bool earlier_l =
             std::find(row.untouched.begin(), row.untouched.end(), "L") !=

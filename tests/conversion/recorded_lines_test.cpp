@@ -3,8 +3,8 @@
 // numbers and values wider than their columns included, and the same flushes
 // (after every record both files have put out the same bytes).
 
-#include "conversion/feature_lines.hpp"
 #include "conversion/feature_output.hpp"
+#include "conversion/feature_splitter.hpp"
 #include "conversion/recorded_lines.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -143,7 +143,8 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
                 direct.write_feature(plan, record, direct_buffers);
                 const std::size_t begin = lines.position();
                 lines.start_record();
-                feature_lines(plan, record, recorded_buffers, smoother, lines);
+                FeatureSplitter<float>(lines, &smoother)
+                    .split(plan, record, recorded_buffers);
                 number = writer.write(lines, begin, lines.position(), number);
                 ASSERT_EQ(number, direct.feature_number());
                 for (int f = 0; f < 2; ++f) {

@@ -3,8 +3,7 @@
 // outputs that exist refused unless --overwrite, GDAL's progress line, every
 // exit status and every usage error.
 
-#include "mapdb/data_base_writer.hpp"
-#include "support/scratch_directory.hpp"
+#include "built_programs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +19,6 @@
 namespace converter::testing {
 namespace {
 
-const std::string bin_dir = BIN_DIR;
-const std::string expected_dir = std::string(TEST_DATA_DIR) + "/expected";
-const std::string samples_dir = SAMPLES_DIR;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 std::string quoted(const std::string &word) {
     std::string text = "'";
     for (const char c : word) {
@@ -49,29 +32,16 @@ Outcome run_in(const ScratchDirectory &dir, const std::string &program,
                const std::vector<std::string> &arguments,
                const std::string &input = {}) {
     dir.write("INPUT", input);
-    std::string line =
-        "cd " + quoted(dir / "") + " && " + bin_dir + "/" + program;
+    std::string line = bin_dir + "/" + program;
     for (const std::string &argument : arguments) {
         line += " " + quoted(argument);
     }
-    line += " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
-    EXPECT_EQ(std::system(line.c_str()), 0);
-    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"),
-            dir.read("STDERR")};
+    return run_command_in(dir, line, input);
 }
 
 // Piped answers that the command line must never read: a run that asked
 // would take them as names.
 const std::string stray_input = "\nSTRAY\nSTRAY\nSTRAY\nSTRAY\n5\n0\n";
-
-void make_samples(const ScratchDirectory &dir) {
-    for (const auto &[description, name] :
-         {std::pair{"sample_ventol.txt", "SAMPLE"},
-          std::pair{"sample_kestra.txt", "PLANE"}}) {
-        std::ifstream in(samples_dir + "/" + description);
-        write_data_base_from_description(in, description, dir / name);
-    }
-}
 
 // The files of the scratch directory, for "nothing was created".
 std::vector<std::string> files_of(const ScratchDirectory &dir) {

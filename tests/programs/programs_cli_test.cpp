@@ -1,7 +1,7 @@
 // The built programs as a user runs them: answers piped, output compared with
 // the stored expected files byte for byte, exit status and error messages.
 
-#include "mapdb/data_base_writer.hpp"
+#include "built_programs.hpp"
 #include "support/program_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -18,40 +18,10 @@ extern char **environ;
 namespace converter::testing {
 namespace {
 
-const std::string bin_dir = BIN_DIR;
-const std::string expected_dir = std::string(TEST_DATA_DIR) + "/expected";
-const std::string samples_dir = SAMPLES_DIR;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
 // Runs `command` in `dir` with `input` on standard input.
 Outcome run_in(const ScratchDirectory &dir, const std::string &command,
                const std::string &input) {
-    dir.write("INPUT", input);
-    const std::string line = "cd '" + dir / "" + "' && " + command +
-                             " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
-    EXPECT_EQ(std::system(line.c_str()), 0);
-    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"),
-            dir.read("STDERR")};
-}
-
-void make_samples(const ScratchDirectory &dir) {
-    for (const auto &[description, name] :
-         {std::pair{"sample_ventol.txt", "SAMPLE"},
-          std::pair{"sample_kestra.txt", "PLANE"}}) {
-        std::ifstream in(samples_dir + "/" + description);
-        write_data_base_from_description(in, description, dir / name);
-    }
+    return run_command_in(dir, command, input);
 }
 
 TEST(Programs, VentexConvertsTheSampleWithEveryCode) {

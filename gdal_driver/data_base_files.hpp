@@ -1,0 +1,18 @@
+#pragma once
+// Whether a name given to the driver stands for a data base. The files
+// themselves are found by the converters' own lookup (find_data_base_files in
+// mapdb/data_base.hpp), so that a name opens here what ventex and kestex
+// would open.
+
+#include <string>
+
+namespace converter {
+
+// True when the converters' lookup finds both files of NAME; when NAME is
+// itself an index file (ending in .NDX in any case) whose coordinate file is
+// missing, so that opening it names the missing file; and when the lookup
+// refuses NAME (two files that differ only in case), so that opening it
+// reports why.
+bool names_data_base(const std::string &name);
+
+} // namespace converter

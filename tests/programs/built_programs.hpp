@@ -1,0 +1,59 @@
+#pragma once
+// What the tests of the built programs share: where the programs, the
+// expected files and the samples are, the sample data bases, and a run of a
+// command line in a scratch directory with its status and both streams.
+
+#include "mapdb/data_base_writer.hpp"
+#include "support/scratch_directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace converter::testing {
+
+inline const std::string bin_dir = BIN_DIR;
+inline const std::string expected_dir =
+    std::string(TEST_DATA_DIR) + "/expected";
+inline const std::string samples_dir = SAMPLES_DIR;
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs the shell command line `command` in `dir` with `input` on standard
+// input.
+inline Outcome run_command_in(const ScratchDirectory &dir,
+                              const std::string &command,
+                              const std::string &input) {
+    dir.write("INPUT", input);
+    const std::string line = "cd '" + dir / "" + "' && " + command +
+                             " < INPUT > STDOUT 2> STDERR; echo $? > STATUS";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"),
+            dir.read("STDERR")};
+}
+
+// The two sample data bases: SAMPLE (latitude and longitude) and PLANE.
+inline void make_samples(const ScratchDirectory &dir) {
+    for (const auto &[description, name] :
+         {std::pair{"sample_ventol.txt", "SAMPLE"},
+          std::pair{"sample_kestra.txt", "PLANE"}}) {
+        std::ifstream in(samples_dir + "/" + description);
+        write_data_base_from_description(in, description, dir / name);
+    }
+}
+
+} // namespace converter::testing
