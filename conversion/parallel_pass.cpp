@@ -168,9 +168,9 @@ class ParallelRun::Threads {
     // The next chunk if it can be taken now and needs no more than `most`
     // bytes beyond the storage it holds; null otherwise. With `may_form`
     // the caller forms the next chunk if none is formed yet, with `lock`
-    // (on mutex_) let go meanwhile.
+    // (on mutex_) let go meanwhile, which sets `*let_go`.
     Chunk *claim_now(std::unique_lock<std::mutex> &lock, std::size_t most,
-                     bool may_form);
+                     bool may_form, bool *let_go = nullptr);
     void form(Chunk &chunk);
     void decide(Chunk &chunk, WorkerParts &worker);
     void decide_record(Chunk &chunk, Entry &entry, WorkerParts &worker);
@@ -303,12 +303,19 @@ Chunk *ParallelRun::Threads::claim() {
             return nullptr;
         }
         if (!dispatch_ended_) {
-            if (Chunk *chunk = claim_now(lock, ~std::size_t{0}, true)) {
+            bool let_go = false;
+            if (Chunk *chunk =
+                    claim_now(lock, ~std::size_t{0}, true, &let_go)) {
                 // There may be room for more than this one.
                 if (waiting_workers_ > 0 && !dispatch_ended_) {
                     space_.notify_one();
                 }
                 return chunk;
+            }
+            if (let_go) {
+                // What was told while the lock was let go is not heard by a
+                // wait: look again first.
+                continue;
             }
         }
         ++waiting_workers_;
@@ -318,7 +325,8 @@ Chunk *ParallelRun::Threads::claim() {
 }
 
 Chunk *ParallelRun::Threads::claim_now(std::unique_lock<std::mutex> &lock,
-                                       std::size_t most, bool may_form) {
+                                       std::size_t most, bool may_form,
+                                       bool *let_go) {
     if (stopping_ || dispatch_ended_) {
         return nullptr;
     }
@@ -329,6 +337,7 @@ Chunk *ParallelRun::Threads::claim_now(std::unique_lock<std::mutex> &lock,
         // by the one who marked it, so the index reader and the next record
         // are the former's alone.
         chunk.state = Chunk::State::forming;
+        *let_go = true;
         lock.unlock();
         form(chunk);
         lock.lock();
