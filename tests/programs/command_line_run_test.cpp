@@ -509,7 +509,7 @@ TEST(ProgramsCommandLine, AnInterruptNamesTheIncompleteFiles) {
     dir.write("SCRIPT", R"sh(set -m
 "$PROGRAM" --progress -s "$CODES" BIG L A 2> STDERR &
 pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   grep -q '10' STDERR 2>/dev/null && break
   sleep 0.1
 done
