@@ -54,7 +54,7 @@ CommandLine read_command_line(const ProgramIdentity &program,
 
 // A thread count as --threads and the environment take it: a whole number
 // from 1 to max_threads, in decimal digits only.
-inline constexpr unsigned max_threads = 256;
+inline constexpr unsigned max_threads = 16;
 std::optional<unsigned> read_thread_count(std::string_view text);
 
 // The progress line of GDAL's command-line tools:

@@ -186,7 +186,9 @@ class ParallelRun::Threads {
     const PassParts &parts_;
     const std::size_t bound_;
     std::size_t chunk_target_ = 0;
-    std::size_t kept_ = 0;  // storage a chunk keeps once written
+    std::size_t kept_ = 0; // storage a chunk keeps once written
+    // The text and steps that every chunk reserves at least.
+    std::size_t text_floor_ = 0, steps_floor_ = 0;
     DataBase index_reader_; // read under mutex_ by the worker forming a chunk
 
     std::mutex mutex_;
@@ -217,10 +219,18 @@ class ParallelRun::Threads {
 bool ParallelRun::Threads::start(unsigned workers) {
     slots_ = 2 * static_cast<std::size_t>(workers) + 2;
     // Chunks large enough that handing them on costs little beside the
-    // work, small enough that all of them together keep within the bound.
-    chunk_target_ =
-        std::clamp(bound_ / slots_, std::size_t{4} << 10, std::size_t{1} << 20);
+    // work, small enough that all of them together take a third of the
+    // bound: the rest is room for chunks larger than the target (a long
+    // record is one), which would otherwise wait until the writer has
+    // caught up with every chunk before them.
+    chunk_target_ = std::clamp(bound_ / slots_ / 3, std::size_t{4} << 10,
+                               std::size_t{1} << 20);
     kept_ = chunk_target_ + (std::size_t{4} << 10);
+    // Of a chunk's storage, about three quarters text and a quarter steps.
+    const RecordedLines sizes;
+    const std::size_t step_bytes = sizes.storage(0, 1) - sizes.storage(0, 0);
+    text_floor_ = chunk_target_ / 4 * 3;
+    steps_floor_ = chunk_target_ / 4 / step_bytes;
     chunks_ = std::make_unique<Chunk[]>(slots_);
     for (unsigned w = 0; w <= workers; ++w) {
         std::unique_ptr<VertexWorker> loader = parts_.source.make_worker();
@@ -447,9 +457,12 @@ void ParallelRun::Threads::form(Chunk &chunk) {
     if (next_record_ > walked_) {
         chunk.last = true;
     }
-    chunk.text = text;
-    chunk.steps = steps;
-    const std::size_t storage = chunk.lines.storage(text, steps);
+    // At least the storage that every chunk keeps, so that a slot's storage
+    // is taken again as it is rather than made anew for a chunk a little
+    // larger than the one before.
+    chunk.text = std::max(text, text_floor_);
+    chunk.steps = std::max(steps, steps_floor_);
+    const std::size_t storage = chunk.lines.storage(chunk.text, chunk.steps);
     chunk.more =
         (storage > chunk.lines.bytes() ? storage - chunk.lines.bytes() : 0) +
         buffers;

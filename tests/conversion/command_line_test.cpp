@@ -186,7 +186,7 @@ TEST(CommandLineOptions, WhatIsNotUnderstoodIsNamed) {
     }
 }
 
-// --threads takes a whole number from 1 to 256 in plain digits, as the
+// --threads takes a whole number from 1 to 16 in plain digits, as the
 // environment variable does; without it the run has no count of its own.
 TEST(CommandLineOptions, ThreadCounts) {
     struct Case {
@@ -194,8 +194,8 @@ TEST(CommandLineOptions, ThreadCounts) {
         std::optional<unsigned> count;
     };
     const Case cases[] = {
-        {"1", 1},     {"4", 4},     {"256", 256},
-        {"007", 7},   {"0", {}},    {"257", {}},
+        {"1", 1},     {"4", 4},     {"16", 16},
+        {"007", 7},   {"0", {}},    {"17", {}},
         {"1000", {}}, {"", {}},     {"-2", {}},
         {"+2", {}},   {" 4", {}},   {"4 ", {}},
         {"4x", {}},   {"four", {}}, {"99999999999999999999", {}},
@@ -214,7 +214,7 @@ TEST(CommandLineOptions, ThreadCounts) {
             EXPECT_EQ(command.problem,
                       "--threads \"" + std::string(c.text) +
                           "\": not a thread count (a whole number from 1 to "
-                          "256)");
+                          "16)");
         }
     }
     EXPECT_EQ(

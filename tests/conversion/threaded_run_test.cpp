@@ -162,7 +162,7 @@ struct Row {
     std::string selections; // the code answers
     // What the row must show on several threads: the error's start, that
     // workers loaded records, and records (by first record) that the writer
-    // must load and write itself.
+    // must load and write itself when the bound is below the default.
     std::string error;
     bool workers_load;
     std::vector<float> writer_only;
@@ -505,7 +505,14 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
                 ASSERT_EQ(several.console[c], one.console[c]) << "call " << c;
             }
             EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
+            // With the default bound a chunk's storage has room to spare,
+            // so a line that outgrows its estimate may still fit there.
+            const bool small_bound =
+                variant.bytes_in_flight < RunSettings{}.bytes_in_flight;
             for (const float first : row.writer_only) {
+                if (!small_bound) {
+                    break;
+                }
                 EXPECT_NE(std::find(loads.by_writer.begin(),
                                     loads.by_writer.end(), first),
                           loads.by_writer.end())

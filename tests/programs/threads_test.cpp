@@ -153,7 +153,7 @@ TEST(ProgramsThreads, TheVariableHoldsACountOrIsPassedOverWithAWarning) {
         run_in(dir, "KESTEX_THREADS=many " + bin_dir + "/kestex", answers);
     EXPECT_EQ(bad.status, 0);
     EXPECT_EQ(bad.err.rfind("kestex: KESTEX_THREADS=\"many\" is not a thread "
-                            "count (a whole number from 1 to 256): ",
+                            "count (a whole number from 1 to 16): ",
                             0),
               0u)
         << bad.err;
