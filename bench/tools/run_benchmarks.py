@@ -21,7 +21,7 @@ MIB = 1024 * 1024
 # What the figures are reported against.
 TARGET_PROJ_RATIO = 1.0  # ventex end to end per vertex / PROJ bare per vertex
 TARGET_PROJ_RATIO_CORES = 4  # ... with at least this many processors
-TARGET_ONE_WORKER_RATIO = 1.3  # the same on two threads: the writer and one worker
+TARGET_ONE_THREAD_RATIO = 1.3  # the same on one thread (--threads 1)
 TARGET_OGR_FACTOR = 25.0  # ventex vertices/s / ogr2ogr vertices/s
 TARGET_KESTEX_RATE = {"large": 30e6, "quick": 20e6}  # vertices/s
 TARGET_PEAK_RSS_MIB = 32.0
@@ -205,9 +205,10 @@ def measure(bench, label, data_dir, args, ogr_runs):
         one, two = bench.converter(program, data_base, params, args.threads)
         row = {"one": one, "two": two, "params": params}
         if name == "ventex code 4":
-            print("  %s: %s on two threads (the writer and one worker)" % (label, name),
-                  flush=True)
-            row["one_worker"], _ = bench.converter(program, data_base, params, 2)
+            print("  %s: %s on one thread, then on two (the writer and one worker)" % (
+                label, name), flush=True)
+            row["one_thread"], _ = bench.converter(program, data_base, params, 1)
+            row["two_threads"], _ = bench.converter(program, data_base, params, 2)
         if params is not None:
             projected, geographic = proj_strings(read_params(params))
             row["proj"] = bench.proj_bare(os.path.join(data_dir, "world_lonlat.f64"), projected)
@@ -291,11 +292,14 @@ def report(results):
             target = TARGET_PROJ_RATIO if cores >= TARGET_PROJ_RATIO_CORES else 1.3
             checks.append((label, name, what, "%.2f" % ratio, "<= %.1f" % target,
                            ratio <= target))
-            if "one_worker" in row:
-                ratio = row["one_worker"].best * 1e9 / vertices / proj_ns
+            if "one_thread" in row:
+                ratio = row["one_thread"].best * 1e9 / vertices / proj_ns
+                checks.append((label, name, "one thread / PROJ bare", "%.2f" % ratio,
+                               "<= %.1f" % TARGET_ONE_THREAD_RATIO,
+                               ratio <= TARGET_ONE_THREAD_RATIO))
+                ratio = row["two_threads"].best * 1e9 / vertices / proj_ns
                 checks.append((label, name, "two threads / PROJ bare", "%.2f" % ratio,
-                               "<= %.1f" % TARGET_ONE_WORKER_RATIO,
-                               ratio <= TARGET_ONE_WORKER_RATIO))
+                               "(no target)", True))
             if "ogr" in row:
                 factor = row["ogr"].best / row["one"].best
                 checks.append((label, name, "vertices/s / ogr2ogr's", "%.1f" % factor,
