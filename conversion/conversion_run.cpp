@@ -262,8 +262,9 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
                 if (plan.loads_vertices) {
                     buffers.ensure_capacity(
                         static_cast<std::size_t>(record.vertex_count));
-                    source.load_vertices(data_base, record, record.vertex_count,
-                                         buffers.x.data(), buffers.y.data());
+                    source.load_vertices(data_base, record, 0,
+                                         record.vertex_count, buffers.x.data(),
+                                         buffers.y.data());
                 }
                 output.write_feature(plan, record, buffers);
             }

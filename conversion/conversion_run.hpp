@@ -130,16 +130,17 @@ using CarriedValues = std::array<double, 2>;
 class VertexWorker {
   public:
     virtual ~VertexWorker() = default;
-    // Loads `count` (> 0) vertices of `record` into x and y as the source's
-    // load_vertices would, whatever records came before, and appends to
+    // Loads `count` (> 0) vertices of `record` from its vertex `from` (0:
+    // the first) into x and y as the source's load_vertices would, whatever
+    // records and vertices came before, and appends to
     // `messages` the messages that the load would show, as the source's own
     // codes, and sets `carried` to what the next record starts from. Returns
-    // false when the vertices depend on the records before (a refused first
-    // point): then the source loads the record itself, in record order, and
-    // the worker's result is dropped.
+    // false when the vertices depend on the ones before (a refused first
+    // point): then the source loads them itself, in record order, and the
+    // worker's result is dropped.
     virtual bool load_vertices(const DataBase &data_base,
-                               const IndexRecord &record, std::int64_t count,
-                               float *x, float *y,
+                               const IndexRecord &record, std::int64_t from,
+                               std::int64_t count, float *x, float *y,
                                std::vector<std::uint8_t> &messages,
                                CarriedValues &carried) = 0;
 };
@@ -157,10 +158,12 @@ class VertexSource {
     // The two values that the corner report shows for a corner as stored.
     virtual std::array<double, 2>
     corner_values(const CoordinatePair &corner) = 0;
-    // Loads `count` (> 0) vertices of `record` into x and y.
+    // Loads `count` (> 0) vertices of `record` from its vertex `from` (0:
+    // the first) into x and y. A record may be loaded in parts, in order:
+    // the parts give what one load of the whole record gives.
     virtual void load_vertices(const DataBase &data_base,
-                               const IndexRecord &record, std::int64_t count,
-                               float *x, float *y) = 0;
+                               const IndexRecord &record, std::int64_t from,
+                               std::int64_t count, float *x, float *y) = 0;
 
     // A loader for a worker thread, made once the corner report is done; none
     // when the vertices can only be loaded in order (the run then stays on

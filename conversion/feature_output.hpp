@@ -32,6 +32,12 @@ class FeatureOutput final : private FeatureSink<float> {
     // file after the last feature.
     void write_end();
 
+    // The lines of a feature one at a time, for a record whose features are
+    // written in parts: a header, a vertex line, and the attribute line.
+    void write_header(std::int64_t number);
+    void write_vertex(float x, float y);
+    void write_attribute(std::int64_t number, const IndexRecord &record);
+
     // The number that the next written feature receives; from 1.
     std::int64_t feature_number() const { return splitter_.feature_number(); }
     void set_feature_number(std::int64_t number) {
@@ -45,10 +51,7 @@ class FeatureOutput final : private FeatureSink<float> {
     void point_feature(std::int64_t number, const IndexRecord &record,
                        FeatureClass feature_class, float x, float y) override;
 
-    void write_header(std::int64_t number);
-    void write_vertex(float x, float y);
     void write_point(std::int64_t number, float x, float y);
-    void write_attribute(std::int64_t number, const IndexRecord &record);
     void write_formatted(TextOutput &file, const LineFormat &format,
                          std::span<const double> numbers,
                          std::span<const std::string_view> texts = {});

@@ -37,7 +37,25 @@ struct Entry {
     std::size_t first_step, end_step;       // its lines
     std::size_t first_message, end_message; // its messages
     CarriedValues carried;
+    // A part of a long line or polygon: its vertices from `from`, `count` of
+    // them, and for a polygon where its values are held beside its lines.
+    bool part;
+    bool last_part;
+    std::int64_t from, count;
+    std::size_t values;
 };
+
+// Whether a selected record is done in parts: a line or polygon longer than
+// the parts. Its vertex lines are the same whatever lines come around them;
+// the writer puts in the headers, END lines and attribute lines, finding the
+// rings of a polygon as it goes.
+bool in_parts(const IndexRecord &record, const FeaturePlan &plan,
+              std::int64_t part_vertices) {
+    return plan.loads_vertices && plan.outcome == FeatureOutcome::written &&
+           (plan.feature_class == FeatureClass::line ||
+            plan.feature_class == FeatureClass::polygon) &&
+           record.vertex_count > part_vertices;
+}
 
 // Records taken together by one worker, in record order.
 struct Chunk {
@@ -113,6 +131,17 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
             n > points_buffer ? 2 * sizeof(float) * n : 0};
 }
 
+// What a part's vertex lines take, and a polygon part's values beside them.
+Estimate estimate_part(const Entry &part) {
+    const auto n = static_cast<std::size_t>(part.count);
+    constexpr std::size_t vertex_line = 31;
+    const std::size_t text = vertex_line * n;
+    const std::size_t values = part.plan.feature_class == FeatureClass::polygon
+                                   ? 2 * sizeof(float) * n
+                                   : 0;
+    return {text + text / 4 + values, 4 + n / 16, 0};
+}
+
 // The vertex buffers of a record longer than the run's buffers, in pages of
 // their own that are given back after it: whichever worker takes a long
 // record, nothing of it stays behind. Only x and y: the classes that a
@@ -178,8 +207,17 @@ class ParallelRun::Threads {
     void decide_loaded(Chunk &chunk, Entry &entry, WorkerParts &worker,
                        Buffers &buffers);
     void finish(Chunk &chunk);
+    void decide_part(Chunk &chunk, Entry &entry, WorkerParts &worker);
     void write_chunk(Chunk &chunk, RecordedLinesWriter &writer);
     void write_in_order(const Entry &entry);
+    void write_part(const Chunk &chunk, const Entry &entry,
+                    RecordedLinesWriter &writer);
+    template <class WriteLines>
+    void write_part_lines(const Entry &entry, const float *x, const float *y,
+                          WriteLines write_lines);
+    void close_part_feature(const IndexRecord &record);
+    void load_rest_after(const Entry &entry);
+    void cut_back_record();
     void release(Chunk &chunk);
     void stop();
 
@@ -201,7 +239,17 @@ class ParallelRun::Threads {
     float selection_ = 0;
     std::int64_t walked_ = 0;
     std::int64_t next_record_ = 1;
+    std::int64_t next_from_ = 0; // the next part of next_record_
     bool dispatch_ended_ = true;
+    // Vertices of a part: as many as the vertex buffers hold, and fewer when
+    // chunks are small.
+    std::int64_t part_vertices_ = 0;
+    // The writer's state in a record written in parts: a feature begun (a
+    // line, or a ring and its first vertex), and where the two files stood
+    // when the record began.
+    bool feature_open_ = false;
+    float ring_x_ = 0, ring_y_ = 0;
+    std::uint64_t record_location_ = 0, record_attribute_ = 0;
     // The bytes of every chunk, taken or not (Chunk::held), and the chunks
     // taken and not yet written.
     std::size_t held_ = 0;
@@ -226,6 +274,9 @@ bool ParallelRun::Threads::start(unsigned workers) {
     chunk_target_ = std::clamp(bound_ / slots_ / 3, std::size_t{4} << 10,
                                std::size_t{1} << 20);
     kept_ = chunk_target_ + (std::size_t{4} << 10);
+    part_vertices_ = std::clamp(
+        static_cast<std::int64_t>(chunk_target_ / 48), std::int64_t{64},
+        static_cast<std::int64_t>(VertexBuffers::minimum_capacity));
     // Of a chunk's storage, about three quarters text and a quarter steps.
     const RecordedLines sizes;
     const std::size_t step_bytes = sizes.storage(0, 1) - sizes.storage(0, 0);
@@ -428,6 +479,39 @@ void ParallelRun::Threads::form(Chunk &chunk) {
             chunk.last = true;
             break;
         }
+        if (in_parts(entry.record, entry.plan, part_vertices_)) {
+            // As many parts as the chunk takes; the next chunk goes on with
+            // the rest.
+            const std::int64_t total = entry.record.vertex_count;
+            bool full = false;
+            while (next_from_ < total) {
+                Entry part = entry;
+                part.part = true;
+                part.from = next_from_;
+                part.count = std::min(part_vertices_, total - next_from_);
+                part.last_part = part.from + part.count == total;
+                const Estimate need = estimate_part(part);
+                if (!chunk.entries.empty() &&
+                    (chunk.entries.size() >= max_entries ||
+                     chunk.lines.storage(text + need.text, steps + need.steps) +
+                             buffers >
+                         chunk_target_)) {
+                    full = true;
+                    break;
+                }
+                part.work = Work::decided;
+                text += need.text;
+                steps += need.steps;
+                chunk.entries.push_back(part);
+                next_from_ += part.count;
+            }
+            if (full) {
+                break;
+            }
+            next_from_ = 0;
+            ++next_record_;
+            continue;
+        }
         const Estimate need = estimate(entry.record, entry.plan);
         const std::size_t record_bytes =
             chunk.lines.storage(need.text, need.steps) + need.buffers;
@@ -480,7 +564,11 @@ void ParallelRun::Threads::decide(Chunk &chunk, WorkerParts &worker) {
         }
         entry.first_message = chunk.messages.size();
         try {
-            decide_record(chunk, entry, worker);
+            if (entry.part) {
+                decide_part(chunk, entry, worker);
+            } else {
+                decide_record(chunk, entry, worker);
+            }
         } catch (...) {
             // The writer raises it at this record and goes no further.
             entry.work = Work::failed;
@@ -509,7 +597,7 @@ void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
                                          WorkerParts &worker,
                                          Buffers &buffers) {
     if (entry.plan.loads_vertices &&
-        !worker.loader->load_vertices(worker.reader, entry.record,
+        !worker.loader->load_vertices(worker.reader, entry.record, 0,
                                       entry.record.vertex_count,
                                       buffers.x.data(), buffers.y.data(),
                                       chunk.messages, entry.carried)) {
@@ -535,6 +623,38 @@ void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
     entry.end_step = chunk.lines.position();
 }
 
+void ParallelRun::Threads::decide_part(Chunk &chunk, Entry &entry,
+                                       WorkerParts &worker) {
+    float *x = worker.buffers.x.data();
+    float *y = worker.buffers.y.data();
+    if (!worker.loader->load_vertices(worker.reader, entry.record, entry.from,
+                                      entry.count, x, y, chunk.messages,
+                                      entry.carried)) {
+        // Its values depend on the part before: the writer loads it.
+        chunk.messages.resize(entry.first_message);
+        entry.work = Work::in_order;
+        return;
+    }
+    entry.end_message = chunk.messages.size();
+    const RecordedLines::Mark mark = chunk.lines.mark();
+    chunk.lines.start_record();
+    entry.first_step = chunk.lines.position();
+    try {
+        for (std::int64_t j = 0; j < entry.count; ++j) {
+            chunk.lines.vertex(x[j], y[j]);
+        }
+        if (entry.plan.feature_class == FeatureClass::polygon) {
+            entry.values = chunk.lines.hold_values(
+                x, y, static_cast<std::size_t>(entry.count));
+        }
+    } catch (const RecordedLines::LimitReached &) {
+        chunk.lines.go_back(mark);
+        chunk.messages.resize(entry.first_message);
+        entry.work = Work::in_order;
+    }
+    entry.end_step = chunk.lines.position();
+}
+
 void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
     std::uint64_t k = 0;
     {
@@ -549,6 +669,7 @@ void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
         selection_ = selection;
         walked_ = walked;
         next_record_ = 1;
+        next_from_ = 0;
         dispatch_ended_ = false;
         k = next_claim_;
     }
@@ -598,7 +719,11 @@ void ParallelRun::Threads::write_chunk(Chunk &chunk,
             parts_.data_base.check_vertex_range(entry.record); // raises it
             break;
         case Work::in_order:
-            write_in_order(entry);
+            if (entry.part) {
+                write_part(chunk, entry, writer);
+            } else {
+                write_in_order(entry);
+            }
             break;
         case Work::decided:
         case Work::failed:
@@ -610,14 +735,23 @@ void ParallelRun::Threads::write_chunk(Chunk &chunk,
                     entry.carried);
             }
             if (entry.work == Work::failed) {
+                if (entry.part && entry.from > 0) {
+                    cut_back_record();
+                }
                 std::rethrow_exception(chunk.entry_failure);
+            }
+            if (entry.part) {
+                write_part(chunk, entry, writer);
+                break;
             }
             parts_.output.set_feature_number(
                 writer.write(chunk.lines, entry.first_step, entry.end_step,
                              parts_.output.feature_number()));
             break;
         }
-        parts_.front.record_done(entry.number);
+        if (!entry.part || entry.last_part) {
+            parts_.front.record_done(entry.number);
+        }
     }
     if (chunk.end_failure) {
         std::rethrow_exception(chunk.end_failure);
@@ -630,11 +764,137 @@ void ParallelRun::Threads::write_in_order(const Entry &entry) {
     VertexBuffers &buffers = parts_.buffers;
     if (entry.plan.loads_vertices) {
         buffers.ensure_capacity(static_cast<std::size_t>(record.vertex_count));
-        parts_.source.load_vertices(parts_.data_base, record,
+        parts_.source.load_vertices(parts_.data_base, record, 0,
                                     record.vertex_count, buffers.x.data(),
                                     buffers.y.data());
     }
     parts_.output.write_feature(entry.plan, record, buffers);
+}
+
+// A part in record order. The one-thread pass loads the whole record before
+// it writes a line of it; so that a failure leaves what that pass leaves, an
+// error in loading a later part cuts the record's lines off both files, and
+// an error in writing loads the rest of the record first, which shows its
+// messages (or meets the loading error that the one-thread pass meets
+// first).
+void ParallelRun::Threads::write_part(const Chunk &chunk, const Entry &entry,
+                                      RecordedLinesWriter &writer) {
+    if (entry.from == 0) {
+        feature_open_ = false;
+        record_location_ = parts_.location.position();
+        record_attribute_ = parts_.attribute.position();
+    }
+    float *x = parts_.buffers.x.data();
+    float *y = parts_.buffers.y.data();
+    if (entry.work == Work::in_order) {
+        try {
+            parts_.source.load_vertices(parts_.data_base, entry.record,
+                                        entry.from, entry.count, x, y);
+        } catch (...) {
+            if (entry.from > 0) {
+                cut_back_record();
+            }
+            throw;
+        }
+    } else if (entry.plan.feature_class == FeatureClass::polygon) {
+        chunk.lines.copy_values(entry.values,
+                                static_cast<std::size_t>(entry.count), x, y);
+    }
+    try {
+        if (entry.work == Work::in_order) {
+            write_part_lines(entry, x, y,
+                             [this, x, y](std::int64_t j, std::int64_t n) {
+                                 for (std::int64_t i = j; i < j + n; ++i) {
+                                     parts_.output.write_vertex(x[i], y[i]);
+                                 }
+                             });
+            return;
+        }
+        RecordedLinesWriter::VertexCursor cursor{entry.first_step, 0};
+        write_part_lines(
+            entry, x, y,
+            [&writer, &chunk, &cursor](std::int64_t, std::int64_t n) {
+                writer.write_vertex_lines(chunk.lines, cursor, n);
+            });
+    } catch (...) {
+        load_rest_after(entry);
+        throw;
+    }
+}
+
+// The lines of a part: `write_lines(j, n)` writes its vertex lines j to
+// j + n - 1, whose values are x[j] and y[j] (read for a polygon only).
+template <class WriteLines>
+void ParallelRun::Threads::write_part_lines(const Entry &entry, const float *x,
+                                            const float *y,
+                                            WriteLines write_lines) {
+    const bool rings = entry.plan.feature_class == FeatureClass::polygon;
+    FeatureOutput &output = parts_.output;
+    std::int64_t j = 0;
+    while (j < entry.count) {
+        if (!feature_open_) {
+            output.write_header(output.feature_number());
+            feature_open_ = true;
+            if (rings) {
+                // A ring runs from its first vertex to the first later one
+                // equal to it.
+                ring_x_ = x[j];
+                ring_y_ = y[j];
+                write_lines(j, 1);
+                ++j;
+                continue;
+            }
+        }
+        if (!rings) {
+            write_lines(j, entry.count - j);
+            break;
+        }
+        std::int64_t k = j;
+        while (k < entry.count && !(x[k] == ring_x_ && y[k] == ring_y_)) {
+            ++k;
+        }
+        if (k == entry.count) {
+            write_lines(j, k - j);
+            break;
+        }
+        write_lines(j, k - j + 1);
+        close_part_feature(entry.record);
+        j = k + 1;
+    }
+    if (entry.last_part && feature_open_) {
+        close_part_feature(entry.record);
+    }
+}
+
+void ParallelRun::Threads::close_part_feature(const IndexRecord &record) {
+    FeatureOutput &output = parts_.output;
+    const std::int64_t number = output.feature_number();
+    output.write_end();
+    output.write_attribute(number, record);
+    output.set_feature_number(number + 1);
+    feature_open_ = false;
+}
+
+void ParallelRun::Threads::load_rest_after(const Entry &entry) {
+    float *x = parts_.buffers.x.data();
+    float *y = parts_.buffers.y.data();
+    const std::int64_t total = entry.record.vertex_count;
+    try {
+        for (std::int64_t from = entry.from + entry.count; from < total;
+             from += part_vertices_) {
+            parts_.source.load_vertices(parts_.data_base, entry.record, from,
+                                        std::min(part_vertices_, total - from),
+                                        x, y);
+        }
+    } catch (...) {
+        cut_back_record();
+        throw;
+    }
+}
+
+void ParallelRun::Threads::cut_back_record() {
+    parts_.location.cut_back(record_location_);
+    parts_.attribute.cut_back(record_attribute_);
 }
 
 void ParallelRun::Threads::release(Chunk &chunk) {

@@ -85,8 +85,27 @@ void RecordedLines::reserve(std::size_t text, std::size_t steps, bool fixed) {
     fixed_ = fixed;
 }
 
+std::size_t RecordedLines::hold_values(const float *x, const float *y,
+                                       std::size_t count) {
+    const std::size_t bytes = count * sizeof(float);
+    char *out = room(2 * bytes);
+    std::memcpy(out, x, bytes);
+    std::memcpy(out + bytes, y, bytes);
+    const std::size_t offset = text_used_;
+    text_used_ += 2 * bytes;
+    return offset;
+}
+
+void RecordedLines::copy_values(std::size_t offset, std::size_t count, float *x,
+                                float *y) const {
+    const std::size_t bytes = count * sizeof(float);
+    std::memcpy(x, text_.data() + offset, bytes);
+    std::memcpy(y, text_.data() + offset + bytes, bytes);
+}
+
 void RecordedLines::clear(std::size_t kept) {
     text_used_ = 0;
+    record_start_ = 0;
     steps_.clear();
     attribute_tail_ = none;
     fixed_ = false;
@@ -104,7 +123,7 @@ void RecordedLines::vertex(float x, float y) {
     std::size_t length = format_vertex_line(out, x, y);
     out[length++] = '\r';
     out[length++] = '\n';
-    if (!steps_.empty()) {
+    if (steps_.size() > record_start_) {
         Step &last = steps_.back();
         if (last.kind == Kind::vertex_lines && last.length == length &&
             last.count < max_run) {
@@ -192,6 +211,27 @@ void RecordedLinesWriter::write_numbered(TextOutput &file,
         format_feature_number(out, number, number_format, width);
     std::memcpy(out + length, tail, tail_length);
     file.commit(length + tail_length);
+}
+
+void RecordedLinesWriter::write_vertex_lines(const RecordedLines &lines,
+                                             VertexCursor &cursor,
+                                             std::int64_t count) {
+    const char *text = lines.text_.data();
+    while (count > 0) {
+        const RecordedLines::Step &step = lines.steps_[cursor.step];
+        const std::uint32_t left = step.count - cursor.line;
+        const std::uint32_t taken =
+            count < left ? static_cast<std::uint32_t>(count) : left;
+        location_.write_lines(text + step.offset +
+                                  std::size_t{cursor.line} * step.length,
+                              step.length, taken, vertex_room_);
+        cursor.line += taken;
+        count -= taken;
+        if (cursor.line == step.count) {
+            ++cursor.step;
+            cursor.line = 0;
+        }
+    }
 }
 
 std::int64_t RecordedLinesWriter::write(const RecordedLines &lines,

@@ -36,8 +36,20 @@ class RecordedLines final : public FeatureSink<float> {
     void point_feature(std::int64_t number, const IndexRecord &record,
                        FeatureClass feature_class, float x, float y) override;
 
-    // Called before each record's lines.
-    void start_record() { attribute_tail_ = none; }
+    // Called before each record's lines, and before each part's when a
+    // record is recorded in parts: no run of vertex lines reaches back
+    // before it.
+    void start_record() {
+        attribute_tail_ = none;
+        record_start_ = steps_.size();
+    }
+
+    // Holds `count` values of x and y beside the lines (a part of a polygon,
+    // whose rings the writer finds); returns where they are held.
+    std::size_t hold_values(const float *x, const float *y, std::size_t count);
+    // Copies out `count` values held at `offset`.
+    void copy_values(std::size_t offset, std::size_t count, float *x,
+                     float *y) const;
 
     // The lines one at a time: a header, a vertex line, END, a point line
     // and an attribute line, and the end of a feature, after which the next
@@ -72,6 +84,7 @@ class RecordedLines final : public FeatureSink<float> {
         steps_.resize(mark.steps);
         text_used_ = mark.text;
         attribute_tail_ = none;
+        record_start_ = steps_.size();
     }
     // Bytes of storage held for the text and the steps.
     std::size_t bytes() const {
@@ -128,6 +141,8 @@ class RecordedLines final : public FeatureSink<float> {
     std::size_t text_capacity_ = 0;
     std::vector<Step> steps_;
     bool fixed_ = false;
+    // The first step of the current record (or part).
+    std::size_t record_start_ = 0;
     // The current record's attribute line after its number, once formatted.
     std::size_t attribute_tail_ = none;
     std::size_t attribute_tail_length_ = 0;
@@ -142,6 +157,17 @@ class RecordedLinesWriter {
     // first feature taking `number`; returns the number of the next feature.
     std::int64_t write(const RecordedLines &lines, std::size_t begin,
                        std::size_t end, std::int64_t number);
+
+    // Where the next vertex line of a part is: a step of vertex lines and a
+    // line in it.
+    struct VertexCursor {
+        std::size_t step;
+        std::uint32_t line;
+    };
+    // Writes the next `count` vertex lines from `cursor` (a part's lines are
+    // vertex lines only) and moves it on.
+    void write_vertex_lines(const RecordedLines &lines, VertexCursor &cursor,
+                            std::int64_t count);
 
   private:
     void write_numbered(TextOutput &file, const LineFormat &number_format,

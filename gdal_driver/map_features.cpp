@@ -220,7 +220,7 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
 
     void load(const IndexRecord &record, Value *x, Value *y) {
         if constexpr (std::is_same_v<Value, float>) {
-            vertex_source_->load_vertices(data_base_, record,
+            vertex_source_->load_vertices(data_base_, record, 0,
                                           record.vertex_count, x, y);
         } else {
             const double first = record.first_record;

@@ -13,7 +13,8 @@ class PlaneCoordinates final : public VertexSource {
         return {corner.first, corner.second};
     }
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t count, float *x, float *y) override;
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y) override;
     // The same loading on a worker: plane vertices depend on nothing before.
     std::unique_ptr<VertexWorker> make_worker() const override;
 };

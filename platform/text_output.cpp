@@ -41,8 +41,22 @@ void TextOutput::flush_block() {
             throw FatalError(path_ + ": cannot write: " + std::strerror(error));
         }
         done += static_cast<std::size_t>(wrote);
+        flushed_ += static_cast<std::uint64_t>(wrote);
     }
     used_ = 0;
+}
+
+void TextOutput::cut_back(std::uint64_t position) {
+    if (position >= flushed_) {
+        used_ = static_cast<std::size_t>(position - flushed_);
+        return;
+    }
+    used_ = 0;
+    const auto offset = static_cast<off_t>(position);
+    if (::ftruncate(fd_, offset) == 0 &&
+        ::lseek(fd_, offset, SEEK_SET) == offset) {
+        flushed_ = position;
+    }
 }
 
 void TextOutput::write(std::string_view text) {

@@ -4,6 +4,7 @@
 // naming the file, so no failed write can pass for success.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ class TextOutput {
 
     // Writes out everything and closes the file, throwing on any failure.
     void close();
+
+    // The bytes written so far, the buffered ones included.
+    std::uint64_t position() const { return flushed_ + used_; }
+    // On the way to an error exit: forgets every byte from `position` (not
+    // beyond position()) on, as though it had never been written. Bytes
+    // already out are cut off the file; a failure to cut is not reported,
+    // since the error that ends the run is.
+    void cut_back(std::uint64_t position);
     const std::string &path() const { return path_; }
 
     static constexpr std::size_t block_size = 1 << 20;
@@ -51,6 +60,7 @@ class TextOutput {
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::uint64_t flushed_ = 0; // bytes handed to the file
 };
 
 } // namespace converter

@@ -91,13 +91,13 @@ ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
 
 void ProjectedCoordinates::load_vertices(const DataBase &data_base,
                                          const IndexRecord &record,
-                                         std::int64_t count, float *x,
-                                         float *y) {
+                                         std::int64_t from, std::int64_t count,
+                                         float *x, float *y) {
     const double first = record.first_record;
     for (std::int64_t j = 0; j < count; ++j) {
-        project_vertex(
-            data_base.read_coordinate_record(first + static_cast<double>(j)),
-            x[j], y[j]);
+        project_vertex(data_base.read_coordinate_record(
+                           first + static_cast<double>(from + j)),
+                       x[j], y[j]);
     }
 }
 
@@ -127,15 +127,15 @@ class ProjectedWorker final : public VertexWorker {
         : engine_(engine), metres_per_unit_(metres_per_unit) {}
 
     bool load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t count, float *x, float *y,
-                       std::vector<std::uint8_t> &messages,
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y, std::vector<std::uint8_t> &messages,
                        CarriedValues &carried) override {
         const double first = record.first_record;
         MapPair map{0.0, 0.0};
         MapPair last_fitting{0.0, 0.0};
         for (std::int64_t j = 0; j < count; ++j) {
             const CoordinatePair stored = data_base.read_coordinate_record(
-                first + static_cast<double>(j));
+                first + static_cast<double>(from + j));
             const GeoPair geo{stored.second, stored.first};
             const Outcome outcome = engine_.forward(geo, map);
             if (outcome != Outcome::done) {

@@ -30,7 +30,8 @@ class ProjectedCoordinates final : public VertexSource {
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t count, float *x, float *y) override;
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y) override;
 
     // A worker's loader with a copy of the engine, once the corners have set
     // the projection up; none when the set-up failed, since then every point

@@ -48,6 +48,23 @@ struct Loads {
     std::mutex mutex;
     std::multiset<float> by_workers;
     std::vector<float> by_writer;
+    // A coordinate record whose reading fails, wherever it is loaded: the
+    // vertices before it load, then the load throws.
+    double failing = -1;
+    // The vertices of a load from `from` that come before the failing record
+    // when the load reaches it; -1 when it does not.
+    std::int64_t before_failing(const IndexRecord &record, std::int64_t from,
+                                std::int64_t count) const {
+        const double first = record.first_record + static_cast<double>(from);
+        if (failing >= first && failing < first + static_cast<double>(count)) {
+            return static_cast<std::int64_t>(failing - first);
+        }
+        return -1;
+    }
+    [[noreturn]] void fail() const {
+        throw FatalError("DB.LSF: cannot read record " +
+                         std::to_string(static_cast<long>(failing)));
+    }
 };
 
 class WatchedWorker final : public VertexWorker {
@@ -55,11 +72,23 @@ class WatchedWorker final : public VertexWorker {
     WatchedWorker(std::unique_ptr<VertexWorker> inner, Loads &loads)
         : inner_(std::move(inner)), loads_(loads) {}
     bool load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t count, float *x, float *y,
-                       std::vector<std::uint8_t> &messages,
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y, std::vector<std::uint8_t> &messages,
                        CarriedValues &carried) override {
-        const bool loaded = inner_->load_vertices(data_base, record, count, x,
-                                                  y, messages, carried);
+        if (const std::int64_t before =
+                loads_.before_failing(record, from, count);
+            before >= 0) {
+            // As a worker would: a refused first point hands the vertices
+            // to the writer before the failing one is read.
+            if (before > 0 &&
+                !inner_->load_vertices(data_base, record, from, before, x, y,
+                                       messages, carried)) {
+                return false;
+            }
+            loads_.fail();
+        }
+        const bool loaded = inner_->load_vertices(
+            data_base, record, from, count, x, y, messages, carried);
         if (loaded) {
             const std::lock_guard lock(loads_.mutex);
             loads_.by_workers.insert(record.first_record);
@@ -87,9 +116,18 @@ class WatchedSource final : public VertexSource {
         return inner_->corner_values(c);
     }
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t count, float *x, float *y) override {
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y) override {
         loads_.by_writer.push_back(record.first_record);
-        inner_->load_vertices(data_base, record, count, x, y);
+        if (const std::int64_t before =
+                loads_.before_failing(record, from, count);
+            before >= 0) {
+            if (before > 0) {
+                inner_->load_vertices(data_base, record, from, before, x, y);
+            }
+            loads_.fail();
+        }
+        inner_->load_vertices(data_base, record, from, count, x, y);
     }
     std::unique_ptr<VertexWorker> make_worker() const override {
         std::unique_ptr<VertexWorker> worker = inner_->make_worker();
@@ -321,8 +359,8 @@ Prepare large_features = [](const ScratchDirectory &dir) {
 };
 
 // Short plane lines around a line of 10000 vertices (first record 6 + 50 *
-// 4) whose values are wider than their columns: its lines take more than
-// a long record is given, so the writer does it.
+// 4) whose values are far wider than their columns: with a small bound its
+// parts take more than they are given, so the writer does them.
 Prepare long_and_wide = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
     const auto short_lines = [&writer] {
@@ -337,9 +375,90 @@ Prepare long_and_wide = [](const ScratchDirectory &dir) {
     short_lines();
     writer.begin_feature(5, 1, 1);
     for (int v = 0; v < 10000; ++v) {
-        writer.add_vertex(3e9 + v * 1024.0, -7e12 - v * 4096.0);
+        writer.add_vertex(3e30 + v * 1e24, -7e32 - v * 4e26);
     }
     writer.end_feature();
+    short_lines();
+    writer.finish();
+};
+
+// Short lines around long polygons and a long line, in the plane. The first
+// polygon (first record 6 + 20 * 3) closes rings at the last and at the
+// first vertex of parts of 85 and of 8000 vertices, with rings that began in
+// an earlier part, and ends in a ring left open; the second ends in a ring of
+// one vertex; the line (code 5) repeats its first vertex, which closes nothing.
+Prepare long_rings = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+    const auto short_lines = [&writer] {
+        for (int f = 0; f < 20; ++f) {
+            writer.begin_feature(5, f, 0);
+            for (int v = 0; v < 3; ++v) {
+                writer.add_vertex(v * 2.5, f * -1.25);
+            }
+            writer.end_feature();
+        }
+    };
+    // A polygon whose rings close at the vertices `closes`: the vertices of
+    // a ring differ from its first, and the closing one repeats it.
+    const auto polygon = [&writer](int total, const std::set<int> &closes) {
+        writer.begin_feature(420, 1, 2);
+        int start = 0;
+        for (int j = 0; j < total; ++j) {
+            if (closes.count(j) > 0) {
+                writer.add_vertex(start * 0.5, 1000.0 - start * 0.25);
+                start = j + 1;
+            } else {
+                writer.add_vertex(j * 0.5, 1000.0 - j * 0.25);
+            }
+        }
+        writer.end_feature();
+    };
+    short_lines();
+    polygon(20000, {84, 170, 254, 7999, 8075, 16000, 16003});
+    short_lines();
+    polygon(9000, {100, 8998});
+    writer.begin_feature(5, 3, 4);
+    for (int j = 0; j < 12000; ++j) {
+        writer.add_vertex(j % 8000 == 0 ? 0.0 : j * 0.75,
+                          j % 8000 == 0 ? 0.0 : -j);
+    }
+    writer.end_feature();
+    short_lines();
+    writer.finish();
+};
+
+// A long polygon and a long line (first records 6 + 10 * 3 and that +
+// 17000) with refused points at the first vertex of parts of 64, 85 and
+// 8000 vertices and elsewhere, and repeated vertices that close rings,
+// around short lines.
+Prepare long_refused = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    for (int k = 1; k <= 4; ++k) {
+        writer.set_corner(k, 39.0 + k % 2, -105.0 + k / 3);
+    }
+    const auto short_lines = [&writer] {
+        for (int f = 0; f < 10; ++f) {
+            writer.begin_feature(5, f, 0);
+            for (int v = 0; v < 3; ++v) {
+                writer.add_vertex(39 + v * 0.1, -105 + f * 0.001);
+            }
+            writer.end_feature();
+        }
+    };
+    const std::set<int> refused = {64,   85,   128,  170,  171,  1000,
+                                   8000, 8001, 8063, 9999, 16000};
+    short_lines();
+    for (const auto &[code, total] : {std::pair{420, 17000}, {5, 16500}}) {
+        writer.begin_feature(code, 7, 7);
+        for (int j = 0; j < total; ++j) {
+            const bool repeat = j % 5000 == 4999;
+            const double latitude =
+                refused.count(j) > 0 ? 90.0 : 39 + (j % 89) * 1e-3;
+            writer.add_vertex(repeat ? 39.0 : latitude,
+                              repeat ? -105.0 : -105 + j * 1e-5);
+        }
+        writer.end_feature();
+    }
     short_lines();
     writer.finish();
 };
@@ -446,6 +565,24 @@ const std::vector<Row> &rows() {
          "",
          true,
          {6 + 50 * 4}},
+        {"long polygons whose rings close on either side of the parts",
+         false,
+         long_rings,
+         "",
+         "",
+         "-1\n420\n0\n",
+         "",
+         true,
+         {}},
+        {"long features whose parts start at refused points",
+         true,
+         long_refused,
+         mercator,
+         "",
+         "-1\n0\n",
+         "",
+         true,
+         {6 + 10 * 3, 6 + 10 * 3 + 17000}},
         {"features far larger than a small bound",
          true,
          large_features,
@@ -523,8 +660,9 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
 }
 
 // Records above the bytes in flight are done by the writer, and records
-// below it by the workers; a smoothed line longer than the run's buffers is
-// always smoothed by the writer.
+// below it by the workers, but a long polygon or line is done by the workers
+// in parts whatever the bound; a smoothed line longer than the run's buffers
+// is always smoothed by the writer.
 TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
     ScratchDirectory dir;
     large_features(dir);
@@ -540,8 +678,8 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
         std::set<float> by_writer;
     };
     const Case cases[] = {
-        {std::size_t{64} << 10, {polygon, smoothed, points, long_smoothed}},
-        {std::size_t{400} << 10, {polygon, long_smoothed}},
+        {std::size_t{64} << 10, {smoothed, points, long_smoothed}},
+        {std::size_t{400} << 10, {long_smoothed}},
         {std::size_t{16} << 20, {long_smoothed}},
     };
     for (const Case &c : cases) {
@@ -552,11 +690,48 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
                                         loads.by_writer.end());
         EXPECT_EQ(by_writer, c.by_writer);
         for (const float first : {polygon, smoothed, points, long_smoothed}) {
-            EXPECT_EQ(loads.by_workers.count(first),
-                      c.by_writer.count(first) ? 0u : 1u)
+            EXPECT_EQ(loads.by_workers.count(first) > 0,
+                      c.by_writer.count(first) == 0)
                 << first;
         }
         EXPECT_GE(loads.by_workers.size(), 300u);
+    }
+}
+
+// A coordinate record that cannot be read inside a long record: whichever
+// part meets it, the run ends with the error, the messages of the points
+// before it, and files that hold nothing of the record, as on one thread.
+TEST(ThreadedRun, AReadThatFailsInALongRecordEndsAsOnOneThread) {
+    ScratchDirectory dir;
+    long_refused(dir);
+    dir.write("PARAMS", mercator);
+    const std::string answers = dir / "DB\n" + dir / "PARAMS\n" +
+                                dir / "LOC\n" + dir / "ATT\n" + "-1\n0\n";
+    const double polygon = 6 + 10 * 3;
+    const double line = polygon + 17000;
+    for (const double failing :
+         {polygon + 10, polygon + 8000, polygon + 12345, line + 16499}) {
+        SCOPED_TRACE(failing);
+        Loads one_loads;
+        one_loads.failing = failing;
+        const Observed one = run_dialogue(
+            dir, true, answers, {1, RunSettings{}.bytes_in_flight}, one_loads);
+        ASSERT_NE(one.error, "");
+        for (const RunSettings settings :
+             {RunSettings{2, RunSettings{}.bytes_in_flight},
+              RunSettings{4, std::size_t{64} << 10},
+              RunSettings{8, std::size_t{4} << 10}}) {
+            SCOPED_TRACE(settings.threads);
+            Loads loads;
+            loads.failing = failing;
+            const Observed several =
+                run_dialogue(dir, true, answers, settings, loads);
+            EXPECT_EQ(several.error, one.error);
+            EXPECT_TRUE(several.location == one.location);
+            EXPECT_TRUE(several.attribute == one.attribute);
+            EXPECT_EQ(several.console, one.console);
+            EXPECT_EQ(several.refused, one.refused);
+        }
     }
 }
 

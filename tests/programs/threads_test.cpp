@@ -56,11 +56,25 @@ void make_data_bases(const ScratchDirectory &dir) {
         write_data_base_from_description(in, description, dir / name);
     }
     // 6000 lines, polygons and point features; every 7th starts at a pole.
+    // After the first 1000, a polygon of 60000 vertices with a pole every
+    // 700, whose lines reach from below 1 MiB of the location file to beyond
+    // 2 MiB.
     for (const auto layout :
          {CoordinateLayout::latitude_longitude, CoordinateLayout::plane_x_y}) {
         const bool plane = layout == CoordinateLayout::plane_x_y;
         DataBaseWriter writer(dir / (plane ? "BIGPLANE" : "BIG"), layout);
         for (int f = 0; f < 6000; ++f) {
+            if (f == 1000) {
+                writer.begin_feature(420, 1, 1);
+                for (int v = 0; v < 60000; ++v) {
+                    const double latitude =
+                        v % 700 == 0 ? 90 : 39 + (v % 1000) * 1e-3;
+                    const double longitude = -105 + v * 1e-5;
+                    writer.add_vertex(plane ? latitude * 1000 : latitude,
+                                      plane ? longitude * 1000 : longitude);
+                }
+                writer.end_feature();
+            }
             const double codes[] = {5, 420, 150, 610};
             writer.begin_feature(codes[f % 4], f, f % 3);
             for (int v = 0; v < 20 + f % 17; ++v) {
@@ -128,7 +142,7 @@ TEST(ProgramsThreads, AWriteThatFailsMidwayLeavesTheFilesOfOneThread) {
          {"ventex -p PARAMS BIG", "kestex BIGPLANE"}) {
         SCOPED_TRACE(program);
         const std::string command =
-            limit + bin_dir + "/" + program + " LOC ATT --threads ";
+            limit + bin_dir + "/" + program + " -v LOC ATT --threads ";
         const ProgramRun one = run_in(dir, command + "1");
         EXPECT_EQ(one.status, 1);
         EXPECT_NE(one.err.find("LOC: cannot write: File too large"),
