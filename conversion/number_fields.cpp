@@ -466,6 +466,19 @@ LineFormat::to_string(std::span<const double> numbers,
 
 namespace {
 
+// The eight digits of n < 10^8 as byte values 0 to 9, the first digit in the
+// lowest byte: both halves of four digits are split at once, then the four
+// pairs. In each lane x * 10486 >> 20 is x / 100 for x < 10^4, and
+// x * 103 >> 10 is x / 10 for x < 100; what a shift brings over from the lane
+// above lies outside the lane's mask.
+std::uint64_t eight_digit_bytes(std::uint32_t n) {
+    const std::uint64_t halves = n / 10000 | std::uint64_t{n % 10000} << 32;
+    const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007f0000007fu;
+    const std::uint64_t pairs = (halves - 100 * hundreds) << 16 | hundreds;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000fu;
+    return tens + ((pairs - 10 * tens) << 8);
+}
+
 // A two-decimal field of 11 columns for a single value below 1e9, written at
 // `out`; returns its end, or nullptr when the value needs the general path.
 // The digits are those of round_single_exactly, so the result is the general
@@ -477,10 +490,35 @@ char *write_vertex_field(char *out, float value) {
         return nullptr; // beyond these digits, and NaN or infinity
     }
     const bool negative = widened < 0;
-    std::uint64_t scaled =
+    const std::uint64_t scaled =
         round_single_exactly(std::bit_cast<std::uint64_t>(std::fabs(widened)),
                              2)
             .scaled;
+    const std::uint64_t whole = scaled / 100;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight columns before the point hold the whole part and its sign:
+        // the digits in one word, the leading zeros (all but the last)
+        // turned to blanks and the "-" put in the blank before the first.
+        if (whole < (negative ? 10000000u : 100000000u)) {
+            const std::uint64_t digits =
+                eight_digit_bytes(static_cast<std::uint32_t>(whole));
+            // The bit at 56 keeps the last digit, zero or not.
+            const int blanks =
+                std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+            const std::uint64_t blank_mask =
+                (std::uint64_t{1} << (8 * blanks)) - 1;
+            std::uint64_t text =
+                ((digits + 0x3030303030303030u) & ~blank_mask) |
+                (0x2020202020202020u & blank_mask);
+            if (negative) {
+                text += std::uint64_t{'-' - ' '} << (8 * (blanks - 1));
+            }
+            std::memcpy(out, &text, 8);
+            out[8] = '.';
+            write_pair(out + 9, scaled % 100);
+            return out + width;
+        }
+    }
     // Written backwards into a run of blanks: sign, at least one integer
     // digit, the point, two decimals; a fitting field is then one fixed-size
     // copy of the run's last 11 characters.
@@ -489,9 +527,8 @@ char *write_vertex_field(char *out, float value) {
     char *const end = text + sizeof text;
     char *first = end - 2;
     write_pair(first, scaled % 100);
-    scaled /= 100;
     *--first = '.';
-    first = write_digits_backwards(scaled, first);
+    first = write_digits_backwards(whole, first);
     if (negative) {
         *--first = '-';
     }
