@@ -682,15 +682,23 @@ void ParallelRun::Threads::run_pass(float selection, std::int64_t walked) {
             if (worker_failure_) {
                 std::rethrow_exception(worker_failure_);
             }
-            // Rather than wait, the writer decides a chunk of its own, but
-            // not a long one: the chunks after the one it waits for would
-            // wait for it.
-            if (Chunk *own = claim_now(lock, chunk_target_, false)) {
+            // Rather than wait, the writer decides a chunk of its own,
+            // forming it if none is formed, but not a long one: the chunks
+            // after the one it waits for would wait for it. A chunk it
+            // formed and left is a worker's.
+            bool let_go = false;
+            if (Chunk *own = claim_now(lock, chunk_target_, true, &let_go)) {
                 lock.unlock();
                 decide(*own, *writer_parts_);
                 finish(*own);
                 lock.lock();
                 continue;
+            }
+            if (let_go) {
+                if (waiting_workers_ > 0) {
+                    space_.notify_one();
+                }
+                continue; // what was told meanwhile is not heard by a wait
             }
             writer_waiting_ = true;
             done_.wait(lock);
