@@ -260,6 +260,13 @@ def report(results):
                       "%s of %d vertices refused, ours/PROJ %.2f)" % (
                           name, float(approx["best_ns"]), approx["failed"], vertices,
                           row["one"].best * 1e9 / vertices / float(approx["best_ns"])))
+            if "one_thread" in row:
+                print("  (%s on one thread: best %.3f s, %.1f ns/vertex; on two: best %.3f s, "
+                      "%.1f ns/vertex)" % (
+                          name, row["one_thread"].best,
+                          row["one_thread"].best * 1e9 / vertices,
+                          row["two_threads"].best,
+                          row["two_threads"].best * 1e9 / vertices))
             if "proj" in row and int(row["proj"]["failed"]):
                 print("  (%s: PROJ's default tmerc refused %s of %d vertices)" % (
                     name, row["proj"]["failed"], vertices))
