@@ -238,9 +238,9 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     output.set_feature_number(1);
 
     const std::int64_t walked = records_walked(header.feature_count);
-    ParallelRun parallel(
-        {data_base, source, front, output, location, attribute, buffers},
-        settings);
+    const PassParts parts{data_base, source,    front,  output,
+                          location,  attribute, buffers};
+    ParallelRun parallel(parts, settings);
     while (const std::optional<float> next = front.next_selection()) {
         const float selection = *next;
         data_base.start_pass();
@@ -259,14 +259,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
                 if (plan.stops_run()) {
                     data_base.check_vertex_range(record); // raises the error
                 }
-                if (plan.loads_vertices) {
-                    buffers.ensure_capacity(
-                        static_cast<std::size_t>(record.vertex_count));
-                    source.load_vertices(data_base, record, 0,
-                                         record.vertex_count, buffers.x.data(),
-                                         buffers.y.data());
-                }
-                output.write_feature(plan, record, buffers);
+                write_record_in_order(parts, record, plan);
             }
             front.record_done(r);
         }

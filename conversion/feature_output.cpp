@@ -10,7 +10,7 @@ FeatureOutput::FeatureOutput(TextOutput &location, TextOutput &attribute)
 void FeatureOutput::write_formatted(TextOutput &file, const LineFormat &format,
                                     std::span<const double> numbers,
                                     std::span<const std::string_view> texts) {
-    char *out = file.reserve(format.max_length() + 2);
+    char *out = file.reserve(line_room(format));
     std::size_t length = format.format(out, numbers, texts);
     out[length++] = '\r';
     out[length++] = '\n';
@@ -23,7 +23,7 @@ void FeatureOutput::write_header(std::int64_t number) {
 }
 
 void FeatureOutput::write_vertex(float x, float y) {
-    char *out = location_.reserve(vertex_format_.max_length() + 2);
+    char *out = location_.reserve(line_room(vertex_format_));
     std::size_t length = format_vertex_line(out, x, y);
     out[length++] = '\r';
     out[length++] = '\n';

@@ -55,6 +55,13 @@ class LineFormat {
     std::size_t max_length_ = 0;
 };
 
+// The bytes that a line of `format` may take with its line end (CR LF): what
+// every writer of the files reserves for it, so that the blocks of a file
+// end at the same bytes whoever writes the line.
+inline std::size_t line_room(const LineFormat &format) {
+    return format.max_length() + 2;
+}
+
 // The vertex line of the location data file for two single-precision values,
 // exactly as LineFormat(vertex_picture) writes it, on a path of its own: it is
 // written once for every vertex. `out` must hold LineFormat(vertex_picture)

@@ -91,6 +91,11 @@ struct Estimate {
     std::size_t text, steps, buffers;
 };
 
+// A vertex line and a point line with their line ends, their numbers fitting
+// their columns.
+constexpr std::size_t vertex_line = vertex_picture.size() + 2;
+constexpr std::size_t point_line = point_picture.size() + 2;
+
 Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
     // A header, END and an attribute line, and their steps.
     constexpr std::size_t feature_text = 64, feature_steps = 8;
@@ -98,7 +103,6 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
         return {feature_text, feature_steps, 0};
     }
     const auto n = static_cast<std::size_t>(record.vertex_count);
-    constexpr std::size_t vertex_line = 31, point_line = 33;
     const std::size_t points_buffer = VertexBuffers::minimum_capacity;
     std::size_t lines = 0;  // vertex lines
     std::size_t points = 0; // point features
@@ -134,7 +138,6 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
 // What a part's vertex lines take, and a polygon part's values beside them.
 Estimate estimate_part(const Entry &part) {
     const auto n = static_cast<std::size_t>(part.count);
-    constexpr std::size_t vertex_line = 31;
     const std::size_t text = vertex_line * n;
     const std::size_t values = part.plan.feature_class == FeatureClass::polygon
                                    ? 2 * sizeof(float) * n
@@ -175,6 +178,18 @@ struct WorkerParts {
 
 } // namespace
 
+void write_record_in_order(const PassParts &parts, const IndexRecord &record,
+                           const FeaturePlan &plan) {
+    VertexBuffers &buffers = parts.buffers;
+    if (plan.loads_vertices) {
+        buffers.ensure_capacity(static_cast<std::size_t>(record.vertex_count));
+        parts.source.load_vertices(parts.data_base, record, 0,
+                                   record.vertex_count, buffers.x.data(),
+                                   buffers.y.data());
+    }
+    parts.output.write_feature(plan, record, buffers);
+}
+
 class ParallelRun::Threads {
   public:
     Threads(const PassParts &parts, const RunSettings &settings)
@@ -206,10 +221,18 @@ class ParallelRun::Threads {
     template <class Buffers>
     void decide_loaded(Chunk &chunk, Entry &entry, WorkerParts &worker,
                        Buffers &buffers);
-    void finish(Chunk &chunk);
     void decide_part(Chunk &chunk, Entry &entry, WorkerParts &worker);
+    // Loads `count` vertices of the entry's record from `from` into x and y
+    // and records the entry's lines with `record_lines()`; an entry whose
+    // values depend on the vertices before it, or whose lines would take
+    // more than the chunk was given, is left to the writer with nothing of
+    // it kept.
+    template <class RecordLines>
+    void load_and_record(Chunk &chunk, Entry &entry, WorkerParts &worker,
+                         std::int64_t from, std::int64_t count, float *x,
+                         float *y, RecordLines record_lines);
+    void finish(Chunk &chunk);
     void write_chunk(Chunk &chunk, RecordedLinesWriter &writer);
-    void write_in_order(const Entry &entry);
     void write_part(const Chunk &chunk, const Entry &entry,
                     RecordedLinesWriter &writer);
     template <class WriteLines>
@@ -596,50 +619,21 @@ template <class Buffers>
 void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
                                          WorkerParts &worker,
                                          Buffers &buffers) {
-    if (entry.plan.loads_vertices &&
-        !worker.loader->load_vertices(worker.reader, entry.record, 0,
-                                      entry.record.vertex_count,
-                                      buffers.x.data(), buffers.y.data(),
-                                      chunk.messages, entry.carried)) {
-        // Its values depend on the record before: the writer loads it.
-        chunk.messages.resize(entry.first_message);
-        entry.work = Work::in_order;
-        return;
-    }
-    entry.end_message = chunk.messages.size();
-    const RecordedLines::Mark mark = chunk.lines.mark();
-    entry.first_step = chunk.lines.position();
-    chunk.lines.start_record();
-    try {
-        // The splitter's numbers are not kept: the writer numbers the lines.
-        FeatureSplitter<float> splitter(chunk.lines, &worker.smoother);
-        splitter.split(entry.plan, entry.record, buffers);
-    } catch (const RecordedLines::LimitReached &) {
-        // More lines than the bound allows: the writer does the record.
-        chunk.lines.go_back(mark);
-        chunk.messages.resize(entry.first_message);
-        entry.work = Work::in_order;
-    }
-    entry.end_step = chunk.lines.position();
+    load_and_record(chunk, entry, worker, 0, entry.record.vertex_count,
+                    buffers.x.data(), buffers.y.data(), [&] {
+                        // The splitter's numbers are not kept: the writer
+                        // numbers the lines.
+                        FeatureSplitter<float> splitter(chunk.lines,
+                                                        &worker.smoother);
+                        splitter.split(entry.plan, entry.record, buffers);
+                    });
 }
 
 void ParallelRun::Threads::decide_part(Chunk &chunk, Entry &entry,
                                        WorkerParts &worker) {
     float *x = worker.buffers.x.data();
     float *y = worker.buffers.y.data();
-    if (!worker.loader->load_vertices(worker.reader, entry.record, entry.from,
-                                      entry.count, x, y, chunk.messages,
-                                      entry.carried)) {
-        // Its values depend on the part before: the writer loads it.
-        chunk.messages.resize(entry.first_message);
-        entry.work = Work::in_order;
-        return;
-    }
-    entry.end_message = chunk.messages.size();
-    const RecordedLines::Mark mark = chunk.lines.mark();
-    chunk.lines.start_record();
-    entry.first_step = chunk.lines.position();
-    try {
+    load_and_record(chunk, entry, worker, entry.from, entry.count, x, y, [&] {
         for (std::int64_t j = 0; j < entry.count; ++j) {
             chunk.lines.vertex(x[j], y[j]);
         }
@@ -647,7 +641,31 @@ void ParallelRun::Threads::decide_part(Chunk &chunk, Entry &entry,
             entry.values = chunk.lines.hold_values(
                 x, y, static_cast<std::size_t>(entry.count));
         }
+    });
+}
+
+template <class RecordLines>
+void ParallelRun::Threads::load_and_record(Chunk &chunk, Entry &entry,
+                                           WorkerParts &worker,
+                                           std::int64_t from,
+                                           std::int64_t count, float *x,
+                                           float *y, RecordLines record_lines) {
+    if (entry.plan.loads_vertices &&
+        !worker.loader->load_vertices(worker.reader, entry.record, from, count,
+                                      x, y, chunk.messages, entry.carried)) {
+        // Its values depend on the vertices before it: the writer loads it.
+        chunk.messages.resize(entry.first_message);
+        entry.work = Work::in_order;
+        return;
+    }
+    entry.end_message = chunk.messages.size();
+    const RecordedLines::Mark mark = chunk.lines.mark();
+    chunk.lines.start_record();
+    entry.first_step = chunk.lines.position();
+    try {
+        record_lines();
     } catch (const RecordedLines::LimitReached &) {
+        // More lines than the bound allows: the writer does the entry.
         chunk.lines.go_back(mark);
         chunk.messages.resize(entry.first_message);
         entry.work = Work::in_order;
@@ -730,7 +748,7 @@ void ParallelRun::Threads::write_chunk(Chunk &chunk,
             if (entry.part) {
                 write_part(chunk, entry, writer);
             } else {
-                write_in_order(entry);
+                write_record_in_order(parts_, entry.record, entry.plan);
             }
             break;
         case Work::decided:
@@ -764,19 +782,6 @@ void ParallelRun::Threads::write_chunk(Chunk &chunk,
     if (chunk.end_failure) {
         std::rethrow_exception(chunk.end_failure);
     }
-}
-
-void ParallelRun::Threads::write_in_order(const Entry &entry) {
-    // The one-thread pass's steps for a selected record.
-    const IndexRecord &record = entry.record;
-    VertexBuffers &buffers = parts_.buffers;
-    if (entry.plan.loads_vertices) {
-        buffers.ensure_capacity(static_cast<std::size_t>(record.vertex_count));
-        parts_.source.load_vertices(parts_.data_base, record, 0,
-                                    record.vertex_count, buffers.x.data(),
-                                    buffers.y.data());
-    }
-    parts_.output.write_feature(entry.plan, record, buffers);
 }
 
 // A part in record order. The one-thread pass loads the whole record before

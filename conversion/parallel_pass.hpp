@@ -20,6 +20,7 @@
 
 #include "conversion/conversion_run.hpp"
 #include "conversion/feature_output.hpp"
+#include "conversion/feature_plan.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/text_output.hpp"
 
@@ -39,6 +40,11 @@ struct PassParts {
     TextOutput &attribute;
     VertexBuffers &buffers;
 };
+
+// The one-thread steps for a selected record whose vertex range is good: its
+// vertices loaded into the run's buffers, then its features written.
+void write_record_in_order(const PassParts &parts, const IndexRecord &record,
+                           const FeaturePlan &plan);
 
 // The worker threads of a run, started at the first pass and kept for the
 // passes after it; stopped and joined when it goes, however the run ends.

@@ -8,9 +8,8 @@ namespace converter {
 
 namespace {
 
-// The bytes that FeatureOutput reserves for a line of `picture`.
 std::size_t room_of(std::string_view picture) {
-    return LineFormat(picture).max_length() + 2;
+    return line_room(LineFormat(picture));
 }
 
 // A line of more than this many bytes is held in a vertex run of its own

@@ -4,6 +4,9 @@
 // mapdb/data_base.hpp), so that a name opens here what ventex and kestex
 // would open.
 
+#include "mapdb/data_base.hpp"
+
+#include <optional>
 #include <string>
 
 namespace converter {
@@ -14,5 +17,9 @@ namespace converter {
 // refuses NAME (two files that differ only in case), so that opening it
 // reports why.
 bool names_data_base(const std::string &name);
+// The files of NAME when names_data_base(NAME) finds them (the lookup's,
+// whether or not both are there); none when NAME names no data base. Throws
+// FatalError when the lookup refuses NAME.
+std::optional<DataBaseFiles> data_base_files_of(const std::string &name);
 
 } // namespace converter

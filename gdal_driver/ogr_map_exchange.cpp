@@ -497,9 +497,9 @@ GDALDataset *open_dataset(GDALOpenInfo *info) {
     try {
         auto dataset = std::make_unique<MapExchangeDataset>();
         dataset->SetDescription(info->pszFilename);
-        if (names_data_base(info->pszFilename)) {
-            dataset->open_data_base(find_data_base_files(info->pszFilename),
-                                    info->papszOpenOptions);
+        if (const std::optional<DataBaseFiles> files =
+                data_base_files_of(info->pszFilename)) {
+            dataset->open_data_base(*files, info->papszOpenOptions);
         } else {
             dataset->open_exchange_files(info->pszFilename,
                                          info->papszOpenOptions);

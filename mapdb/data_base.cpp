@@ -29,11 +29,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(),
                       [](char x, char y) { return folded(x) == folded(y); });
 }
-bool ends_ignoring_case(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() &&
-           equal_ignoring_case(text.substr(text.size() - end.size()), end);
-}
-
 DataBaseFiles files_named(const std::string &name) {
     return {name + std::string(index_extension),
             name + std::string(coordinate_extension)};
@@ -58,6 +53,11 @@ std::string listed(const std::vector<std::string> &names) {
 }
 
 } // namespace
+
+bool ends_ignoring_case(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           equal_ignoring_case(text.substr(text.size() - end.size()), end);
+}
 
 DataBaseFiles find_data_base_files(const std::string &name) {
     std::optional<DataBaseFiles> first_partial;

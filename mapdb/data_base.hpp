@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace converter {
 
@@ -58,6 +59,10 @@ std::int64_t round_record_number(double number);
 enum class VertexRangeFault { none, bad_record_number, beyond_end };
 VertexRangeFault vertex_range_fault(const IndexRecord &record,
                                     std::int64_t held);
+
+// Whether `text` ends in `end`, letters compared as DOS compares them: ASCII
+// without regard to case.
+bool ends_ignoring_case(std::string_view text, std::string_view end);
 
 // The two files of one data base.
 struct DataBaseFiles {

@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace converter::testing {
 namespace {
@@ -313,29 +314,38 @@ Prepare count_beyond_the_index(int features) {
     };
 }
 
+// `lines` short lines of code 5 (attributes f and 0), of `vertices` vertices
+// each, vertex v of line f at at(v, f): what stands around the long features
+// of the data bases below.
+template <class At>
+void add_short_lines(DataBaseWriter &writer, int lines, int vertices, At at) {
+    for (int f = 0; f < lines; ++f) {
+        writer.begin_feature(5, f, 0);
+        for (int v = 0; v < vertices; ++v) {
+            const auto [x, y] = at(v, f);
+            writer.add_vertex(x, y);
+        }
+        writer.end_feature();
+    }
+}
+
+// Short lines of three vertices near 39 N 105 W.
+std::pair<double, double> near_denver(int v, int f) {
+    return {39 + v * 0.1, -105 + f * 0.001};
+}
+
 // Small features around features far above a 64 KiB bound: a polygon of
 // 20000 vertices (first record 6 + 100 * 3), a smoothed line resampled to
 // 8000 points, 3000 point features and a smoothed line of 9000 vertices.
 Prepare large_features = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
-    const auto small = [&writer](int f) {
-        writer.begin_feature(5, f, 0);
-        for (int v = 0; v < 3; ++v) {
-            writer.add_vertex(39 + v * 0.1, -105 + f * 0.001);
-        }
-        writer.end_feature();
-    };
-    for (int f = 0; f < 100; ++f) {
-        small(f);
-    }
+    add_short_lines(writer, 100, 3, near_denver);
     writer.begin_feature(420, 1, 1);
     for (int v = 0; v < 20000; ++v) {
         writer.add_vertex(39 + (v % 97) * 0.001, -105 + v * 1e-5);
     }
     writer.end_feature();
-    for (int f = 0; f < 100; ++f) {
-        small(f);
-    }
+    add_short_lines(writer, 100, 3, near_denver);
     writer.begin_feature(610, 2, 2);
     for (int v = 0; v < 5000; ++v) {
         writer.add_vertex(39 + (v % 13) * 0.01, -105 + v * 1e-4);
@@ -352,9 +362,7 @@ Prepare large_features = [](const ScratchDirectory &dir) {
         writer.add_vertex(39 + (v % 7) * 0.01, -104 + v * 1e-4);
     }
     writer.end_feature();
-    for (int f = 0; f < 100; ++f) {
-        small(f);
-    }
+    add_short_lines(writer, 100, 3, near_denver);
     writer.finish();
 };
 
@@ -364,13 +372,9 @@ Prepare large_features = [](const ScratchDirectory &dir) {
 Prepare long_and_wide = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
     const auto short_lines = [&writer] {
-        for (int f = 0; f < 50; ++f) {
-            writer.begin_feature(5, f, 0);
-            for (int v = 0; v < 4; ++v) {
-                writer.add_vertex(v * 10.25, f * -3.5);
-            }
-            writer.end_feature();
-        }
+        add_short_lines(writer, 50, 4, [](int v, int f) {
+            return std::pair{v * 10.25, f * -3.5};
+        });
     };
     short_lines();
     writer.begin_feature(5, 1, 1);
@@ -390,13 +394,9 @@ Prepare long_and_wide = [](const ScratchDirectory &dir) {
 Prepare long_rings = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
     const auto short_lines = [&writer] {
-        for (int f = 0; f < 20; ++f) {
-            writer.begin_feature(5, f, 0);
-            for (int v = 0; v < 3; ++v) {
-                writer.add_vertex(v * 2.5, f * -1.25);
-            }
-            writer.end_feature();
-        }
+        add_short_lines(writer, 20, 3, [](int v, int f) {
+            return std::pair{v * 2.5, f * -1.25};
+        });
     };
     // A polygon whose rings close at the vertices `closes`: the vertices of
     // a ring differ from its first, and the closing one repeats it.
@@ -437,13 +437,7 @@ Prepare long_refused = [](const ScratchDirectory &dir) {
         writer.set_corner(k, 39.0 + k % 2, -105.0 + k / 3);
     }
     const auto short_lines = [&writer] {
-        for (int f = 0; f < 10; ++f) {
-            writer.begin_feature(5, f, 0);
-            for (int v = 0; v < 3; ++v) {
-                writer.add_vertex(39 + v * 0.1, -105 + f * 0.001);
-            }
-            writer.end_feature();
-        }
+        add_short_lines(writer, 10, 3, near_denver);
     };
     const std::set<int> refused = {64,   85,   128,  170,  171,  1000,
                                    8000, 8001, 8063, 9999, 16000};
