@@ -75,56 +75,33 @@ std::optional<std::int64_t> whole_number_as_written(double value) {
 
 namespace {
 
-// The console that VENTEX's projection reports its refused points on: the
-// lines are collected, and told as one warning per index record.
-class CollectingConsole final : public Console {
+// The console of VENTEX's projection, which shows nothing: the refused
+// points are counted by the projection, by message, and told as one warning
+// per index record.
+class SilentConsole final : public Console {
   public:
     void key_legend_off() override {}
     void set_colours(int, int) override {}
     void clear() override {}
     void locate(int, int) override {}
     void write(std::string_view) override {}
-    void write_line(std::string_view text) override {
-        const std::size_t first = text.find_first_not_of(' ');
-        if (first == std::string_view::npos) {
-            return;
-        }
-        const std::size_t last = text.find_last_not_of(' ');
-        lines_.emplace_back(text.substr(first, last - first + 1));
-    }
+    void write_line(std::string_view) override {}
     std::optional<std::string> read_line(std::string_view) override {
         return std::nullopt;
     }
     bool wait_key() override { return false; }
     void finish() override {}
-
-    bool empty() const { return lines_.empty(); }
-    // "2 points: POINT CANNOT BE PROJECTED", one part per message; emptied.
-    std::string take() {
-        std::vector<std::pair<std::string, std::int64_t>> counts;
-        for (const std::string &line : lines_) {
-            auto it = counts.begin();
-            while (it != counts.end() && it->first != line) {
-                ++it;
-            }
-            if (it == counts.end()) {
-                counts.emplace_back(line, 1);
-            } else {
-                ++it->second;
-            }
-        }
-        lines_.clear();
-        std::string text;
-        for (const auto &[line, count] : counts) {
-            text += (text.empty() ? "" : "; ") + std::to_string(count) +
-                    (count == 1 ? " point: " : " points: ") + line;
-        }
-        return text;
-    }
-
-  private:
-    std::vector<std::string> lines_;
 };
+
+// "2 points: POINT CANNOT BE PROJECTED; 1 point: ...", one part per message
+// in the order the messages came.
+std::string counted_text(const RefusalCounts &refusals) {
+    std::string text;
+    for (const RefusalCount &count : refusals.counts()) {
+        text += (text.empty() ? "" : "; ") + counted_points(count);
+    }
+    return text;
+}
 
 // A feature slot of the layer's queue, emptied for reuse.
 MapFeature &fresh(std::vector<MapFeature> &pool, std::size_t &used) {
@@ -163,6 +140,7 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
                     std::make_unique<ProjectedCoordinates>(console_);
                 projected->use_parameters(source.projection_code,
                                           source.projection_parameters);
+                projected->count_refusals_also(&refused_);
                 vertex_source_ = std::move(projected);
             } else {
                 vertex_source_ = std::make_unique<PlaneCoordinates>();
@@ -203,7 +181,7 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         }
         const std::int64_t first = splitter_.feature_number();
         splitter_.split(plan, record, buffers_);
-        if (!console_.empty()) {
+        if (!refused_.empty()) {
             const std::int64_t last = splitter_.feature_number() - 1;
             const std::string which =
                 last < first ? "index record " + std::to_string(r) +
@@ -235,14 +213,14 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
 
     // Tells the refused points collected for record r (0: the corners).
     void tell(std::int64_t r, const std::string &which) {
-        if (console_.empty()) {
+        if (refused_.empty()) {
             return;
         }
-        const std::string refused = console_.take();
         if (warn_ && warn_from_record_(r)) {
-            warn_(which + refused +
+            warn_(which + counted_text(refused_) +
                   " (each holds the values of the point before)");
         }
+        refused_.clear();
     }
 
     MapFeature &start_feature(std::int64_t number, const IndexRecord &record,
@@ -295,7 +273,10 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         feature.y.push_back(static_cast<double>(y));
     }
 
-    CollectingConsole console_;
+    SilentConsole console_;
+    // The refused points of the record being read (before the first: of the
+    // corners), counted by the projection.
+    RefusalCounts refused_;
     DataBase data_base_;
     MapLayer layer_;
     WarningSink warn_;

@@ -26,6 +26,11 @@ class ProjectedCoordinates final : public VertexSource {
         proj_code = code;
         proj_params = parameters;
     }
+    // Every refused point is counted into `counts` too (null: no longer),
+    // as ConsoleProjection::count_also.
+    void count_refusals_also(RefusalCounts *counts) {
+        projection_.count_also(counts);
+    }
     void start() override { last_code = 0; }
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;

@@ -138,16 +138,29 @@ void ConsoleProjection::project_point(const GeoPair &geo, MapPair &map,
     }
 }
 
-void ConsoleProjection::report(Outcome outcome) {
+std::string counted_points(const RefusalCount &count) {
+    return std::to_string(count.points) +
+           (count.points == 1 ? " point: " : " points: ") +
+           outcome_text(count.outcome);
+}
+
+void RefusalCounts::add(Outcome outcome) {
     // A handful of kinds at most: a linear search costs less than a map.
-    auto counted = refusals_.begin();
-    while (counted != refusals_.end() && counted->outcome != outcome) {
+    auto counted = counts_.begin();
+    while (counted != counts_.end() && counted->outcome != outcome) {
         ++counted;
     }
-    if (counted == refusals_.end()) {
-        refusals_.push_back({outcome, 1});
+    if (counted == counts_.end()) {
+        counts_.push_back({outcome, 1});
     } else {
         ++counted->points;
+    }
+}
+
+void ConsoleProjection::report(Outcome outcome) {
+    refusals_.add(outcome);
+    if (also_counted_ != nullptr) {
+        also_counted_->add(outcome);
     }
     const OutcomeMessage message = message_of(outcome);
     front_.show_message(message.first_line, message.second_line);
@@ -156,7 +169,7 @@ void ConsoleProjection::report(Outcome outcome) {
 std::vector<std::string>
 ConsoleProjection::refusal_summary(std::int16_t proj_code) const {
     std::vector<std::string> lines;
-    for (const RefusalCount &count : refusals_) {
+    for (const RefusalCount &count : refusals_.counts()) {
         // Whether a refused point holds the previous point's values or 0.00:
         // a code that is illegal or failed its set-up never gives a value.
         const bool set_up_failed =
@@ -168,9 +181,7 @@ ConsoleProjection::refusal_summary(std::int16_t proj_code) const {
             line =
                 "invalid projection code " + std::to_string(proj_code) + ": ";
         }
-        line += std::to_string(count.points) +
-                (count.points == 1 ? " point: " : " points: ") +
-                outcome_text(count.outcome) +
+        line += counted_points(count) +
                 (set_up_failed ? " (written as 0.00)"
                                : " (each holds the values of the point "
                                  "before)");

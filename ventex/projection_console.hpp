@@ -54,6 +54,28 @@ read_parameter_file(std::ifstream &file, const std::string &file_name,
                     std::int16_t &proj_code, ProjectionParameters &proj_params,
                     Console &console, std::vector<std::string> &warnings);
 
+// How many points were refused with one message.
+struct RefusalCount {
+    Outcome outcome;
+    std::int64_t points;
+};
+
+// "57 points: POINT CANNOT BE PROJECTED".
+std::string counted_points(const RefusalCount &count);
+
+// The refused points counted by message, in the order the messages first
+// came: a handful of counts, however many points are refused.
+class RefusalCounts {
+  public:
+    void add(Outcome outcome);
+    const std::vector<RefusalCount> &counts() const { return counts_; }
+    bool empty() const { return counts_.empty(); }
+    void clear() { counts_.clear(); }
+
+  private:
+    std::vector<RefusalCount> counts_;
+};
+
 // The engine as the run calls it per point. Failures are shown on the run's
 // front; the call then leaves MapPair as it was, so a refused point keeps
 // the previous point's values.
@@ -80,11 +102,14 @@ class ConsoleProjection {
 
     // How many points were refused with each message, in the order the
     // messages first appeared.
-    struct RefusalCount {
-        Outcome outcome;
-        std::int64_t points;
-    };
-    const std::vector<RefusalCount> &refusals() const { return refusals_; }
+    using RefusalCount = converter::RefusalCount;
+    const std::vector<RefusalCount> &refusals() const {
+        return refusals_.counts();
+    }
+    // Every refused point is counted into `counts` too, until it is set to
+    // null: so a reader counts the points of each record on its own, in the
+    // order their messages came in that record.
+    void count_also(RefusalCounts *counts) { also_counted_ = counts; }
 
     // The engine as the last call left it set up.
     const ProjectionEngine &engine() const { return engine_; }
@@ -99,7 +124,8 @@ class ConsoleProjection {
     std::unique_ptr<DialogueFront> own_front_; // when made for a console
     RunFront &front_;
     ProjectionEngine engine_;
-    std::vector<RefusalCount> refusals_;
+    RefusalCounts refusals_;
+    RefusalCounts *also_counted_ = nullptr;
 };
 
 } // namespace converter

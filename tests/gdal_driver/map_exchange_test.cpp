@@ -14,6 +14,7 @@
 #include "gdal_driver/ogr_map_exchange.hpp"
 #include "mapdb/data_base.hpp"
 #include "mapdb/data_base_writer.hpp"
+#include "projlib/projection_parameters.hpp"
 #include "support/program_fixture.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -25,7 +26,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -213,6 +225,69 @@ void expect_features_of_files(const std::map<std::int64_t, ReadFeature> &read,
         }
     }
     EXPECT_EQ(read.size(), count);
+}
+
+// Whether a sanitizer or valgrind holds this process's address space, so
+// that a limit on it measures their memory as well as the code's.
+bool address_space_is_not_ours() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||     \
+    __has_feature(memory_sanitizer)
+    return true;
+#endif
+#endif
+#ifdef RUNNING_ON_VALGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+#endif
+}
+
+// The exit status of `work` run in a child process whose address space may
+// grow by `growth` bytes beyond this process's: 1 when the child ran out of
+// memory, -1 when it ended by a signal. The child leaves by _exit, so nothing
+// of this process (the scratch directories) is undone twice.
+int status_in_bounded_child(std::size_t growth,
+                            const std::function<int()> &work) {
+    std::size_t pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+        if (!statm) {
+            ADD_FAILURE() << "/proc/self/statm: cannot be read";
+            return -1;
+        }
+    }
+    const auto held = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return -1;
+    }
+    if (child == 0) {
+        const rlimit limit{held + growth, held + growth};
+        int status = 1;
+        if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+            try {
+                status = work();
+            } catch (const std::bad_alloc &) {
+                status = 1;
+            } catch (...) {
+                status = 2;
+            }
+        } else {
+            status = 3;
+        }
+        ::_exit(status);
+    }
+    int wait_status = 0;
+    while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 std::string make_sample(const ScratchDirectory &dir, const char *sample,
@@ -409,6 +484,126 @@ TEST(MapExchangeDriver, RefusedPointsCarryTheValuesOfThePointBefore) {
         EXPECT_EQ(layer.TestCapability(OLCRandomRead), FALSE);
     }
     EXPECT_EQ(messages.warnings.size(), 3u) << "told once";
+}
+
+// Each record's refused points are told as one count per message, the
+// messages in the order they first came in that record; the corners are told
+// before the first record, and a record that writes no feature by its number.
+TEST(MapExchangeDriver, RefusedPointsAreCountedPerMessageInTheOrderTheyCame) {
+    const ScratchDirectory dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+        writer.set_corner(1, 39, -105);
+        writer.set_corner(2, 90, -105); // a pole
+        writer.set_corner(3, 40, -104);
+        writer.set_corner(4, 39, -104);
+        // Beyond 90 degrees Mercator has no value, at 90 it meets the pole.
+        writer.begin_feature(5, 1, 0); // 1: a line
+        for (const double latitude : {39.5, 95.0, 90.0, 39.6, 95.0}) {
+            writer.add_vertex(latitude, -104.5);
+        }
+        writer.end_feature();
+        writer.begin_feature(750, 0, 0); // no class, never written
+        writer.add_vertex(90, -104.2);
+        writer.add_vertex(-95, -104.2);
+        writer.add_vertex(-90, -104.2);
+        writer.end_feature();
+        writer.begin_feature(150, 2, 0); // 2 to 4: points
+        writer.add_vertex(-90, -104.1);
+        writer.add_vertex(39.8, -104.0);
+        writer.add_vertex(90, -104.0);
+        writer.end_feature();
+        writer.finish();
+    }
+    const std::string params = params_of_code(4); // Mercator
+    const RunResult run =
+        run_program(true, "\n" + dir / "DB" + "\n" + params + "\n" + dir / "L" +
+                              "\n" + dir / "A" + "\n-1\n0\n");
+    ASSERT_EQ(run.error, "");
+
+    Messages messages;
+    Listening listening(messages);
+    const std::unique_ptr<GDALDataset> dataset =
+        open(dir / "DB.NDX", {"PARAMS=" + params});
+    ASSERT_TRUE(dataset);
+    expect_features_of_files(read_all(*dataset), dir / "L", dir / "A", true);
+    const std::string each = " (each holds the values of the point before)";
+    const std::string pole = "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES";
+    const std::string beyond = "POINT CANNOT BE PROJECTED";
+    EXPECT_EQ(
+        messages.warnings,
+        (std::vector<std::string>{
+            "the map corners: 1 point: " + pole + each,
+            "feature 1 (index record 1): 2 points: " + beyond +
+                "; 1 point: " + pole + each,
+            "index record 2 (no feature written): 2 points: " + pole +
+                "; 1 point: " + beyond + each,
+            "features 2 to 4 (index record 3): 2 points: " + pole + each}))
+        << messages.all();
+    EXPECT_TRUE(messages.failures.empty()) << messages.all();
+}
+
+// A long line of points at a pole: every point refused, yet reading it
+// takes no memory per refused point beyond the line's own vertices. The
+// layer is read in a child whose address space may grow by a bound that the
+// line's vertices fit with room (under 64 MiB in all here), and that a text
+// kept per refused point passes (over 200 MiB). Under the sanitizers and
+// valgrind the address space is theirs to take, so the test is skipped there.
+TEST(MapExchangeDriver, RefusedPointsTakeNoMemoryEach) {
+    if (address_space_is_not_ours()) {
+        GTEST_SKIP() << "under a sanitizer or valgrind the address-space "
+                        "limit measures their memory, not the driver's";
+    }
+    constexpr std::int64_t refused = 2'000'000;
+    const ScratchDirectory dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, 39 + k % 2, -105 + k / 3);
+        }
+        writer.begin_feature(5, 1, 0);
+        writer.add_vertex(39.5, -104.5);
+        for (std::int64_t i = 0; i < refused; ++i) {
+            writer.add_vertex(90, -104.4);
+        }
+        writer.add_vertex(39.6, -104.3);
+        writer.end_feature();
+        writer.finish();
+    }
+    DataBaseSource source;
+    source.index_path = dir / "DB.NDX";
+    source.coordinate_path = dir / "DB.LSF";
+    source.layout = CoordinateLayout::latitude_longitude;
+    source.projected = true;
+    {
+        std::ifstream file(params_of_code(4)); // Mercator
+        ASSERT_FALSE(read_projection_parameters(file, "P",
+                                                source.projection_code,
+                                                source.projection_parameters)
+                         .error);
+    }
+    // The line's vertices: 8 bytes each as loaded, 16 in the feature, 48 MiB.
+    constexpr std::size_t growth = std::size_t{160} << 20;
+    const int status = status_in_bounded_child(growth, [&source] {
+        std::vector<std::string> warnings;
+        const std::unique_ptr<FeatureStream> lines = open_data_base_layer(
+            source, MapLayer::lines,
+            [&warnings](const std::string &text) { warnings.push_back(text); },
+            [](std::int64_t) { return true; });
+        MapFeature feature{};
+        if (!lines->next(feature) || feature.x.size() != refused + 2 ||
+            lines->next(feature)) {
+            return 10;
+        }
+        const std::vector<std::string> expected{
+            "feature 1 (index record 1): " + std::to_string(refused) +
+            " points: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES (each "
+            "holds the values of the point before)"};
+        return warnings == expected ? 0 : 11;
+    });
+    EXPECT_EQ(status, 0) << "1: out of memory, 2: another failure, 3: no "
+                            "limit set, 10: not the line, 11: not the "
+                            "warning, -1: ended by a signal";
 }
 
 TEST(MapExchangeDriver, ExchangeFilesGiveTheirFeaturesInTheLayerOfTheirShape) {
