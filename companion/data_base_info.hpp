@@ -80,11 +80,10 @@ struct DataBaseInfo {
 // one. At most `skipped_held` skipped features are kept in `skipped`, and the
 // lowest `codes_kept` codes in `codes`; the numbers of the codes above them
 // are summed in `codes_not_listed`.
-DataBaseInfo
-inspect_data_base(const std::string &name,
-                  std::optional<CoordinateLayout> layout,
-                  std::size_t skipped_held = skipped_features_held,
-                  std::size_t codes_kept = codes_held);
+DataBaseInfo inspect_data_base(const std::string &name,
+                               std::optional<CoordinateLayout> layout,
+                               std::size_t skipped_held = skipped_features_held,
+                               std::size_t codes_kept = codes_held);
 
 std::string_view skip_reason_text(FeatureOutcome reason);
 std::string_view skip_reason_key(FeatureOutcome reason); // for JSON

@@ -324,12 +324,10 @@ TEST(DataBaseInfo, ListsTheLowestCodesAndSumsTheOthers) {
     const auto heading = std::find_if(lines.begin(), lines.end(), [](auto &l) {
         return l.find("Code  Class") != std::string::npos;
     });
-    const std::regex all_row("^ +all +" +
-                             std::to_string(listed.features + rest.features) +
-                             " +" +
-                             std::to_string(listed.vertices + rest.vertices) +
-                             " +" +
-                             std::to_string(listed.skipped + rest.skipped));
+    const std::regex all_row(
+        "^ +all +" + std::to_string(listed.features + rest.features) + " +" +
+        std::to_string(listed.vertices + rest.vertices) + " +" +
+        std::to_string(listed.skipped + rest.skipped));
     const auto all = std::find_if(heading, lines.end(), [&](auto &l) {
         return std::regex_search(l, all_row);
     });
@@ -346,8 +344,9 @@ TEST(DataBaseInfo, ListsTheLowestCodesAndSumsTheOthers) {
 // A million distinct codes, each lower than all before it (so that every
 // record displaces the highest code kept), read under an address-space limit
 // of 64 MiB above what the process holds (info on this data base reached
-// 230 MB when it kept every code, 6 MB with the bound). In a child process, so that the limit stays there; skipped
-// under the sanitizers, whose shadow memory takes address space of its own.
+// 230 MB when it kept every code, 6 MB with the bound). In a child process, so
+// that the limit stays there; skipped under the sanitizers, whose shadow memory
+// takes address space of its own.
 TEST(DataBaseInfo, TheCodeTableStaysWithinAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer build reserves address space of its own";

@@ -498,6 +498,27 @@ TEST(MapExchangeDriver, AMalformedPairStopsReadingAtItsLine) {
     OGRFeature::DestroyFeature(again);
 }
 
+// A coordinate beyond the range of a double fails the reading at its line
+// instead of giving a vertex at 0.
+TEST(MapExchangeDriver, ACoordinateBeyondADoubleStopsReadingAtItsLine) {
+    const ScratchDirectory dir;
+    dir.write("big.loc", header(1) + vertex("1.00", "2.00") +
+                             vertex("3.00", "4.00") + end + "    2  %" +
+                             std::string(309, '9') + ".00         6.00\r\n" +
+                             end);
+    dir.write("big.att", attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0));
+    Messages messages;
+    Listening listening(messages);
+    const std::unique_ptr<GDALDataset> dataset = open(dir / "big.loc");
+    ASSERT_TRUE(dataset) << messages.all();
+    EXPECT_EQ(dataset->GetLayer(2)->GetNextFeature(), nullptr);
+    ASSERT_EQ(messages.failures.size(), 1u) << messages.all();
+    EXPECT_EQ(messages.failures[0],
+              dir / "big.loc" +
+                  ":5: x coordinate of 309 digits is beyond the range of a "
+                  "double");
+}
+
 // Recognised by content: a text whose first lines are not the location
 // file's is left to other drivers, whatever its name.
 TEST(MapExchangeDriver, RecognisesALocationFileByItsLines) {
