@@ -332,6 +332,18 @@ TEST(ExchangeFiles, AMalformedFileFailsTheCommandWithoutOutput) {
             EXPECT_FALSE(std::filesystem::exists(dir / "OUT")) << command;
         }
     }
+    // To standard output the features before the fault are already written,
+    // as the manual says: the collection is cut short, the status is 1.
+    dir.write("LOC", base_location.substr(0, base_location.size() - 2) +
+                         vertex("1.0", "2.00") + end);
+    dir.write("ATT", base_attribute);
+    const ToolResult cut = run_tool({"geojson", dir / "LOC", dir / "ATT"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err.rfind("exchange-tool: " + dir / "LOC" + ":6: ", 0), 0u)
+        << cut.err;
+    EXPECT_NE(cut.out.find("\"feature\":2,"), std::string::npos) << cut.out;
+    EXPECT_EQ(cut.out.find("\n]}"), std::string::npos) << cut.out;
+
     const ToolResult missing = run_tool({"geojson", dir / "NONE", dir / "ATT"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open " + dir / "NONE"),

@@ -620,6 +620,10 @@ TEST(MapExchangeDriver, ParameterFilesThatGiveNoMapFailTheOpen) {
     EXPECT_FALSE(open(db, {"PARAMS=MISSING"}));
     EXPECT_EQ(messages.failures.back(),
               "PARAMS=MISSING: cannot open: No such file or directory");
+    std::filesystem::create_directory(dir / "FOLDER");
+    EXPECT_FALSE(open(db, {"PARAMS=FOLDER"}));
+    EXPECT_EQ(messages.failures.back(),
+              "PARAMS=FOLDER: cannot open: it is a directory");
     dir.write("P", "7, 6378.2064, 6356.5838, 1, 60, 0, 0, N, 0, 0, 0, E, 10, "
                    "0, 0, N, 0, 0, 0, E, 11, 0, 0, N, 20, 0, 0, E\n");
     const std::unique_ptr<GDALDataset> no_form = open(db, {"PARAMS=P"});
