@@ -5,6 +5,7 @@
 #include "platform/shown_text.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -77,6 +78,53 @@ class TextTable {
     std::vector<std::vector<std::string>> rows_;
 };
 
+// The lowest codes seen, at most `kept` of them, and the numbers of all the
+// others summed. With the table full, a code above every kept one is summed;
+// a lower one takes the place of the highest kept code, whose numbers are
+// summed. So the codes kept are always the lowest seen, every code summed lies
+// above them, and the memory is that of `kept` codes however many there are.
+class LowestCodes {
+  public:
+    explicit LowestCodes(std::size_t kept) : kept_(kept) {}
+
+    // The numbers that a record of `code` counts into.
+    CodeSummary &counts_of(float code, FeatureClass feature_class) {
+        if (codes_.size() < kept_) {
+            auto [it, inserted] = codes_.try_emplace(code);
+            if (inserted) {
+                it->second = {code, feature_class, 0, 0, 0};
+            }
+            return it->second;
+        }
+        const auto found = codes_.find(code);
+        if (found != codes_.end()) {
+            return found->second;
+        }
+        if (codes_.empty() || !(code < codes_.rbegin()->first)) {
+            return rest_;
+        }
+        // The node of the highest code is taken over, so that a data base
+        // of ever lower codes allocates nothing per record.
+        auto node = codes_.extract(std::prev(codes_.end()));
+        rest_.features += node.mapped().features;
+        rest_.vertices += node.mapped().vertices;
+        rest_.skipped += node.mapped().skipped;
+        node.key() = code;
+        node.mapped() = {code, feature_class, 0, 0, 0};
+        return codes_.insert(std::move(node)).position->second;
+    }
+
+    const std::map<float, CodeSummary> &kept() const { return codes_; }
+    CodesNotListed rest() const {
+        return {rest_.features, rest_.vertices, rest_.skipped};
+    }
+
+  private:
+    std::size_t kept_;
+    std::map<float, CodeSummary> codes_;
+    CodeSummary rest_{0, FeatureClass::none, 0, 0, 0};
+};
+
 } // namespace
 
 std::string_view skip_reason_text(FeatureOutcome reason) {
@@ -89,7 +137,8 @@ std::string_view skip_reason_key(FeatureOutcome reason) {
 
 DataBaseInfo inspect_data_base(const std::string &name,
                                std::optional<CoordinateLayout> layout,
-                               std::size_t skipped_held) {
+                               std::size_t skipped_held,
+                               std::size_t codes_kept) {
     DataBaseInfo info{};
     info.name = name;
     const DataBaseFiles files = find_data_base_files(name);
@@ -111,18 +160,14 @@ DataBaseInfo inspect_data_base(const std::string &name,
     info.feature_records_held = data_base.index_file().record_count() - 1;
     info.coordinate_records_held = data_base.coordinate_file().record_count();
 
-    std::map<float, CodeSummary> codes;
+    LowestCodes codes(codes_kept);
     const std::int64_t readable =
         std::min(info.features_to_read, info.feature_records_held);
     for (std::int64_t n = 1; n <= readable; ++n) {
         const IndexRecord record = data_base.read_index_record(n);
         const FeaturePlan plan =
             plan_feature(record, info.coordinate_records_held);
-        auto [it, inserted] = codes.try_emplace(record.code);
-        CodeSummary &summary = it->second;
-        if (inserted) {
-            summary = {record.code, plan.feature_class, 0, 0, 0};
-        }
+        CodeSummary &summary = codes.counts_of(record.code, plan.feature_class);
         ++summary.features;
         if (plan.outcome == FeatureOutcome::written) {
             summary.vertices += record.vertex_count;
@@ -139,9 +184,11 @@ DataBaseInfo inspect_data_base(const std::string &name,
             }
         }
     }
-    for (const auto &entry : codes) {
+    info.codes.reserve(codes.kept().size());
+    for (const auto &entry : codes.kept()) {
         info.codes.push_back(entry.second);
     }
+    info.codes_not_listed = codes.rest();
     return info;
 }
 
@@ -180,7 +227,8 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out,
     corners.write(out, "  ");
     out << '\n';
 
-    if (info.codes.empty()) {
+    const CodesNotListed &rest = info.codes_not_listed;
+    if (info.codes.empty() && rest.features == 0) {
         out << "No features.\n";
         return;
     }
@@ -195,10 +243,21 @@ void write_info_text(const DataBaseInfo &info, std::ostream &out,
         features += code.features;
         skipped += code.skipped;
     }
+    features += rest.features;
+    skipped += rest.skipped;
     codes.add({"all", "", std::to_string(features),
                std::to_string(info.converted_vertices),
                std::to_string(skipped)});
     codes.write(out, "  ");
+    if (rest.features > 0) {
+        out << "  ... and "
+            << (info.codes.empty()
+                    ? std::string("every code")
+                    : "the codes above " +
+                          shortest_number(info.codes.back().code))
+            << ", not listed: " << rest.features << " features, "
+            << rest.vertices << " vertices, " << rest.skipped << " skipped\n";
+    }
     out << "  (vertices of the features converted; skipped ones are not "
            "counted)\n";
 
@@ -271,8 +330,14 @@ void write_info_json(const DataBaseInfo &info, std::ostream &out) {
             << ", \"vertices\": " << code.vertices
             << ", \"skipped\": " << code.skipped << '}';
     }
-    out << (info.codes.empty() ? "" : "\n  ")
-        << "],\n  \"converted_features\": " << info.converted_features
+    out << (info.codes.empty() ? "" : "\n  ") << ']';
+    const CodesNotListed &rest = info.codes_not_listed;
+    if (rest.features > 0) {
+        out << ",\n  \"codes_not_listed\": {\"features\": " << rest.features
+            << ", \"vertices\": " << rest.vertices
+            << ", \"skipped\": " << rest.skipped << '}';
+    }
+    out << ",\n  \"converted_features\": " << info.converted_features
         << ",\n  \"converted_vertices\": " << info.converted_vertices
         << ",\n  \"skipped\": [";
     for (std::size_t i = 0; i < info.skipped.size(); ++i) {

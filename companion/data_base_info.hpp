@@ -38,6 +38,18 @@ struct CodeSummary {
 // are only counted.
 inline constexpr std::size_t skipped_features_held = 1000;
 
+// The codes held for the table, the lowest ones: a data base of damaged or
+// generated records can hold a distinct code in every record, and the table
+// must not grow with them. The codes above are counted together.
+inline constexpr std::size_t codes_held = 10000;
+
+// The numbers of the codes that are not listed, summed.
+struct CodesNotListed {
+    std::int64_t features = 0;
+    std::int64_t vertices = 0;
+    std::int64_t skipped = 0;
+};
+
 struct DataBaseInfo {
     std::string name;
     std::string index_path;
@@ -49,7 +61,8 @@ struct DataBaseInfo {
     std::int64_t feature_records_held; // index records after the header
     std::int64_t coordinate_records_held;
     std::array<CoordinatePair, 4> corners;
-    std::vector<CodeSummary> codes;      // ascending code
+    std::vector<CodeSummary> codes;      // ascending code, the lowest ones
+    CodesNotListed codes_not_listed;     // every code above them
     std::vector<SkippedFeature> skipped; // the first ones, in order
     std::int64_t skipped_count;          // all of them
     // The first feature at which a conversion stops with an error.
@@ -64,21 +77,24 @@ struct DataBaseInfo {
 // record; `index_path` and `coordinate_path` name the files found. Throws
 // FatalError naming a file that cannot be opened or whose header records are
 // missing. Without a layout, the layout rule (mapdb/layout_rule.hpp) takes
-// one. At most `skipped_held` skipped features are kept in `skipped`.
-DataBaseInfo
-inspect_data_base(const std::string &name,
-                  std::optional<CoordinateLayout> layout,
-                  std::size_t skipped_held = skipped_features_held);
+// one. At most `skipped_held` skipped features are kept in `skipped`, and the
+// lowest `codes_kept` codes in `codes`; the numbers of the codes above them
+// are summed in `codes_not_listed`.
+DataBaseInfo inspect_data_base(const std::string &name,
+                               std::optional<CoordinateLayout> layout,
+                               std::size_t skipped_held = skipped_features_held,
+                               std::size_t codes_kept = codes_held);
 
 std::string_view skip_reason_text(FeatureOutcome reason);
 std::string_view skip_reason_key(FeatureOutcome reason); // for JSON
 
 // Text for a terminal; at most `skipped_limit` skipped features are listed,
-// and a line counts the rest.
+// and a line counts the rest. A line under the code table counts the codes
+// that are not listed.
 void write_info_text(const DataBaseInfo &info, std::ostream &out,
                      std::size_t skipped_limit = 100);
-// Lists the skipped features held; when there are more, "skipped_not_listed"
-// counts the rest.
+// Lists the codes and the skipped features held; when there are more,
+// "codes_not_listed" and "skipped_not_listed" count the rest.
 void write_info_json(const DataBaseInfo &info, std::ostream &out);
 
 } // namespace converter

@@ -31,10 +31,11 @@ constexpr std::string_view attribute_separator = ", ";
 // keeps the conversion to single precision defined.
 constexpr double largest_classified_code = 1e30;
 
-// Blocks of this size are read at a time; a line longer than the longest
-// line kept is cut there (it cannot be an exchange line anyway).
+// Blocks of this size are read at a time. A line longer than the longest
+// line read is refused: no exchange line comes near it, and a file without
+// line ends (a binary file, a device) must not be held whole.
 constexpr std::size_t read_block = std::size_t{1} << 20;
-constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
+constexpr std::size_t longest_line = std::size_t{1} << 20;
 
 [[noreturn]] void fail(const std::string &file, std::size_t line,
                        const std::string &what) {
@@ -119,9 +120,15 @@ bool literal_at(std::string_view line, std::size_t &position,
     return true;
 }
 
-double decimal_value(std::string_view body) {
+// The value of a number as the formatter writes it; nothing when it lies
+// beyond the range of a double (a field widened to some 309 digits).
+std::optional<double> decimal_value(std::string_view body) {
     double value = 0;
-    std::from_chars(body.data(), body.data() + body.size(), value);
+    const auto result =
+        std::from_chars(body.data(), body.data() + body.size(), value);
+    if (result.ec != std::errc()) {
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -309,6 +316,11 @@ bool LineStream::fill() {
 
 bool LineStream::next(std::string_view &line, bool &has_stray_cr,
                       const std::string &name) {
+    const auto too_long = [&] {
+        fail(name, number_ + 1,
+             "line longer than 1 MiB (" + std::to_string(longest_line) +
+                 " bytes), the longest line read");
+    };
     std::size_t searched = begin_;
     for (;;) {
         const void *found =
@@ -321,8 +333,10 @@ bool LineStream::next(std::string_view &line, bool &has_stray_cr,
             stop = static_cast<std::size_t>(static_cast<const char *>(found) -
                                             buffer_.data());
             after = stop + 1;
-        } else if (end_ - begin_ >= longest_line_kept) {
-            stop = after = begin_ + longest_line_kept;
+        } else if (end_ - begin_ > longest_line + 1) {
+            // Longer than the bound even if a CR LF follows: the line is
+            // refused before more of it is read.
+            too_long();
         } else {
             const std::size_t held = end_ - begin_;
             const bool more = fill();
@@ -341,6 +355,9 @@ bool LineStream::next(std::string_view &line, bool &has_stray_cr,
         line = std::string_view(buffer_.data() + begin_, stop - begin_);
         if (found != nullptr && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
+        if (line.size() > longest_line) {
+            too_long();
         }
         has_stray_cr = line.find('\r') != std::string_view::npos;
         begin_ = after;
@@ -367,6 +384,7 @@ struct ExchangeReader::Files {
     std::string text; // the texts of the current feature's location lines
     struct VertexTexts {
         std::size_t x, x_length, y, y_length;
+        double x_value, y_value;
     };
     std::vector<VertexTexts> vertex_texts;
     std::string failure; // the first fault, once found
@@ -431,11 +449,27 @@ bool ExchangeReader::read_location(ExchangeFeature &feature) {
         f.text.append(text);
         return at;
     };
-    auto add_vertex = [&](const ParsedLocationLine &parsed) {
+    // The values are taken here, where the line is known: a value beyond
+    // a double would otherwise be drawn at 0, or its digits copied.
+    auto value_of = [&](std::string_view text, const char *axis,
+                        std::size_t at) {
+        const std::optional<double> value = decimal_value(text);
+        if (!value) {
+            const std::size_t digits = text.find('.') - (text[0] == '-');
+            fail(file, at,
+                 std::string(axis) + " coordinate of " +
+                     std::to_string(digits) +
+                     " digits is beyond the range of a double");
+        }
+        return *value;
+    };
+    auto add_vertex = [&](const ParsedLocationLine &parsed, std::size_t at) {
+        const double x_value = value_of(parsed.x_text, "x", at);
+        const double y_value = value_of(parsed.y_text, "y", at);
         const std::size_t x = keep(parsed.x_text);
         const std::size_t y = keep(parsed.y_text);
-        f.vertex_texts.push_back(
-            {x, parsed.x_text.size(), y, parsed.y_text.size()});
+        f.vertex_texts.push_back({x, parsed.x_text.size(), y,
+                                  parsed.y_text.size(), x_value, y_value});
     };
     std::size_t number_at = 0, number_length = 0;
     for (;;) {
@@ -485,7 +519,7 @@ bool ExchangeReader::read_location(ExchangeFeature &feature) {
             feature.is_point = parsed.kind == LocationLine::point;
             feature.location_line = at;
             if (feature.is_point) {
-                add_vertex(parsed);
+                add_vertex(parsed, at);
                 break;
             }
             // The header's text is kept: the line's view ends with the next
@@ -501,7 +535,7 @@ bool ExchangeReader::read_location(ExchangeFeature &feature) {
                     file, at,
                     "vertex line outside a feature (no header line before it)");
             }
-            add_vertex(parsed);
+            add_vertex(parsed, at);
             // Later appends may move the text: the header's view is taken
             // again where a message needs it.
             feature.number_text =
@@ -527,8 +561,8 @@ bool ExchangeReader::read_location(ExchangeFeature &feature) {
         ExchangeVertex &v = feature.vertices[i];
         v.x_text = text.substr(t.x, t.x_length);
         v.y_text = text.substr(t.y, t.y_length);
-        v.x = decimal_value(v.x_text);
-        v.y = decimal_value(v.y_text);
+        v.x = t.x_value;
+        v.y = t.y_value;
     }
     return true;
 }
@@ -605,9 +639,10 @@ bool ExchangeReader::read_attribute() {
     parsed.text.append(bodies[2]);
     parsed.attribute2 = parsed.text.size();
     parsed.text.append(bodies[3]);
-    const double code = decimal_value(bodies[1]);
-    parsed.feature_class = std::fabs(code) <= largest_classified_code
-                               ? classify_feature(static_cast<float>(code))
+    // A code beyond a double lies beyond every class too.
+    const std::optional<double> code = decimal_value(bodies[1]);
+    parsed.feature_class = code && std::fabs(*code) <= largest_classified_code
+                               ? classify_feature(static_cast<float>(*code))
                                : FeatureClass::none;
     if (parsed.feature_class == FeatureClass::none) {
         fail(file, at,

@@ -48,13 +48,14 @@ struct ExchangeFeature {
 
 // Lines of a stream: a line ends at LF, with or without a CR before it; a
 // last line without a line end counts as a line too. Read in large blocks; a
-// line is valid until the next call.
+// line is valid until the next call, and at most 1 MiB long.
 class LineStream {
   public:
     explicit LineStream(std::istream &in);
     // False at the end of the stream. `has_stray_cr`: a CR stands elsewhere
     // than right before the LF. Throws FatalError naming `name` when the
-    // stream cannot be read.
+    // stream cannot be read, and "NAME:LINE: line longer than 1 MiB ..." for
+    // a line of more than 1 MiB without its line end (a line is never cut).
     bool next(std::string_view &line, bool &has_stray_cr,
               const std::string &name);
     // Lines read so far.

@@ -284,10 +284,10 @@ struct Projection {
 
 Projection read_projection(const std::string &path) {
     const std::string shown = escape_controls(path);
-    std::ifstream file(path);
-    if (!file) {
-        throw FatalError("PARAMS=" + shown +
-                         ": cannot open: " + std::strerror(errno));
+    std::ifstream file;
+    if (const std::optional<std::string> reason =
+            open_parameter_file(path, file)) {
+        throw FatalError("PARAMS=" + shown + ": cannot open: " + *reason);
     }
     Projection projection;
     const ParameterFileReading reading = read_projection_parameters(

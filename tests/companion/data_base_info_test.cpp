@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace converter::testing {
 namespace {
@@ -243,6 +248,152 @@ TEST(DataBaseInfo, TheListOfSkippedFeaturesIsBounded) {
                   "feature_count", "feature_records", "coordinate_records",
                   "complete", "corners", "codes", "converted_features",
                   "converted_vertices", "skipped"}));
+}
+
+// More distinct codes than the table holds, in a scrambled order and each
+// seen again once the table is full: the lowest ones are listed with their
+// own numbers, the others are summed in one line (JSON: codes_not_listed),
+// and the listed and the summed numbers together are the whole data base.
+TEST(DataBaseInfo, ListsTheLowestCodesAndSumsTheOthers) {
+    constexpr int code_count = 10037; // prime: the stride below visits all
+    const auto code_of = [](int k) { return 1 + k / 128.0; }; // lines, exact
+    struct Counts {
+        std::int64_t features = 0, vertices = 0, skipped = 0;
+    };
+    Counts listed, rest;
+    Scratch dir;
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    for (int i = 0; i < code_count; ++i) {
+        const int k = static_cast<int>((i * 7919L) % code_count) + 1;
+        writer.begin_feature(code_of(k), 0, 0);
+        for (int v = 0; v <= k % 4; ++v) {
+            writer.add_vertex(39.5, -104.75);
+        }
+        writer.end_feature();
+        Counts &counts = k <= static_cast<int>(codes_held) ? listed : rest;
+        ++counts.features;
+        counts.vertices += k % 4 + 1;
+    }
+    // Every seventh code again, skipped (its first record is 0).
+    for (int k = code_count; k >= 1; --k) {
+        if (k % 7 == 0) {
+            writer.add_index_record(0, 3, code_of(k), 0, 0);
+            Counts &counts = k <= static_cast<int>(codes_held) ? listed : rest;
+            ++counts.features;
+            ++counts.skipped;
+        }
+    }
+    writer.finish();
+    ASSERT_GT(rest.skipped, 0);
+
+    const ToolResult json = run_tool({"info", dir / "DB", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const JsonValue info = JsonReader::parse(json.out);
+    const JsonValue &codes = info["codes"];
+    ASSERT_EQ(codes.items.size(), codes_held);
+    Counts summed;
+    for (std::size_t i = 0; i < codes.items.size(); ++i) {
+        const int k = static_cast<int>(i) + 1;
+        ASSERT_EQ(std::stof(codes[i]["code"].text),
+                  static_cast<float>(code_of(k)))
+            << i;
+        ASSERT_EQ(codes[i]["features"].text, k % 7 == 0 ? "2" : "1") << i;
+        summed.features += std::stoll(codes[i]["features"].text);
+        summed.vertices += std::stoll(codes[i]["vertices"].text);
+        summed.skipped += std::stoll(codes[i]["skipped"].text);
+    }
+    EXPECT_EQ(summed.features, listed.features);
+    EXPECT_EQ(summed.vertices, listed.vertices);
+    EXPECT_EQ(summed.skipped, listed.skipped);
+    const JsonValue &not_listed = info["codes_not_listed"];
+    EXPECT_EQ(not_listed["features"].text, std::to_string(rest.features));
+    EXPECT_EQ(not_listed["vertices"].text, std::to_string(rest.vertices));
+    EXPECT_EQ(not_listed["skipped"].text, std::to_string(rest.skipped));
+    EXPECT_EQ(info["feature_records"].text,
+              std::to_string(listed.features + rest.features));
+    EXPECT_EQ(info["converted_vertices"].text,
+              std::to_string(listed.vertices + rest.vertices));
+
+    const ToolResult text = run_tool({"info", dir / "DB"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::vector<std::string> lines;
+    std::istringstream out(text.out);
+    for (std::string line; std::getline(out, line);) {
+        lines.push_back(line);
+    }
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](auto &l) {
+        return l.find("Code  Class") != std::string::npos;
+    });
+    const std::regex all_row(
+        "^ +all +" + std::to_string(listed.features + rest.features) + " +" +
+        std::to_string(listed.vertices + rest.vertices) + " +" +
+        std::to_string(listed.skipped + rest.skipped));
+    const auto all = std::find_if(heading, lines.end(), [&](auto &l) {
+        return std::regex_search(l, all_row);
+    });
+    ASSERT_NE(all, lines.end()) << text.out;
+    EXPECT_EQ(all - heading - 1, static_cast<std::ptrdiff_t>(codes_held));
+    EXPECT_TRUE(std::regex_search(*(all - 1), std::regex("^ +79.125  line ")))
+        << *(all - 1);
+    EXPECT_EQ(*(all + 1), "  ... and the codes above 79.125, not listed: " +
+                              std::to_string(rest.features) + " features, " +
+                              std::to_string(rest.vertices) + " vertices, " +
+                              std::to_string(rest.skipped) + " skipped");
+}
+
+// A million distinct codes, each lower than all before it (so that every
+// record displaces the highest code kept), read under an address-space limit
+// of 64 MiB above what the process holds (info on this data base reached
+// 230 MB when it kept every code, 6 MB with the bound). In a child process, so
+// that the limit stays there; skipped under the sanitizers, whose shadow memory
+// takes address space of its own.
+TEST(DataBaseInfo, TheCodeTableStaysWithinAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build reserves address space of its own";
+#else
+    constexpr int code_count = 1000000;
+    Scratch dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        writer.add_vertex(1, 2); // record 6, the one vertex of every feature
+        for (int k = code_count; k >= 1; --k) {
+            writer.add_index_record(6, 6, k, 0, 0);
+        }
+        writer.finish();
+    }
+    const std::string name = dir / "DB";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) *
+                                 static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                             (rlim_t{64} << 20);
+        const rlimit address_space{limit, limit};
+        if (pages <= 0 || ::setrlimit(RLIMIT_AS, &address_space) != 0) {
+            ::_exit(3);
+        }
+        try {
+            const DataBaseInfo info =
+                inspect_data_base(name, CoordinateLayout::plane_x_y);
+            const bool right =
+                info.codes.size() == codes_held &&
+                info.codes.front().code == 1 &&
+                info.codes.back().code == static_cast<float>(codes_held) &&
+                info.codes_not_listed.features ==
+                    code_count - static_cast<std::int64_t>(codes_held);
+            ::_exit(right ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: wrong codes kept, 2: failed under the limit, 3: no limit set";
+#endif
 }
 
 TEST(DataBaseInfo, AnIndexShorterThanItsCountIsReported) {

@@ -109,6 +109,49 @@ TEST(ExchangeFiles, KeepsTheTextsOfALongFeatureAcrossReadBlocks) {
     EXPECT_FALSE(reader.next(feature));
 }
 
+constexpr std::size_t longest_line = std::size_t{1} << 20;
+
+// A coordinate field widened behind "%" to these digits, and two decimals.
+std::string widened(std::string digits) { return "%" + digits + ".00"; }
+
+// A vertex or point line with any texts for x and y, in their columns when
+// they fit.
+std::string vertex_of(const std::string &x, const std::string &y) {
+    const auto field = [](const std::string &text) {
+        return std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + text;
+    };
+    return "     " + field(x) + "   " + field(y) + "\r\n";
+}
+
+// An attribute line whose first attribute is widened so that the line,
+// without its line end, is `length` bytes long.
+std::string attribute_line_of_length(long number, std::size_t length) {
+    const std::string head =
+        (number < 10 ? "    " : "   ") + std::to_string(number) + ",    5, %";
+    const std::string tail = ",       0";
+    return head + "1" +
+           std::string(length - head.size() - tail.size() - 1, '0') + tail +
+           "\r\n";
+}
+
+// The bounds of what is read: a line is at most 1 MiB long, and a value
+// at most the largest double.
+TEST(ExchangeFiles, AcceptsTheLongestLineAndTheLargestValues) {
+    const std::string largest = "1" + std::string(308, '0'); // 1e308
+    const std::string location =
+        header(1) + vertex_of(widened(largest), "2.00") +
+        vertex_of("3.00", widened("-" + largest)) + end + end;
+    ExchangeReader reader =
+        reader_of(location, attribute_line_of_length(1, longest_line));
+    ExchangeFeature feature{};
+    ASSERT_TRUE(reader.next(feature));
+    ASSERT_EQ(feature.vertices.size(), 2u);
+    EXPECT_EQ(feature.vertices[0].x, 1e308);
+    EXPECT_EQ(feature.vertices[1].y, -1e308);
+    EXPECT_EQ(feature.attribute1_text.size(), longest_line - 23);
+    EXPECT_FALSE(reader.next(feature));
+}
+
 TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
     std::string shifted_left = vertex("1.00", "2.00").substr(1);
     std::string wider_gap = vertex("1.00", "2.00");
@@ -149,6 +192,39 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
          "LOC:2: empty line"},
         {"a carriage return inside a line", "     1\r\r\n" + end + end, a,
          "LOC:1: carriage return inside the line"},
+        {"an x beyond the range of a double",
+         header(1) + vertex_of(widened(std::string(309, '9')), "2.00") + end +
+             end,
+         a,
+         "LOC:2: x coordinate of 309 digits is beyond the range of a double"},
+        {"a negative y beyond the range of a double",
+         header(1) + vertex("1.00", "2.00") +
+             vertex_of("1.00", widened("-2" + std::string(308, '0'))) + end +
+             end,
+         a,
+         "LOC:3: y coordinate of 309 digits is beyond the range of a double"},
+        {"a point beyond the range of a double",
+         header(1) + vertex("1.00", "2.00") + end + "    2  " +
+             widened(std::string(400, '7')) + "         6.00\r\n" + end,
+         a,
+         "LOC:4: x coordinate of 400 digits is beyond the range of a double"},
+        {"a location line longer than 1 MiB",
+         header(1) + vertex("1.00", "2.00") + std::string(longest_line, ' ') +
+             "END\r\n" + end,
+         a,
+         "LOC:3: line longer than 1 MiB (1048576 bytes), the longest line "
+         "read"},
+        {"a last line longer than 1 MiB, without a line end",
+         base_location + std::string(longest_line + 1, 'x'), a,
+         "LOC:7: line longer than 1 MiB"},
+        {"an attribute line one byte longer than 1 MiB", base_location,
+         attribute_line_of_length(1, longest_line + 1) +
+             attribute(2, 150, 0, 0),
+         "ATT:1: line longer than 1 MiB"},
+        {"two attribute lines on one line longer than 1 MiB", base_location,
+         attribute_line_of_length(1, longest_line).substr(0, longest_line) +
+             attribute(2, 150, 0, 0),
+         "ATT:1: line longer than 1 MiB"},
         {"a feature number beyond range",
          "%99999999999999999999\r\n" + end + end, a,
          "LOC:1: feature number 99999999999999999999 is out of range"},
@@ -236,20 +312,38 @@ TEST(ExchangeFiles, RefusesEveryMalformedLineWithTheFileAndLine) {
 }
 
 // Through the program: status 1, the message on standard error, and no output
-// file left behind.
+// file left behind; a value beyond a double is refused alike, where geojson
+// would copy its digits and svg draw it at 0.
 TEST(ExchangeFiles, AMalformedFileFailsTheCommandWithoutOutput) {
     Scratch dir;
-    dir.write("LOC", header(1) + vertex("1.0", "2.00") + end + end);
     dir.write("ATT", attribute(1, 5, 0, 0));
-    for (const char *command : {"geojson", "svg"}) {
-        const ToolResult result =
-            run_tool({command, dir / "LOC", dir / "ATT", "-o", dir / "OUT"});
-        EXPECT_EQ(result.status, 1) << command;
-        EXPECT_EQ(result.err.rfind("exchange-tool: " + dir / "LOC" + ":2: ", 0),
-                  0u)
-            << result.err;
-        EXPECT_FALSE(std::filesystem::exists(dir / "OUT")) << command;
+    for (const std::string &line :
+         {vertex("1.0", "2.00"),
+          vertex_of("1.00", widened(std::string(309, '9')))}) {
+        dir.write("LOC", header(1) + line + end + end);
+        for (const char *command : {"geojson", "svg"}) {
+            const ToolResult result = run_tool(
+                {command, dir / "LOC", dir / "ATT", "-o", dir / "OUT"});
+            EXPECT_EQ(result.status, 1) << command;
+            EXPECT_EQ(
+                result.err.rfind("exchange-tool: " + dir / "LOC" + ":2: ", 0),
+                0u)
+                << result.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "OUT")) << command;
+        }
     }
+    // To standard output the features before the fault are already written,
+    // as the manual says: the collection is cut short, the status is 1.
+    dir.write("LOC", base_location.substr(0, base_location.size() - 2) +
+                         vertex("1.0", "2.00") + end);
+    dir.write("ATT", base_attribute);
+    const ToolResult cut = run_tool({"geojson", dir / "LOC", dir / "ATT"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err.rfind("exchange-tool: " + dir / "LOC" + ":6: ", 0), 0u)
+        << cut.err;
+    EXPECT_NE(cut.out.find("\"feature\":2,"), std::string::npos) << cut.out;
+    EXPECT_EQ(cut.out.find("\n]}"), std::string::npos) << cut.out;
+
     const ToolResult missing = run_tool({"geojson", dir / "NONE", dir / "ATT"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open " + dir / "NONE"),

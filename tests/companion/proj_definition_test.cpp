@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -304,6 +305,30 @@ TEST(ProjDefinition, RefusesWhatItCannotGiveExactly) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open /nonexistent/params.txt"),
               std::string::npos);
+}
+
+// A folder, or a link to one, given as the parameter file is named as one,
+// not read as a file that ends before the projection code.
+TEST(ProjDefinition, AFolderAsTheParameterFileIsNamedAsOne) {
+    Scratch dir;
+    std::filesystem::create_directory(dir / "params");
+    std::filesystem::create_directory_symlink(dir / "params", dir / "link");
+    dir.write("LOC", "END\r\n");
+    dir.write("ATT", "");
+    for (const std::string &folder : {dir / "params", dir / "link"}) {
+        const std::string expected =
+            "exchange-tool: cannot open " + folder + ": it is a directory\n";
+        const ToolResult proj = run_tool({"proj", folder});
+        EXPECT_EQ(proj.status, 1);
+        EXPECT_EQ(proj.out, "");
+        EXPECT_EQ(proj.err, expected);
+        const ToolResult geojson =
+            run_tool({"geojson", dir / "LOC", dir / "ATT", "--params", folder,
+                      "-o", dir / "OUT"});
+        EXPECT_EQ(geojson.status, 1);
+        EXPECT_EQ(geojson.err, expected);
+        EXPECT_FALSE(std::filesystem::exists(dir / "OUT"));
+    }
 }
 
 } // namespace

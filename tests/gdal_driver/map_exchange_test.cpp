@@ -693,6 +693,27 @@ TEST(MapExchangeDriver, AMalformedPairStopsReadingAtItsLine) {
     OGRFeature::DestroyFeature(again);
 }
 
+// A coordinate beyond the range of a double fails the reading at its line
+// instead of giving a vertex at 0.
+TEST(MapExchangeDriver, ACoordinateBeyondADoubleStopsReadingAtItsLine) {
+    const ScratchDirectory dir;
+    dir.write("big.loc", header(1) + vertex("1.00", "2.00") +
+                             vertex("3.00", "4.00") + end + "    2  %" +
+                             std::string(309, '9') + ".00         6.00\r\n" +
+                             end);
+    dir.write("big.att", attribute(1, 5, 0, 0) + attribute(2, 150, 0, 0));
+    Messages messages;
+    Listening listening(messages);
+    const std::unique_ptr<GDALDataset> dataset = open(dir / "big.loc");
+    ASSERT_TRUE(dataset) << messages.all();
+    EXPECT_EQ(dataset->GetLayer(2)->GetNextFeature(), nullptr);
+    ASSERT_EQ(messages.failures.size(), 1u) << messages.all();
+    EXPECT_EQ(messages.failures[0],
+              dir / "big.loc" +
+                  ":5: x coordinate of 309 digits is beyond the range of a "
+                  "double");
+}
+
 // Recognised by content: a text whose first lines are not the location
 // file's is left to other drivers, whatever its name.
 TEST(MapExchangeDriver, RecognisesALocationFileByItsLines) {
@@ -794,6 +815,10 @@ TEST(MapExchangeDriver, ParameterFilesThatGiveNoMapFailTheOpen) {
     EXPECT_FALSE(open(db, {"PARAMS=MISSING"}));
     EXPECT_EQ(messages.failures.back(),
               "PARAMS=MISSING: cannot open: No such file or directory");
+    std::filesystem::create_directory(dir / "FOLDER");
+    EXPECT_FALSE(open(db, {"PARAMS=FOLDER"}));
+    EXPECT_EQ(messages.failures.back(),
+              "PARAMS=FOLDER: cannot open: it is a directory");
     dir.write("P", "7, 6378.2064, 6356.5838, 1, 60, 0, 0, N, 0, 0, 0, E, 10, "
                    "0, 0, N, 0, 0, 0, E, 11, 0, 0, N, 20, 0, 0, E\n");
     const std::unique_ptr<GDALDataset> no_form = open(db, {"PARAMS=P"});
