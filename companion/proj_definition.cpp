@@ -2,17 +2,14 @@
 
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
+#include "platform/text_file.hpp"
 #include "projlib/proj_form.hpp"
 #include "projlib/projection_engine.hpp"
 #include "projlib/projection_registry.hpp"
 #include "ventex/projection_console.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace converter {
 
@@ -79,26 +76,12 @@ std::string proj_definition(std::int16_t proj_code,
            " +units=m +no_defs";
 }
 
-std::optional<std::string> open_parameter_file(const std::string &path,
-                                               std::ifstream &file) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        return "it is a directory";
-    }
-    errno = 0;
-    file.open(path);
-    if (!file.is_open()) {
-        return errno != 0 ? std::strerror(errno) : "it cannot be read";
-    }
-    return std::nullopt;
-}
-
 std::string proj_definition_of_file(const std::string &path,
                                     std::ostream &messages) {
     const std::string shown_path = escape_controls(path);
     std::ifstream file;
     if (const std::optional<std::string> reason =
-            open_parameter_file(path, file)) {
+            open_text_file(path, file)) {
         throw FatalError("cannot open " + shown_path + ": " + *reason);
     }
     std::int16_t code = 0;

@@ -21,13 +21,6 @@ std::string proj_definition(std::int16_t proj_code,
                             const ProjectionParameters &proj_params,
                             const std::string &source);
 
-// Opens a projection parameter file for the parameter reader; returns why it
-// does not open, or nothing: the system's reason, or "it is a directory" (a
-// folder opens here as a stream that reads nothing, which the reader would
-// report as a file that ends before the projection code).
-std::optional<std::string> open_parameter_file(const std::string &path,
-                                               std::ifstream &file);
-
 // Reads the parameter file and returns its string; throws FatalError naming
 // the file on every failure, the parameter reader's refusals included, in
 // the words VENTEX uses for them. The reader's warnings (a semi-major axis

@@ -7,6 +7,7 @@
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
+#include "platform/text_file.hpp"
 #include "projlib/projection_engine.hpp"
 #include "ventex/projection_console.hpp"
 
@@ -18,7 +19,6 @@
 #include <ogrsf_frmts.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -286,7 +286,7 @@ Projection read_projection(const std::string &path) {
     const std::string shown = escape_controls(path);
     std::ifstream file;
     if (const std::optional<std::string> reason =
-            open_parameter_file(path, file)) {
+            open_text_file(path, file)) {
         throw FatalError("PARAMS=" + shown + ": cannot open: " + *reason);
     }
     Projection projection;

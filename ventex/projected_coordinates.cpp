@@ -2,11 +2,9 @@
 
 #include "conversion/number_fields.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/text_file.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -26,22 +24,13 @@ void ProjectedCoordinates::ask_own_questions(RunFront &front) {
                 return file_name_problem(answer,
                                          "the projection parameter file");
             });
-        std::error_code ignored;
         std::ifstream file;
-        const bool directory = std::filesystem::is_directory(name, ignored);
-        errno = 0;
-        if (!directory) {
-            file.open(name);
-        }
-        if (!file.is_open()) {
-            const std::string reason =
-                directory    ? std::string("it is a directory")
-                : errno != 0 ? std::string(std::strerror(errno))
-                             : std::string("cannot be read");
+        if (const std::optional<std::string> reason =
+                open_text_file(name, file)) {
             front.input_did_not_open(
                 {"AN ERROR HAS OCCURRED OPENING PROJECTION PARAMETERS FILE",
                  "RETURNING TO ALLOW RE-ENTRY."},
-                name + ": cannot open: " + reason);
+                name + ": cannot open: " + *reason);
             continue;
         }
         parameter_file_ = identify_path(name);
