@@ -474,13 +474,13 @@ Prepare passed_over_huge_ranges = [](const ScratchDirectory &dir) {
         add_short_lines(writer, 30, 3, near_denver);
     };
     short_lines();
-    writer.add_index_record(-1, 3e9, 5, 1, 1);      // a line
-    writer.add_index_record(0, 2e9, 420, 2, 2);     // a polygon
+    writer.add_index_record(-1, 3e9, 5, 1, 1);  // a line
+    writer.add_index_record(0, 2e9, 420, 2, 2); // a polygon
     short_lines();
-    writer.add_index_record(-5, 1e30, 610, 3, 3);   // a smoothed line
-    writer.add_index_record(-2e9, 0, 150, 4, 4);    // point features
-    writer.add_index_record(0, 5e9, 520, 5, 5);     // alternate points
-    writer.add_index_record(-1, 1e12, 750, 6, 6);   // a code in no class
+    writer.add_index_record(-5, 1e30, 610, 3, 3); // a smoothed line
+    writer.add_index_record(-2e9, 0, 150, 4, 4);  // point features
+    writer.add_index_record(0, 5e9, 520, 5, 5);   // alternate points
+    writer.add_index_record(-1, 1e12, 750, 6, 6); // a code in no class
     short_lines();
     writer.finish();
 };
