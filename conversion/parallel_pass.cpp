@@ -99,11 +99,20 @@ constexpr std::size_t point_line = point_picture.size() + 2;
 Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
     // A header, END and an attribute line, and their steps.
     constexpr std::size_t feature_text = 64, feature_steps = 8;
-    if (!plan.loads_vertices || plan.outcome != FeatureOutcome::written) {
+    // The count means something only where the plan loads the vertices: a
+    // record passed over may claim any range, billions of vertices included.
+    if (!plan.loads_vertices) {
         return {feature_text, feature_steps, 0};
     }
     const auto n = static_cast<std::size_t>(record.vertex_count);
     const std::size_t points_buffer = VertexBuffers::minimum_capacity;
+    // A long record's vertex buffers are its x and y (a long smoothed line
+    // is the writer's), whatever is written of it: a code in no class is
+    // loaded all the same.
+    const std::size_t buffers = n > points_buffer ? 2 * sizeof(float) * n : 0;
+    if (plan.outcome != FeatureOutcome::written) {
+        return {feature_text, feature_steps, buffers};
+    }
     std::size_t lines = 0;  // vertex lines
     std::size_t points = 0; // point features
     switch (plan.feature_class) {
@@ -126,13 +135,10 @@ Estimate estimate(const IndexRecord &record, const FeaturePlan &plan) {
         break;
     }
     // A quarter more text for numbers wider than their columns, a step for
-    // every 16 vertex lines for more rings and runs of other lengths. A long
-    // record's vertex buffers are its x and y (a long smoothed line is the
-    // writer's).
+    // every 16 vertex lines for more rings and runs of other lengths.
     const std::size_t text = vertex_line * lines + point_line * points;
     return {feature_text + text + text / 4,
-            feature_steps + lines / 16 + 3 * points,
-            n > points_buffer ? 2 * sizeof(float) * n : 0};
+            feature_steps + lines / 16 + 3 * points, buffers};
 }
 
 // What a part's vertex lines take, and a polygon part's values beside them.
@@ -541,6 +547,7 @@ void ParallelRun::Threads::form(Chunk &chunk) {
         // A smoothed line longer than the run's buffers grows the smoother's
         // own arrays, which a worker would keep: the writer smooths it.
         const bool long_smoothed =
+            entry.plan.loads_vertices &&
             entry.plan.feature_class == FeatureClass::smoothed_line &&
             entry.record.vertex_count >
                 static_cast<std::int64_t>(VertexBuffers::minimum_capacity);
@@ -606,7 +613,10 @@ void ParallelRun::Threads::decide(Chunk &chunk, WorkerParts &worker) {
 
 void ParallelRun::Threads::decide_record(Chunk &chunk, Entry &entry,
                                          WorkerParts &worker) {
-    const std::int64_t count = entry.record.vertex_count;
+    // Only the vertices the plan loads are held: a record passed over may
+    // claim billions.
+    const std::int64_t count =
+        entry.plan.loads_vertices ? entry.record.vertex_count : 0;
     if (count > static_cast<std::int64_t>(VertexBuffers::minimum_capacity)) {
         LongRecordBuffers buffers(static_cast<std::size_t>(count));
         decide_loaded(chunk, entry, worker, buffers);

@@ -23,6 +23,12 @@ std::string system_error_text(const std::string &path, const char *what) {
 constexpr std::size_t window_bytes = 1 << 18;
 // A reader for another thread: one of several, each reading a share.
 constexpr std::size_t thread_window_bytes = 1 << 16;
+// The most that a file read whole (a pipe, a device) may hold: two and a half
+// times the coordinate file of the largest real data base (216 MB for 13.5
+// million vertices), so that any real data base passes, while a file that
+// never ends (/dev/zero) ends the run after at most 768 MiB held (the last
+// buffer and the one it grew from).
+constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
 
 // A buffer whose bytes are all read into before they are used, so it is left
 // uninitialised.
@@ -94,28 +100,46 @@ void RecordFile::open_contents() {
 }
 
 void RecordFile::read_whole() {
+    // Bytes read into `to`, at most `most`; 0 at the end of the file.
+    const auto read_some = [this](unsigned char *to, std::size_t most) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, most);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                throw FatalError(system_error_text(path_, "cannot read"));
+            }
+        }
+    };
     std::size_t capacity = 1 << 16;
     std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
     std::size_t used = 0;
     for (;;) {
+        if (used == capacity && capacity == whole_file_bound) {
+            // Full at the bound: one more byte tells a file of exactly the
+            // bound from a longer one.
+            unsigned char beyond = 0;
+            if (read_some(&beyond, 1) > 0) {
+                throw FatalError(path_ +
+                                 ": cannot read: a pipe or device is read "
+                                 "whole, up to 512 MiB, and this one holds "
+                                 "more");
+            }
+            break;
+        }
         if (used == capacity) {
-            std::unique_ptr<unsigned char[]> grown =
-                read_buffer(capacity * 2, path_);
+            const std::size_t larger = std::min(capacity * 2, whole_file_bound);
+            std::unique_ptr<unsigned char[]> grown = read_buffer(larger, path_);
             std::memcpy(grown.get(), buffer.get(), used);
             buffer = std::move(grown);
-            capacity *= 2;
+            capacity = larger;
         }
-        const ssize_t got = ::read(fd_, buffer.get() + used, capacity - used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw FatalError(system_error_text(path_, "cannot read"));
-        }
+        const std::size_t got = read_some(buffer.get() + used, capacity - used);
         if (got == 0) {
             break;
         }
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
     size_ = used;
     window_ = std::move(buffer);

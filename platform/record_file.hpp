@@ -4,7 +4,7 @@
 // record outside it is asked for, so a read is a bounds check and a pointer,
 // with no system call per record, and memory stays the window's size however
 // large the file is. A file that cannot be read at an offset (a pipe) is read
-// whole instead.
+// whole instead, up to 512 MiB.
 
 #include "platform/file_identity.hpp"
 
@@ -18,7 +18,7 @@ namespace converter {
 class RecordFile {
   public:
     // Opens the file; throws FatalError naming the file when it cannot be
-    // opened or read.
+    // opened or read, or when it is read whole and holds more than 512 MiB.
     RecordFile(std::string path, std::size_t record_length);
     ~RecordFile();
     // A second reader of the file that `file` has open, for another thread:

@@ -81,12 +81,41 @@ class ItemReader {
         return true;
     }
 
-    // The line of the last item read; at the end of the file, the last line.
+    // The line of the last item read; at the end of the file, the last line;
+    // after a line too long, that line.
     int line_number() const { return line_number_ > 0 ? line_number_ : 1; }
 
+    // The last item asked for was not read because its line is longer than
+    // max_parameter_line_bytes.
+    bool line_too_long() const { return too_long_; }
+
   private:
+    // The next line without its line end, read no further than the bound
+    // allows, so that a file that never ends costs no more than a line.
     bool load_line() {
-        if (!std::getline(in_, line_)) {
+        if (too_long_) {
+            return false;
+        }
+        line_.clear();
+        std::streambuf *bytes = in_.good() ? in_.rdbuf() : nullptr;
+        bool ended = bytes == nullptr;
+        while (!ended) {
+            const int c = bytes->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in_.setstate(std::ios::eofbit);
+                ended = true;
+                break;
+            }
+            if (c == '\n') {
+                break;
+            }
+            // One byte beyond the bound may be the CR of a CR LF line end.
+            if (line_.size() > max_parameter_line_bytes) {
+                return too_long();
+            }
+            line_.push_back(static_cast<char>(c));
+        }
+        if (ended && line_.empty()) {
             return false;
         }
         if (!line_.empty() && line_.back() == '\r') {
@@ -95,10 +124,19 @@ class ItemReader {
         if (line_number_ == 0 && line_.starts_with(byte_order_mark)) {
             line_.erase(0, byte_order_mark.size());
         }
+        if (line_.size() > max_parameter_line_bytes) {
+            return too_long();
+        }
         ++line_number_;
         pos_ = 0;
         in_line_ = true;
         return true;
+    }
+    bool too_long() {
+        too_long_ = true;
+        ++line_number_;
+        line_.clear();
+        return false;
     }
     void skip_blanks() {
         while (pos_ < line_.size() && is_blank(line_[pos_])) {
@@ -120,6 +158,7 @@ class ItemReader {
     std::size_t pos_ = 0;
     bool in_line_ = false; // false: the next item starts on the next line
     int line_number_ = 0;
+    bool too_long_ = false;
 };
 
 using Failure = std::optional<ParameterFileError>;
@@ -252,6 +291,10 @@ class ParameterFileReader {
   private:
     Failure failure(ParameterFault fault, const std::string &expected,
                     const std::string &found = {}) const {
+        // Where the file seems to end, a line too long stopped the reading.
+        if (fault == ParameterFault::file_ends && items_.line_too_long()) {
+            fault = ParameterFault::line_too_long;
+        }
         return ParameterFileError{
             file_name_, items_.line_number(), fault, expected, found, {}};
     }

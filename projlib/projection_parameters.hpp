@@ -7,6 +7,7 @@
 // word and show.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -41,9 +42,17 @@ struct ParameterItem {
     bool positive = false; // a scale factor: 0 or less gives no map
 };
 
+// The longest line the reader reads, its line end not counted: a line of
+// every item of the longest code, each number written to its last digit,
+// takes under 1 KiB, and a file that never ends (/dev/zero) costs no more.
+inline constexpr std::size_t max_parameter_line_bytes = std::size_t{1} << 20;
+
 // Why a file gives no map.
 enum class ParameterFault : std::uint8_t {
-    file_ends,       // the file ends before `expected`
+    file_ends, // the file ends before `expected`
+    // The line (where `expected` was looked for) is longer than
+    // max_parameter_line_bytes; it is not read to its end.
+    line_too_long,
     unexpected_item, // `expected` was expected where the item `found` stands
     not_finite,      // the value `expected` is not a finite number
     not_positive,    // the value `expected` is not greater than 0 (`found`)
@@ -86,7 +95,8 @@ struct ParameterFileReading {
 // Reads the parameter file from `in` and fills proj_code and proj_params
 // (elements 1 to 8 are cleared first; element 9 only code 7 writes). A UTF-8
 // byte order mark at the start of the file is skipped. The reading has an
-// error when the file ends before all items of its code are read, a numeric
+// error when the file ends before all items of its code are read, a line it
+// reads is longer than max_parameter_line_bytes, a numeric
 // item is not a number, or a value gives no map: an axis not greater than 0, a
 // semi-minor axis greater than the semi-major, a scale factor not greater than
 // 0, or a stored value that is not finite (the axes are checked for every

@@ -62,6 +62,10 @@ std::string message_of(const ParameterFileError &error) {
     switch (error.fault) {
     case ParameterFault::file_ends:
         return at + "the file ends before " + error.expected;
+    case ParameterFault::line_too_long:
+        return at + "a line longer than " +
+               std::to_string(max_parameter_line_bytes) +
+               " bytes, the most a line of a parameter file may hold";
     case ParameterFault::unexpected_item:
         return at + "expected " + error.expected + ", found " +
                quoted(error.found);

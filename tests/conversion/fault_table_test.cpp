@@ -355,6 +355,13 @@ std::vector<FaultRow> fault_rows() {
         {"a word where a number belongs", true, good_ventol,
          "1, 6378.2064, six\n", "PARAMS\n" + all, 1,
          "PARAMS: line 1: expected the semi-minor axis, found \"six\"", ""},
+        {"a parameter line past 1 MiB", true, good_ventol,
+         "4, 6378.2064, 6356.5838,\n" + std::string((1 << 20) + 1, '0') +
+             ", 0, 0, W\n",
+         "PARAMS\n" + all, 1,
+         "PARAMS: line 2: a line longer than 1048576 bytes, the most a line of "
+         "a parameter file may hold",
+         ""},
         {"projection code 9", true, good_ventol, "9, 6378.2064, 6356.5838\n",
          "PARAMS\nxL\nA\n-1\n0\n", 3,
          "invalid projection code 9: 12 points: ILLEGAL PROJECTION (written as "

@@ -336,7 +336,9 @@ std::pair<double, double> near_denver(int v, int f) {
 
 // Small features around features far above a 64 KiB bound: a polygon of
 // 20000 vertices (first record 6 + 100 * 3), a smoothed line resampled to
-// 8000 points, 3000 point features and a smoothed line of 9000 vertices.
+// 8000 points, 3000 point features and a smoothed line of 9000 vertices; at
+// the end a code in no class of 9000 vertices, loaded but not written, whose
+// buffers alone are above the bound.
 Prepare large_features = [](const ScratchDirectory &dir) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
     add_short_lines(writer, 100, 3, near_denver);
@@ -363,6 +365,11 @@ Prepare large_features = [](const ScratchDirectory &dir) {
     }
     writer.end_feature();
     add_short_lines(writer, 100, 3, near_denver);
+    writer.begin_feature(750, 5, 5);
+    for (int v = 0; v < 9000; ++v) {
+        writer.add_vertex(39 + v * 1e-4, -105 + (v % 11) * 0.01);
+    }
+    writer.end_feature();
     writer.finish();
 };
 
@@ -453,6 +460,27 @@ Prepare long_refused = [](const ScratchDirectory &dir) {
         }
         writer.end_feature();
     }
+    short_lines();
+    writer.finish();
+};
+
+// Short lines around records that are passed over (a first or last record
+// not above 0) whose ranges claim billions of vertices, of every class: the
+// plan loads none of them, so nothing may be sized from their counts (8 TB of
+// buffers for the widest).
+Prepare passed_over_huge_ranges = [](const ScratchDirectory &dir) {
+    DataBaseWriter writer(dir / "DB", CoordinateLayout::latitude_longitude);
+    const auto short_lines = [&writer] {
+        add_short_lines(writer, 30, 3, near_denver);
+    };
+    short_lines();
+    writer.add_index_record(-1, 3e9, 5, 1, 1);  // a line
+    writer.add_index_record(0, 2e9, 420, 2, 2); // a polygon
+    short_lines();
+    writer.add_index_record(-5, 1e30, 610, 3, 3); // a smoothed line
+    writer.add_index_record(-2e9, 0, 150, 4, 4);  // point features
+    writer.add_index_record(0, 5e9, 520, 5, 5);   // alternate points
+    writer.add_index_record(-1, 1e12, 750, 6, 6); // a code in no class
     short_lines();
     writer.finish();
 };
@@ -586,6 +614,15 @@ const std::vector<Row> &rows() {
          "",
          true,
          {}},
+        {"records passed over whose ranges claim billions of vertices",
+         true,
+         passed_over_huge_ranges,
+         mercator,
+         "",
+         "-1\n610\n0\n",
+         "",
+         true,
+         {}},
     };
     return table;
 }
@@ -656,7 +693,8 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
 // Records above the bytes in flight are done by the writer, and records
 // below it by the workers, but a long polygon or line is done by the workers
 // in parts whatever the bound; a smoothed line longer than the run's buffers
-// is always smoothed by the writer.
+// is always smoothed by the writer; the vertex buffers of a record loaded and
+// not written count as those of a written one.
 TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
     ScratchDirectory dir;
     large_features(dir);
@@ -667,12 +705,13 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
     const float smoothed = polygon + 20000 + 100 * 3;
     const float points = smoothed + 5000;
     const float long_smoothed = points + 3000;
+    const float unwritten = long_smoothed + 9000 + 100 * 3;
     struct Case {
         std::size_t bytes_in_flight;
         std::set<float> by_writer;
     };
     const Case cases[] = {
-        {std::size_t{64} << 10, {smoothed, points, long_smoothed}},
+        {std::size_t{64} << 10, {smoothed, points, long_smoothed, unwritten}},
         {std::size_t{400} << 10, {long_smoothed}},
         {std::size_t{16} << 20, {long_smoothed}},
     };
@@ -683,7 +722,8 @@ TEST(ThreadedRun, ARecordAboveTheBoundIsDoneByTheWriter) {
         const std::set<float> by_writer(loads.by_writer.begin(),
                                         loads.by_writer.end());
         EXPECT_EQ(by_writer, c.by_writer);
-        for (const float first : {polygon, smoothed, points, long_smoothed}) {
+        for (const float first :
+             {polygon, smoothed, points, long_smoothed, unwritten}) {
             EXPECT_EQ(loads.by_workers.count(first) > 0,
                       c.by_writer.count(first) == 0)
                 << first;

@@ -1,7 +1,8 @@
 // The built programs on any number of threads: the same files, standard
-// output, standard error and exit status as on one, for the samples and a data
+// output, standard error and exit status as on one, for the samples, a data
 // base large enough for many chunks, with refused points, several passes, the
-// report and the progress line; a write that fails midway leaves the files as
+// report and the progress line, and records passed over that claim billions
+// of vertices; a write that fails midway leaves the files as
 // one thread leaves them; the environment sets the dialogue's threads.
 
 #include "mapdb/data_base_writer.hpp"
@@ -88,6 +89,20 @@ void make_data_bases(const ScratchDirectory &dir) {
         }
         writer.finish();
     }
+    // Records passed over (first or last record not above 0) whose ranges
+    // claim billions of vertices, between lines: nothing is loaded for them.
+    DataBaseWriter passed(dir / "PASSED", CoordinateLayout::plane_x_y);
+    for (int f = 0; f < 40; ++f) {
+        if (f % 10 == 5) {
+            passed.add_index_record(-1, 4e9 + f, f % 20 ? 5 : 420, f, 0);
+        }
+        passed.begin_feature(5, f, 1);
+        for (int v = 0; v < 3; ++v) {
+            passed.add_vertex(v * 2.5, f * -1.5);
+        }
+        passed.end_feature();
+    }
+    passed.finish();
     std::filesystem::copy_file(samples_dir + "/params/code4_mercator.txt",
                                dir / "PARAMS");
 }
@@ -105,6 +120,7 @@ TEST(ProgramsThreads, EveryThreadCountGivesTheSameRun) {
         {kestex + " -v -s 5,150,-1 PLANE LOC ATT", ""},
         {ventex + " -v --progress -s -1,420,150 -p PARAMS BIG LOC ATT", ""},
         {kestex + " --progress -s 610,-1 BIGPLANE LOC ATT", ""},
+        {kestex + " PASSED LOC ATT", ""},
         // The dialogue, with the count from the environment.
         {"VENTEX_THREADS=@ " + ventex, "\nBIG\nPARAMS\nLOC\nATT\n-1\n5\n0\n"},
         {"KESTEX_THREADS=@ " + kestex, "\nBIGPLANE\nLOC\nATT\n-1\n0\n"},

@@ -316,5 +316,76 @@ TEST(ParameterFile, ByteOrderMarkAtTheStartIsSkipped) {
     }
 }
 
+// A file that never ends, or holds a line it never ends: the reader takes no
+// more of a line than the bound and one byte past it (a CR), and says where.
+// Items complete before such a line are read as they are.
+TEST(ParameterFile, ALineIsReadNoFurtherThanTheBound) {
+    // Endless bytes after `start`, counting what was taken.
+    class Endless final : public std::streambuf {
+      public:
+        Endless(std::string start, char fill)
+            : start_(std::move(start)), block_(4096, fill) {}
+        std::size_t taken = 0;
+
+      protected:
+        int_type underflow() override {
+            std::string &from = taken == 0 && !start_.empty() ? start_ : block_;
+            taken += from.size();
+            setg(from.data(), from.data(), from.data() + from.size());
+            return traits_type::to_int_type(from[0]);
+        }
+
+      private:
+        std::string start_, block_;
+    };
+    struct Endlessly {
+        std::string start;
+        char fill;
+        int line;             // of the failure; 0: no failure
+        const char *expected; // the item the line held up
+    };
+    const Endlessly endless[] = {
+        {"", '\0', 1, "the projection code"},
+        // Line 2 is not split before it ends: its first item is not read.
+        {"4, 100, 99\n105,", 'x', 2, "the central meridian"},
+        {"4, 100, 99, 105, 0, 0, W\n", '\0', 0, ""},
+    };
+    for (const Endlessly &c : endless) {
+        SCOPED_TRACE(c.start);
+        Endless bytes(c.start, c.fill);
+        std::istream in(&bytes);
+        std::int16_t code = 0;
+        ProjectionParameters params;
+        const ParameterFileReading reading =
+            read_projection_parameters(in, "p.txt", code, params);
+        EXPECT_LE(bytes.taken,
+                  c.start.size() + max_parameter_line_bytes + 4096 + 2);
+        if (c.line == 0) {
+            EXPECT_FALSE(reading.error) << described(reading);
+            continue;
+        }
+        ASSERT_TRUE(reading.error);
+        EXPECT_EQ(reading.error->fault, ParameterFault::line_too_long);
+        EXPECT_EQ(reading.error->line, c.line);
+        EXPECT_EQ(reading.error->expected, c.expected);
+    }
+    // The bound holds the line itself: a CR LF line end is not counted.
+    const std::string items = "4,100,99,105,0,0,W";
+    const std::string full =
+        items + std::string(max_parameter_line_bytes - items.size(), ' ');
+    for (const std::string &text : {full + "\r\n", full, "\n" + full + "\n"}) {
+        const ReadResult r = read(text);
+        EXPECT_FALSE(r.reading.error) << described(r.reading);
+        EXPECT_EQ(r.params(3), -105);
+    }
+    for (const std::string &text :
+         {full + " \r\n", full + "\r\r\n", "1\n" + full + "x"}) {
+        const ReadResult r = read(text);
+        ASSERT_TRUE(r.reading.error);
+        EXPECT_EQ(r.reading.error->fault, ParameterFault::line_too_long)
+            << described(r.reading);
+    }
+}
+
 } // namespace
 } // namespace converter

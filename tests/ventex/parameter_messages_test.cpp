@@ -168,6 +168,11 @@ TEST(ParameterMessages, FileTextIsEscapedAndCut) {
          "p.txt",
          "p.txt: line 1: expected the semi-major axis, found "
          "\"6356\\x1B5838\""},
+        // A line past the bound is not quoted at all.
+        {"4,100,99\n" + std::string(max_parameter_line_bytes + 1, '\x1B'),
+         "p.txt",
+         "p.txt: line 2: a line longer than 1048576 bytes, the most a line of "
+         "a parameter file may hold"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
