@@ -106,6 +106,16 @@ std::unique_ptr<GDALDataset> open(const std::string &path,
         GDALDataset::Open(path.c_str(), flags, drivers, list.data(), nullptr));
 }
 
+// dir/DB converted by ventex with `params` into dir/L and dir/A, every
+// feature, the answers piped.
+void convert_with_ventex(const ScratchDirectory &dir,
+                         const std::string &params) {
+    const RunResult run =
+        run_program(true, "\n" + dir / "DB" + "\n" + params + "\n" + dir / "L" +
+                              "\n" + dir / "A" + "\n-1\n0\n");
+    ASSERT_EQ(run.error, "");
+}
+
 struct ReadFeature {
     std::string layer;
     std::int64_t fid;
@@ -444,10 +454,7 @@ TEST(MapExchangeDriver, RefusedPointsCarryTheValuesOfThePointBefore) {
         writer.finish();
     }
     const std::string params = params_of_code(4); // Mercator
-    const RunResult run =
-        run_program(true, "\n" + dir / "DB" + "\n" + params + "\n" + dir / "L" +
-                              "\n" + dir / "A" + "\n-1\n0\n");
-    ASSERT_EQ(run.error, "");
+    ASSERT_NO_FATAL_FAILURE(convert_with_ventex(dir, params));
 
     Messages messages;
     Listening listening(messages);
@@ -516,10 +523,7 @@ TEST(MapExchangeDriver, RefusedPointsAreCountedPerMessageInTheOrderTheyCame) {
         writer.finish();
     }
     const std::string params = params_of_code(4); // Mercator
-    const RunResult run =
-        run_program(true, "\n" + dir / "DB" + "\n" + params + "\n" + dir / "L" +
-                              "\n" + dir / "A" + "\n-1\n0\n");
-    ASSERT_EQ(run.error, "");
+    ASSERT_NO_FATAL_FAILURE(convert_with_ventex(dir, params));
 
     Messages messages;
     Listening listening(messages);
