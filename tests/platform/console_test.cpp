@@ -98,8 +98,9 @@ void draw_title(ScreenModel &screen) {
 }
 
 TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
-    // Where each title line is shown; 0: scrolled off. On 24 rows only the
-    // last line moves up; on fewer the gaps close from the top.
+    // Where each title line is shown; 0: gone from the top. On 24 rows only
+    // the last line moves up; on fewer the blank rows above it go, then the
+    // top rows.
     struct Case {
         int rows;
         int shown[std::size(title_rows)];
@@ -109,8 +110,8 @@ TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
         {40, {4, 6, 7, 10, 11, 14, 16, 17, 18, 24}},
         {24, {4, 6, 7, 10, 11, 14, 16, 17, 18, 23}},
         {20, {4, 6, 7, 10, 11, 14, 16, 17, 18, 19}},
-        {16, {1, 3, 4, 7, 8, 11, 12, 13, 14, 15}},
-        {12, {0, 1, 2, 5, 6, 7, 8, 9, 10, 11}},
+        {16, {0, 2, 3, 6, 7, 10, 12, 13, 14, 15}},
+        {12, {0, 0, 0, 2, 3, 6, 8, 9, 10, 11}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows);
@@ -120,8 +121,13 @@ TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
             const std::string line =
                 std::string(9, ' ') + "line " + std::to_string(title_rows[i]);
             if (c.shown[i] == 0) {
-                const auto &off = screen.scrolled_off();
-                EXPECT_NE(std::find(off.begin(), off.end(), line), off.end());
+                // Gone from the top, and still part of the dialogue.
+                for (int r = 1; r <= screen.shown_rows(); ++r) {
+                    EXPECT_NE(screen.row(r), line);
+                }
+                const std::vector<std::string> lines = screen.dialogue();
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line),
+                          lines.end());
                 continue;
             }
             EXPECT_EQ(screen.row(c.shown[i]), line);
@@ -175,37 +181,53 @@ TEST(ScreenModel, QuestionOnRow24OfAShortTerminal) {
     }
 }
 
-TEST(ScreenModel, ResizeMovesTheCounterRowAndKeepsTheCursorShown) {
-    ScreenModel screen;
-    screen.write_line("CORNERS(METERS) = 0");
-    screen.locate(24, 1);
-    screen.write("ENTER CODE: ");
-    screen.locate(25, 1);
-    screen.write(" 7 ");
-    screen.write("");
-    screen.echo_typed("12");
-    screen.resize(16); // the text area's top rows go, the cursor stays
-    EXPECT_EQ(screen.shown_rows(), 16);
-    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
-    EXPECT_EQ(screen.row(16), " 7");
-    EXPECT_EQ(screen.cursor_row(), 15);
-    EXPECT_EQ(screen.cursor_column(), 15);
-    screen.resize(40); // taller: the text stays, the counter goes to row 25
-    EXPECT_EQ(screen.shown_rows(), 25);
-    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
-    EXPECT_EQ(screen.row(16), "");
-    EXPECT_EQ(screen.row(25), " 7");
-    screen.echo_answer("");
-    screen.locate(25, 1);
-    screen.write(" 8 ");
-    screen.write_line("");
-    screen.write("ENTER CODE: ");
-    EXPECT_EQ(screen.row(17), "ENTER CODE:");
-    EXPECT_EQ(screen.row(25), " 8");
-    screen.resize(5); // below the fewest rows: laid out for 12
-    EXPECT_EQ(screen.shown_rows(), fewest_terminal_rows);
-    EXPECT_EQ(screen.row(11), "ENTER CODE:");
-    EXPECT_EQ(screen.row(12), " 8");
+TEST(ScreenModel, WhatIsShownDependsOnTheScreenAndTheSizeAlone) {
+    // A screen with a typed answer at the code question, shown after a
+    // series of resizes and on a terminal that had the last size from the
+    // start: the same rows and cursor.
+    const auto draw = [](ScreenModel &screen) {
+        screen.write_line("CORNERS(METERS) = 0");
+        screen.locate(24, 1);
+        screen.write("ENTER CODE: ");
+        screen.locate(25, 1);
+        screen.write(" 7 ");
+        screen.write("");
+        screen.echo_typed("12");
+    };
+    ScreenModel resized;
+    draw(resized);
+    struct Case {
+        int rows, columns;
+        int question_row; // where the question is shown
+    };
+    for (const Case c : {Case{16, 80, 15}, Case{40, 120, 24}, Case{12, 80, 11},
+                         Case{24, 80, 23}, Case{5, 80, 4}, Case{25, 8, 24},
+                         Case{25, 80, 24}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        resized.resize(c.rows, c.columns);
+        ScreenModel fresh("", c.rows);
+        fresh.resize(c.rows, c.columns);
+        draw(fresh);
+        ASSERT_EQ(resized.shown_rows(), std::min(c.rows, 25));
+        for (int r = 1; r <= resized.shown_rows(); ++r) {
+            EXPECT_EQ(resized.row(r), fresh.row(r)) << r;
+        }
+        EXPECT_EQ(resized.cursor_row(), fresh.cursor_row());
+        EXPECT_EQ(resized.cursor_column(), fresh.cursor_column());
+        EXPECT_EQ(resized.cursor_row(), c.question_row);
+        const std::string answer = "ENTER CODE: 12";
+        EXPECT_EQ(resized.row(c.question_row),
+                  answer.substr(answer.size() -
+                                std::min<std::size_t>(
+                                    answer.size(),
+                                    static_cast<std::size_t>(c.columns - 1))));
+        EXPECT_EQ(resized.row(resized.shown_rows()), " 7");
+        // The blank rows between went first: the corner line keeps row 1,
+        // cut at the width.
+        EXPECT_EQ(resized.row(1), std::string("CORNERS(METERS) = 0")
+                                      .substr(0, static_cast<std::size_t>(
+                                                     c.columns)));
+    }
 }
 
 TEST(ScreenModel, TypedCharactersTakeOneCellAndEraseBackOverTheWrap) {
@@ -569,11 +591,11 @@ TEST(Terminal, ShortTerminalShowsTheQuestionAboveTheCounterAndFollowsResizes) {
         std::vector<std::string>{"-1\r", "0\r"}, [&](std::size_t) {
             // Waiting at the question after the pass.
             expect_rows(23, 24, " 7");
-            resize(40, 120);
-            expect_rows(23, 25, " 7");
-            EXPECT_EQ(painted.row(24), "");
+            resize(40, 120); // the 80x25 screen, row for row
+            expect_rows(24, 25, " 7");
+            EXPECT_EQ(painted.row(23), "");
             resize(40, 60); // narrow: told once, on the counter row
-            expect_rows(23, 25,
+            expect_rows(24, 25,
                         "The console needs 80 columns; this terminal has 60.");
             resize(24, 80);
             expect_rows(23, 24, " 7");

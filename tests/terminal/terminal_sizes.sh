@@ -110,7 +110,7 @@ for size in ${3:-80x24 120x40 80x25}; do
   if [ "$size" = 80x24 ]; then
     tm resize-window -t "$session" -x 120 -y 40
     wait_for_row 25 " 7"
-    wait_for_row 23 "$question"
+    wait_for_row 24 "$question" # the 80x25 screen, row for row
     tm resize-window -t "$session" -x 80 -y 24
     wait_for_row 24 " 7"
     wait_for_row 23 "$question"
