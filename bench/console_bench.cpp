@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <malloc.h>
 
 namespace {
@@ -35,5 +36,32 @@ BENCHMARK(TerminalMessages)
     ->Arg(100000)
     ->Arg(2000000)
     ->Unit(benchmark::kMillisecond);
+
+// The record counter during a pass: a locate and a write on row 25 per
+// record, the row repainted now and then. This is the console's hot path.
+void TerminalCounter(benchmark::State &state) {
+    const auto records = static_cast<std::int64_t>(state.range(0));
+    char digits[32];
+    for (auto _ : state) {
+        std::size_t sent = 0;
+        auto console = converter::make_terminal_console(
+            converter::make_text_input(""),
+            [&sent](std::string_view text) { sent += text.size(); }, false);
+        console->key_legend_off();
+        console->write_line("CORNERS(METERS) = 0");
+        console->locate(24, 1);
+        for (std::int64_t record = 1; record <= records; ++record) {
+            const int length =
+                std::snprintf(digits, sizeof digits, " %lld ",
+                              static_cast<long long>(record));
+            console->locate(25, 1);
+            console->write({digits, static_cast<std::size_t>(length)});
+        }
+        console->finish();
+        benchmark::DoNotOptimize(sent);
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(TerminalCounter)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,7 +9,12 @@ namespace {
 constexpr ScreenModel::Cell blank_cell = {' ', 0, 0, 0};
 
 int rows_for(int terminal_rows) {
-    return std::clamp(terminal_rows, fewest_terminal_rows, console_rows);
+    return std::clamp(terminal_rows, fewest_shown_rows, console_rows);
+}
+
+bool is_blank(const ScreenModel::Row &line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](const ScreenModel::Cell &c) { return c == blank_cell; });
 }
 
 } // namespace
@@ -49,7 +54,6 @@ void ScreenModel::clear() {
     }
     row_ = column_ = 1;
     text_row_ = text_column_ = 1;
-    offset_ = 0;
     row25_positioned_ = false;
     pending_scroll_ = text_pending_scroll_ = false;
 }
@@ -58,87 +62,107 @@ void ScreenModel::locate(int row, int column) {
     row = std::clamp(row, 1, console_rows);
     column = std::clamp(column, 1, console_columns);
     if (row == console_rows) {
-        if (row_ != rows_) {
+        if (row_ != console_rows) {
             text_row_ = row_;
             text_column_ = column_;
             text_pending_scroll_ = pending_scroll_;
             pending_scroll_ = false;
         }
-        row_ = rows_;
+        row_ = console_rows;
         column_ = column;
         row25_positioned_ = true;
         return;
     }
-    if (pending_scroll_ && offset_ < most_offset()) {
-        // The console's cursor went to a row below, which a positioned
-        // text need not follow: nothing scrolled on the console.
-        pending_scroll_ = false;
-    }
     apply_pending_scroll();
-    int shown = row - offset_;
-    if (shown > text_rows()) {
-        // Below the text area: where row 24 sits on the last text row, or
-        // under the text already there, scrolling if that row is off screen.
-        shown = std::max({row - most_offset(), lowest_written_row() + 1, 1});
-        for (; shown > text_rows(); --shown) {
-            scroll_text_area();
-        }
-    } else if (shown < 1) {
-        shown = 1; // the row has scrolled off
-    }
-    offset_ = row - shown;
-    row_ = shown;
+    row_ = row;
     column_ = column;
     row25_positioned_ = false;
 }
 
-void ScreenModel::resize(int terminal_rows) {
-    const int rows = rows_for(terminal_rows);
-    if (rows == rows_) {
-        return;
-    }
-    const bool on_counter_row = row_ == rows_;
-    int cursor = on_counter_row ? text_row_ : row_;
-    bool pending = on_counter_row ? text_pending_scroll_ : pending_scroll_;
-    const Row counter = grid_[static_cast<std::size_t>(rows_ - 1)];
-    grid_[static_cast<std::size_t>(rows_ - 1)].fill(blank_cell);
-    // Shorter: the top rows go, as far as the cursor and the text need.
-    const int keep_below = std::max(cursor, lowest_written_row());
-    for (int shift = keep_below - (rows - 1); shift > 0; --shift) {
-        scroll_text_area();
-        --cursor;
-        ++offset_;
-    }
-    rows_ = rows;
-    grid_[static_cast<std::size_t>(rows_ - 1)] = counter;
-    offset_ = std::clamp(offset_, 0, most_offset());
-    if (pending && cursor < text_rows()) {
-        ++cursor; // the line break now has a row to go to
-        pending = false;
-    }
-    if (on_counter_row) {
-        text_row_ = cursor;
-        text_pending_scroll_ = pending;
-        row_ = rows_;
-    } else {
-        row_ = cursor;
-        pending_scroll_ = pending;
-    }
+void ScreenModel::resize(int terminal_rows, int terminal_columns) {
+    rows_ = rows_for(terminal_rows);
+    columns_ = std::clamp(terminal_columns, 1, console_columns);
 }
 
-int ScreenModel::lowest_written_row() const {
-    for (int r = text_rows(); r >= 1; --r) {
-        for (const Cell &cell : grid_[static_cast<std::size_t>(r - 1)]) {
-            if (cell != blank_cell) {
-                return r;
-            }
+ScreenModel::LeftOut ScreenModel::left_out() const {
+    LeftOut out;
+    const int shown = rows_ - 1; // the terminal's text rows
+    int drop = text_rows - shown;
+    if (drop <= 0) {
+        return out;
+    }
+    // The cursor's row counts as text: it must stay in sight.
+    const int cursor = row_ == console_rows ? text_row_ : row_;
+    const auto used = [&](int r) {
+        return r == cursor ||
+               !is_blank(grid_[static_cast<std::size_t>(r - 1)]);
+    };
+    // Row 24 stays on the last text row; the blank rows between it and the
+    // text above go first.
+    int lowest = text_rows - 1;
+    while (lowest >= 1 && !used(lowest)) {
+        --lowest;
+    }
+    const int gap = std::min(drop, text_rows - 1 - lowest);
+    out.first = lowest + 1;
+    out.last = lowest + gap;
+    out.top = drop - gap;
+    return out;
+}
+
+ScreenModel::Layout ScreenModel::layout() const {
+    Layout layout;
+    const LeftOut out = left_out();
+    int shown = 0;
+    for (int r = out.top + 1; r <= text_rows && shown < rows_ - 1; ++r) {
+        if (r < out.first || r > out.last) {
+            layout.screen_row[static_cast<std::size_t>(shown++)] = r;
         }
     }
-    return 0;
+    layout.screen_row[static_cast<std::size_t>(rows_ - 1)] = console_rows;
+    if (row_ != console_rows && column_ > columns_ &&
+        columns_ < console_columns) {
+        layout.shifted_row = cursor_row();
+        layout.first_column = column_ - columns_ + 1;
+    }
+    return layout;
+}
+
+ScreenModel::Row ScreenModel::shown_row(const Layout &layout, int r) const {
+    const int screen = layout.screen_row[static_cast<std::size_t>(r - 1)];
+    const Row &line = grid_[static_cast<std::size_t>(screen - 1)];
+    if (columns_ == console_columns && r != layout.shifted_row) {
+        return line;
+    }
+    Row shown;
+    shown.fill(blank_cell);
+    const int first = r == layout.shifted_row ? layout.first_column : 1;
+    for (int c = 0; c < columns_ && first + c <= console_columns; ++c) {
+        shown[static_cast<std::size_t>(c)] =
+            line[static_cast<std::size_t>(first - 1 + c)];
+    }
+    return shown;
+}
+
+int ScreenModel::cursor_row() const {
+    if (row_ == console_rows) {
+        return rows_;
+    }
+    const LeftOut out = left_out();
+    const int gone = out.last >= out.first && row_ > out.last
+                         ? out.last - out.first + 1
+                         : 0;
+    return row_ - out.top - gone;
+}
+
+int ScreenModel::cursor_column() const {
+    // On 80 columns the cursor may wait past a full row's end, as it does on
+    // the terminal.
+    return columns_ < console_columns ? std::min(column_, columns_) : column_;
 }
 
 void ScreenModel::leave_row25_if_needed() {
-    if (row_ == rows_ && !row25_positioned_) {
+    if (row_ == console_rows && !row25_positioned_) {
         row_ = text_row_;
         column_ = text_column_;
         pending_scroll_ = text_pending_scroll_;
@@ -149,30 +173,27 @@ void ScreenModel::apply_pending_scroll() {
     if (pending_scroll_) {
         pending_scroll_ = false;
         scroll_text_area();
-        if (offset_ < most_offset()) {
-            ++offset_; // the console's cursor moved down; its rows did not
-        }
     }
 }
 
 void ScreenModel::scroll_text_area() {
     if (keep_scrolled_off_) {
-        scrolled_off_.emplace_back(row(1));
+        scrolled_off_.emplace_back(screen_row(1));
     }
-    for (int r = 0; r + 1 < text_rows(); ++r) {
+    for (int r = 0; r + 1 < text_rows; ++r) {
         grid_[static_cast<std::size_t>(r)] =
             grid_[static_cast<std::size_t>(r + 1)];
     }
-    grid_[static_cast<std::size_t>(text_rows() - 1)].fill(blank_cell);
+    grid_[static_cast<std::size_t>(text_rows - 1)].fill(blank_cell);
 }
 
 void ScreenModel::line_break() {
-    if (row_ == rows_) {
+    if (row_ == console_rows) {
         return; // the counter row has no line below it; text there never
                 // scrolls
     }
     column_ = 1;
-    if (row_ == text_rows()) {
+    if (row_ == text_rows) {
         apply_pending_scroll();
         pending_scroll_ = true;
     } else {
@@ -194,7 +215,7 @@ void ScreenModel::put_text(std::string_view text) {
             cell[used++] = text[i++];
         }
         if (column_ > console_columns) {
-            if (row_ == rows_) {
+            if (row_ == console_rows) {
                 break;
             }
             line_break();
@@ -275,12 +296,19 @@ std::string ScreenModel::row(int r) const {
     if (r < 1 || r > rows_) {
         return {};
     }
+    return text_of(shown_row(layout(), r));
+}
+
+std::string ScreenModel::screen_row(int r) const {
+    if (r < 1 || r > console_rows) {
+        return {};
+    }
     return text_of(grid_[static_cast<std::size_t>(r - 1)]);
 }
 
 std::string ScreenModel::text_at(int r, int column, std::size_t length) const {
     std::string text;
-    const Row &line = grid_[static_cast<std::size_t>(r - 1)];
+    const Row line = shown_row(layout(), r);
     for (auto c = static_cast<std::size_t>(column - 1);
          c < line.size() && length > 0; ++c, --length) {
         for (const char byte : line[c]) {
@@ -295,8 +323,11 @@ std::string ScreenModel::text_at(int r, int column, std::size_t length) const {
 
 std::vector<std::string> ScreenModel::dialogue() const {
     std::vector<std::string> lines = scrolled_off_;
-    for (int r = 1; r <= text_rows(); ++r) {
-        lines.push_back(row(r));
+    const LeftOut out = left_out();
+    for (int r = 1; r <= text_rows; ++r) {
+        if (r < out.first || r > out.last) {
+            lines.push_back(screen_row(r));
+        }
     }
     while (!lines.empty() && lines.back().empty()) {
         lines.pop_back();

@@ -1,20 +1,26 @@
 #pragma once
-// The console as the terminal shows it: a grid of 80 columns with a cursor.
-// Tests read what stands where; the terminal rendering keeps one to know what
-// it shows and where its cursor is.
+// The console's 80x25 screen with a cursor, and how a terminal of any size
+// shows it. Tests read what stands where; the terminal rendering keeps one to
+// know what to show and where its cursor is.
 //
-// The grid has as many rows as the terminal, 25 at most (a taller terminal
-// shows the 80x25 screen in its top rows) and 12 at least. The last of them,
-// the counter row, shows the console's row 25; the rows above it are the text
-// area. On a terminal of 25 rows or more the grid is the console's screen row
-// for row. With fewer rows, row 24 is shown on the last row of the text area:
-// a locate to a row below the text area goes to where that puts it, unless
-// text stands there already, in which case the text area scrolls just enough
-// to free a row below its text. So on 24 rows the title stays where it is and
-// only its last line moves up a row; on fewer rows the gaps between the title
-// lines close and its top rows scroll off. A line break on the last text row
-// scrolls the text area; the console's rows then come to lie one row higher,
-// until its row 24 is the last text row.
+// The screen is always the console's 80x25 screen, row for row, as a
+// terminal of 25 rows shows it: rows 1 to 24 are the text area, in which a
+// line break on row 24 scrolls, and row 25 the counter row. A resize changes
+// only how it is shown, never the screen itself, so what a terminal shows
+// depends on the screen and the terminal's size alone:
+//
+// - the terminal's last row (row 25 on a taller one) shows row 25, the rows
+//   above it the text area;
+// - on fewer than 25 rows the text area's rows do not all fit. Row 24 is
+//   shown on the last text row, just above the counter, so the question
+//   after a pass is never covered by it; of the rows above, first the blank
+//   rows between the text and row 24 go, then the top rows (the cursor's row
+//   counts as text). So on 24 rows the title keeps its rows and only its
+//   last line, row 24, moves up a row, and a screen full of dialogue loses
+//   its top row; on fewer the title's top lines go;
+// - on fewer than 80 columns every row is cut at the terminal's width; the
+//   cursor's row, when the cursor stands past the width (an answer typed
+//   beyond it), shows its last characters, the cursor on the last column.
 //
 // A line break on the last text row scrolls only when the next text arrives,
 // so a screen that ends with a line break there (the title screen) keeps its
@@ -36,8 +42,11 @@
 
 namespace converter {
 
-// The fewest terminal rows the console is laid out for.
+// The fewest terminal rows the console is laid out for: on fewer the top of
+// the screen is mostly gone, and the terminal is told so. Two at the least
+// are shown (a text row above the counter row).
 inline constexpr int fewest_terminal_rows = 12;
+inline constexpr int fewest_shown_rows = 2;
 
 // The bytes of the UTF-8 sequence that `first` starts: 1 for ASCII and for a
 // byte that starts none.
@@ -49,7 +58,7 @@ inline bool is_utf8_continuation(char c) {
 class ScreenModel : public Console {
   public:
     // `input` serves the answers and keystrokes (one character per keystroke);
-    // `terminal_rows`: the height of the terminal shown.
+    // `terminal_rows`: the height of the terminal that shows the screen.
     explicit ScreenModel(std::string input = {},
                          int terminal_rows = console_rows);
     explicit ScreenModel(std::unique_ptr<InputSource> input,
@@ -72,28 +81,35 @@ class ScreenModel : public Console {
     // know what it shows).
     void keep_scrolled_off(bool keep) { keep_scrolled_off_ = keep; }
 
-    // The terminal has changed its height. The counter row moves to the new
-    // last row; when the text area gets shorter, its top rows scroll off as
-    // far as needed to keep the cursor and the text below it on screen.
-    void resize(int terminal_rows);
-    // Rows of the grid: the terminal's, from 12 to 25.
+    // The terminal has changed its size: only how the screen is shown
+    // changes.
+    void resize(int terminal_rows, int terminal_columns = console_columns);
+    // The terminal's rows and columns that show the screen: 2 to 25 rows,
+    // 1 to 80 columns.
     int shown_rows() const { return rows_; }
+    int shown_columns() const { return columns_; }
 
-    // What stands on a row (1 to shown_rows()), without trailing blanks.
+    // What a terminal row (1 to shown_rows()) shows, without trailing
+    // blanks.
     std::string row(int row) const;
-    // `length` cells from row and column on.
+    // `length` cells of a terminal row from a column on.
     std::string text_at(int row, int column, std::size_t length) const;
-    int cursor_row() const { return row_; }
-    int cursor_column() const { return column_; }
+    // The cursor on the terminal.
+    int cursor_row() const;
+    int cursor_column() const;
+    // What stands on a row of the 80x25 screen, without trailing blanks.
+    std::string screen_row(int row) const;
     int foreground() const { return foreground_; }
     int background() const { return background_; }
     int keys_waited() const { return keys_waited_; }
-    // Rows that scrolled off the top of the text area, oldest first.
+    bool cursor_on_row25() const { return row_ == console_rows; }
+    // Rows that scrolled off the top of the screen's text area, oldest first.
     const std::vector<std::string> &scrolled_off() const {
         return scrolled_off_;
     }
     // Every line the text area has shown, scrolled off or still on screen, in
-    // order: the whole dialogue as a reader would have seen it.
+    // order: the whole dialogue as a reader would have seen it (without the
+    // blank rows that the terminal's height leaves out).
     std::vector<std::string> dialogue() const;
 
     // A cell holds one character: an ASCII byte, or a UTF-8 sequence of up
@@ -101,7 +117,16 @@ class ScreenModel : public Console {
     using Cell = std::array<char, 4>;
     using Row = std::array<Cell, console_columns>;
     using Grid = std::array<Row, console_rows>;
-    const Grid &grid() const { return grid_; }
+    const Grid &screen() const { return grid_; }
+    // Which screen row each terminal row shows, and from which column on.
+    struct Layout {
+        std::array<int, console_rows> screen_row{}; // by terminal row - 1
+        int shifted_row = 0;   // the terminal row shown from a later column
+        int first_column = 1;  // the screen column shown on its column 1
+    };
+    Layout layout() const;
+    // The cells a terminal row shows by `layout`: those past the width blank.
+    Row shown_row(const Layout &layout, int row) const;
     // The bytes a row's cells hold, without trailing blanks.
     static std::string text_of(const Row &row);
     // Puts an answer typed at the cursor on the grid, with its line break; a
@@ -113,31 +138,30 @@ class ScreenModel : public Console {
     void erase_typed(std::size_t characters);
 
   private:
-    int text_rows() const { return rows_ - 1; }
-    // How far the console's rows lie above the grid's at most: its row 24
-    // then is the last text row.
-    int most_offset() const { return console_rows - rows_; }
-    // The lowest text row with anything on it; 0 when the text area is blank.
-    int lowest_written_row() const;
+    static constexpr int text_rows = console_rows - 1;
     void put_text(std::string_view text);
     void line_break();
     void scroll_text_area();
     void leave_row25_if_needed();
     void apply_pending_scroll();
+    // The screen rows that the terminal's height leaves out below the text:
+    // rows first to last (none when last < first).
+    struct LeftOut {
+        int first = 1, last = 0, top = 0; // and the top rows 1 to top
+    };
+    LeftOut left_out() const;
 
     Grid grid_{};
     std::vector<std::string> scrolled_off_;
     std::unique_ptr<InputSource> input_;
     int rows_ = console_rows;
-    // The console's row less the grid's, in the text area: 0 on a terminal
-    // of 25 rows, up to most_offset() on a shorter one.
-    int offset_ = 0;
+    int columns_ = console_columns;
     int row_ = 1;
     int column_ = 1;
     int text_row_ = 1; // the text area's cursor while row 25 is being written
     int text_column_ = 1;
     bool row25_positioned_ = false; // a locate to row 25 came last
-    bool pending_scroll_ = false;   // a line break on the last text row waits
+    bool pending_scroll_ = false;   // a line break on row 24 waits
     bool text_pending_scroll_ = false;
     int foreground_ = 7;
     int background_ = 0;

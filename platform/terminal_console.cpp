@@ -320,12 +320,18 @@ class TerminalConsole final : public Console {
         return answer;
     }
     bool wait_key() override {
+        waiting_for_key_ = true;
         flush();
         mirror_.wait_key();
-        if (!typed_) {
-            return input_->read_keystroke().has_value();
+        const bool key = typed_ ? !input_ended_ && read_key().has_value()
+                                : input_->read_keystroke().has_value();
+        waiting_for_key_ = false;
+        if (notice_ && notice_deferred_) {
+            // Told now, over what the counter row holds after the wait.
+            notice_deferred_ = false;
+            notice_over_ = counter_row();
         }
-        return !input_ended_ && read_key().has_value();
+        return key;
     }
     void finish() override {
         if (started_) {
@@ -462,14 +468,22 @@ class TerminalConsole final : public Console {
     // painted anew.
     void take_size(const TerminalSize &size) {
         size_ = size;
-        mirror_.resize(size.rows);
+        mirror_.resize(size.rows, size.columns);
         saved_terminal.last_row = last_row();
-        if (size.columns >= console_columns) {
-            notice_ = false; // wide enough now: the counter row is the model's
-        } else if (!notice_given_) {
-            notice_given_ = true;
+        const bool narrow = size.columns < console_columns;
+        const bool short_of_rows = size.rows < fewest_terminal_rows;
+        const bool tell_columns = narrow && !columns_told_;
+        const bool tell_rows = short_of_rows && !rows_told_;
+        if (tell_columns || tell_rows) {
+            columns_told_ = columns_told_ || tell_columns;
+            rows_told_ = rows_told_ || tell_rows;
             notice_ = true;
+            notice_columns_ = tell_columns;
+            notice_rows_ = tell_rows;
             notice_over_ = counter_row();
+            notice_deferred_ = false;
+        } else if (!narrow && !short_of_rows) {
+            notice_ = false; // large enough now: the counter row is the model's
         }
     }
     void follow_resize() {
@@ -492,27 +506,54 @@ class TerminalConsole final : public Console {
         notice_painted_ = false;
     }
     const ScreenModel::Row &counter_row() const {
-        return mirror_
-            .grid()[static_cast<std::size_t>(mirror_.shown_rows() - 1)];
+        return mirror_.screen()[console_rows - 1];
+    }
+    // A key is waited for on the counter row, where the program's text
+    // says so (the invalid projection notice): that row is the program's.
+    bool key_prompt_on_counter_row() const {
+        return waiting_for_key_ && mirror_.cursor_on_row25() &&
+               !ScreenModel::text_of(counter_row()).empty();
+    }
+    std::string notice_text() const {
+        const std::string columns = std::to_string(console_columns) + " columns";
+        const std::string rows = std::to_string(fewest_terminal_rows) + " rows";
+        if (notice_columns_ && notice_rows_) {
+            return "The console needs " + columns + " and " + rows +
+                   "; this terminal has " + std::to_string(size_.columns) +
+                   " and " + std::to_string(size_.rows) + ".";
+        }
+        if (notice_columns_) {
+            return "The console needs " + columns + "; this terminal has " +
+                   std::to_string(size_.columns) + ".";
+        }
+        return "The console needs " + rows + "; this terminal has " +
+               std::to_string(size_.rows) + ".";
     }
 
-    // The notice that a narrow terminal gets, on the counter row until the
-    // program writes there. True while it holds the row.
+    // The notice that a narrow or short terminal gets, on the counter row
+    // until the program writes there. True while it holds the row.
     bool notice_holds_counter_row() {
         if (!notice_) {
+            return false;
+        }
+        const auto last = static_cast<std::size_t>(mirror_.shown_rows() - 1);
+        if (key_prompt_on_counter_row()) {
+            // The key prompt wins the row; the notice is told after it.
+            notice_deferred_ = true;
+            if (notice_painted_) {
+                notice_painted_ = false;
+                painted_[last].fill(ScreenModel::Cell{});
+            }
             return false;
         }
         if (counter_row() != notice_over_) {
             notice_ = false;
             // Repainted whole, over the notice.
-            painted_[static_cast<std::size_t>(mirror_.shown_rows() - 1)].fill(
-                ScreenModel::Cell{});
+            painted_[last].fill(ScreenModel::Cell{});
             return false;
         }
         if (!notice_painted_) {
-            std::string notice =
-                "The console needs 80 columns; this terminal has " +
-                std::to_string(size_.columns) + ".";
+            std::string notice = notice_text();
             notice.resize(std::min(
                 notice.size(),
                 static_cast<std::size_t>(std::max(size_.columns - 1, 1))));
@@ -524,26 +565,33 @@ class TerminalConsole final : public Console {
 
     void flush() {
         follow_resize();
-        const ScreenModel::Grid &grid = mirror_.grid();
-        const auto rows = static_cast<std::size_t>(mirror_.shown_rows());
+        const ScreenModel::Layout layout = mirror_.layout();
+        const int rows = mirror_.shown_rows();
+        const auto last_column =
+            static_cast<std::size_t>(mirror_.shown_columns() - 1);
         const bool notice = notice_holds_counter_row();
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (grid[r] == painted_[r] || (notice && r + 1 == rows)) {
+        for (int r = 1; r <= rows && r <= size_.rows; ++r) {
+            if (notice && r == rows) {
                 continue;
             }
-            // The row's text; the rest of the row is erased, which a full
-            // row leaves alone (the cursor waits on its last column).
-            const std::string text = ScreenModel::text_of(grid[r]);
-            pending_ += cursor_to(static_cast<int>(r) + 1, 1);
-            pending_ += text;
-            if (grid[r].back() == blank_cell) {
+            ScreenModel::Row &painted = painted_[static_cast<std::size_t>(r - 1)];
+            const ScreenModel::Row shown = mirror_.shown_row(layout, r);
+            if (shown == painted) {
+                continue;
+            }
+            // The row's text, cut at the terminal's width; the rest of the
+            // row is erased, which a full row leaves alone (the cursor waits
+            // on its last column).
+            pending_ += cursor_to(r, 1);
+            pending_ += ScreenModel::text_of(shown);
+            if (shown[last_column] == blank_cell) {
                 pending_ += "\x1b[K";
             }
-            painted_[r] = grid[r];
+            painted = shown;
         }
-        pending_ +=
-            cursor_to(mirror_.cursor_row(),
-                      std::min(mirror_.cursor_column(), console_columns));
+        pending_ += cursor_to(mirror_.cursor_row(),
+                              std::min(mirror_.cursor_column(),
+                                       mirror_.shown_columns()));
         send();
         last_flush_ = std::chrono::steady_clock::now();
     }
@@ -570,9 +618,14 @@ class TerminalConsole final : public Console {
     bool started_ = false;
     bool keys_mode_set_ = false;
     bool input_ended_ = false; // Ctrl-D, or the terminal's input ended
-    bool notice_given_ = false;
-    bool notice_ = false; // the narrow-terminal notice holds the counter row
+    bool waiting_for_key_ = false;
+    bool columns_told_ = false; // a narrow terminal was told, once a run
+    bool rows_told_ = false;    // and a short one
+    bool notice_ = false; // the notice holds the counter row
+    bool notice_columns_ = false; // what it tells
+    bool notice_rows_ = false;
     bool notice_painted_ = false;
+    bool notice_deferred_ = false; // a key prompt held the row when it came
     ScreenModel::Row notice_over_{}; // the counter row under the notice
     std::string colours_;            // as last set
     std::string pending_;

@@ -98,8 +98,9 @@ void draw_title(ScreenModel &screen) {
 }
 
 TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
-    // Where each title line is shown; 0: scrolled off. On 24 rows only the
-    // last line moves up; on fewer the gaps close from the top.
+    // Where each title line is shown; 0: gone from the top. On 24 rows only
+    // the last line moves up; on fewer the blank rows above it go, then the
+    // top rows.
     struct Case {
         int rows;
         int shown[std::size(title_rows)];
@@ -109,8 +110,8 @@ TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
         {40, {4, 6, 7, 10, 11, 14, 16, 17, 18, 24}},
         {24, {4, 6, 7, 10, 11, 14, 16, 17, 18, 23}},
         {20, {4, 6, 7, 10, 11, 14, 16, 17, 18, 19}},
-        {16, {1, 3, 4, 7, 8, 11, 12, 13, 14, 15}},
-        {12, {0, 1, 2, 5, 6, 7, 8, 9, 10, 11}},
+        {16, {0, 2, 3, 6, 7, 10, 12, 13, 14, 15}},
+        {12, {0, 0, 0, 2, 3, 6, 8, 9, 10, 11}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows);
@@ -120,8 +121,13 @@ TEST(ScreenModel, TitleLinesOnTerminalsOfEachHeight) {
             const std::string line =
                 std::string(9, ' ') + "line " + std::to_string(title_rows[i]);
             if (c.shown[i] == 0) {
-                const auto &off = screen.scrolled_off();
-                EXPECT_NE(std::find(off.begin(), off.end(), line), off.end());
+                // Gone from the top, and still part of the dialogue.
+                for (int r = 1; r <= screen.shown_rows(); ++r) {
+                    EXPECT_NE(screen.row(r), line);
+                }
+                const std::vector<std::string> lines = screen.dialogue();
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line),
+                          lines.end());
                 continue;
             }
             EXPECT_EQ(screen.row(c.shown[i]), line);
@@ -175,37 +181,53 @@ TEST(ScreenModel, QuestionOnRow24OfAShortTerminal) {
     }
 }
 
-TEST(ScreenModel, ResizeMovesTheCounterRowAndKeepsTheCursorShown) {
-    ScreenModel screen;
-    screen.write_line("CORNERS(METERS) = 0");
-    screen.locate(24, 1);
-    screen.write("ENTER CODE: ");
-    screen.locate(25, 1);
-    screen.write(" 7 ");
-    screen.write("");
-    screen.echo_typed("12");
-    screen.resize(16); // the text area's top rows go, the cursor stays
-    EXPECT_EQ(screen.shown_rows(), 16);
-    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
-    EXPECT_EQ(screen.row(16), " 7");
-    EXPECT_EQ(screen.cursor_row(), 15);
-    EXPECT_EQ(screen.cursor_column(), 15);
-    screen.resize(40); // taller: the text stays, the counter goes to row 25
-    EXPECT_EQ(screen.shown_rows(), 25);
-    EXPECT_EQ(screen.row(15), "ENTER CODE: 12");
-    EXPECT_EQ(screen.row(16), "");
-    EXPECT_EQ(screen.row(25), " 7");
-    screen.echo_answer("");
-    screen.locate(25, 1);
-    screen.write(" 8 ");
-    screen.write_line("");
-    screen.write("ENTER CODE: ");
-    EXPECT_EQ(screen.row(17), "ENTER CODE:");
-    EXPECT_EQ(screen.row(25), " 8");
-    screen.resize(5); // below the fewest rows: laid out for 12
-    EXPECT_EQ(screen.shown_rows(), fewest_terminal_rows);
-    EXPECT_EQ(screen.row(11), "ENTER CODE:");
-    EXPECT_EQ(screen.row(12), " 8");
+TEST(ScreenModel, WhatIsShownDependsOnTheScreenAndTheSizeAlone) {
+    // A screen with a typed answer at the code question, shown after a
+    // series of resizes and on a terminal that had the last size from the
+    // start: the same rows and cursor.
+    const auto draw = [](ScreenModel &screen) {
+        screen.write_line("CORNERS(METERS) = 0");
+        screen.locate(24, 1);
+        screen.write("ENTER CODE: ");
+        screen.locate(25, 1);
+        screen.write(" 7 ");
+        screen.write("");
+        screen.echo_typed("12");
+    };
+    ScreenModel resized;
+    draw(resized);
+    struct Case {
+        int rows, columns;
+        int question_row; // where the question is shown
+    };
+    for (const Case c : {Case{16, 80, 15}, Case{40, 120, 24}, Case{12, 80, 11},
+                         Case{24, 80, 23}, Case{5, 80, 4}, Case{25, 8, 24},
+                         Case{25, 80, 24}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        resized.resize(c.rows, c.columns);
+        ScreenModel fresh("", c.rows);
+        fresh.resize(c.rows, c.columns);
+        draw(fresh);
+        ASSERT_EQ(resized.shown_rows(), std::min(c.rows, 25));
+        for (int r = 1; r <= resized.shown_rows(); ++r) {
+            EXPECT_EQ(resized.row(r), fresh.row(r)) << r;
+        }
+        EXPECT_EQ(resized.cursor_row(), fresh.cursor_row());
+        EXPECT_EQ(resized.cursor_column(), fresh.cursor_column());
+        EXPECT_EQ(resized.cursor_row(), c.question_row);
+        const std::string answer = "ENTER CODE: 12";
+        EXPECT_EQ(resized.row(c.question_row),
+                  answer.substr(answer.size() -
+                                std::min<std::size_t>(
+                                    answer.size(),
+                                    static_cast<std::size_t>(c.columns - 1))));
+        EXPECT_EQ(resized.row(resized.shown_rows()), " 7");
+        // The blank rows between went first: the corner line keeps row 1,
+        // cut at the width.
+        EXPECT_EQ(resized.row(1), std::string("CORNERS(METERS) = 0")
+                                      .substr(0, static_cast<std::size_t>(
+                                                     c.columns)));
+    }
 }
 
 TEST(ScreenModel, TypedCharactersTakeOneCellAndEraseBackOverTheWrap) {
@@ -569,11 +591,11 @@ TEST(Terminal, ShortTerminalShowsTheQuestionAboveTheCounterAndFollowsResizes) {
         std::vector<std::string>{"-1\r", "0\r"}, [&](std::size_t) {
             // Waiting at the question after the pass.
             expect_rows(23, 24, " 7");
-            resize(40, 120);
-            expect_rows(23, 25, " 7");
-            EXPECT_EQ(painted.row(24), "");
+            resize(40, 120); // the 80x25 screen, row for row
+            expect_rows(24, 25, " 7");
+            EXPECT_EQ(painted.row(23), "");
             resize(40, 60); // narrow: told once, on the counter row
-            expect_rows(23, 25,
+            expect_rows(24, 25,
                         "The console needs 80 columns; this terminal has 60.");
             resize(24, 80);
             expect_rows(23, 24, " 7");
@@ -616,6 +638,206 @@ TEST(Terminal, ShortTerminalShowsTheQuestionAboveTheCounterAndFollowsResizes) {
     EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
     const std::string restore = "\x1b[0m\x1b[r\x1b[24;1H\r\n";
     EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
+}
+
+// A terminal whose size the test sets, and what it shows of the console's
+// output.
+struct FakeTerminal {
+    explicit FakeTerminal(TerminalSize start)
+        : size(start), painted(start.rows, start.columns) {}
+    OutputSink sink() {
+        return [this](std::string_view t) { painted.feed(t); };
+    }
+    TerminalSizeWatch watch() {
+        return [this]() -> std::optional<TerminalSize> {
+            if (!resized) {
+                return std::nullopt;
+            }
+            resized = false;
+            return size;
+        };
+    }
+    void resize(TerminalSize to) {
+        size = to;
+        resized = true;
+        painted.resize(to.rows, to.columns);
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> shown;
+        for (int r = 1; r <= size.rows; ++r) {
+            shown.push_back(painted.row(r));
+        }
+        shown.push_back("cursor " + std::to_string(painted.cursor_row()) +
+                        "," + std::to_string(painted.cursor_column()));
+        return shown;
+    }
+    TerminalSize size;
+    bool resized = true;
+    PaintedScreen painted;
+};
+
+// The dialogue up to the first code question: the answers, the corner
+// report, the question on row 24. The first answer is longer than 60
+// columns.
+const std::vector<std::string> first_dialogue = {
+    "ENTER VENTOL DATA BASE NAME: /data/maps/ventol/world/regions/SAMPLE",
+    "ENTER FILENAME OF PROJECTION PARAMETERS: PARAMS",
+    "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: LOC",
+    "ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE: ATT",
+    "CORNERS(METERS) =        0.00    4427547.16",
+    "CORNERS(METERS) =    85362.70    4428026.02",
+    "CORNERS(METERS) =    86594.90    4317044.20",
+    "CORNERS(METERS) =        0.00    4316568.60"};
+const std::string code_question = "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ";
+
+std::optional<std::string> ask_first_code(Console &console) {
+    console.key_legend_off();
+    console.set_colours(colour_bright_white, colour_blue);
+    console.clear();
+    for (const std::string &line : first_dialogue) {
+        console.write_line(line);
+    }
+    console.locate(24, 1);
+    return console.read_line(code_question);
+}
+
+// What a terminal of that size shows at the first code question when it
+// had the size from the start.
+std::vector<std::string> fresh_first_code(TerminalSize size) {
+    FakeTerminal terminal(size);
+    auto console = make_terminal_console(
+        std::make_unique<KeyBursts>(std::vector<std::string>{}),
+        terminal.sink(), true, terminal.watch());
+    EXPECT_EQ(ask_first_code(*console), std::nullopt);
+    return terminal.rows();
+}
+
+TEST(Terminal, ShowsTheScreenByTheTerminalSizeAloneThroughResizes) {
+    // At the first code question the terminal is resized again and again;
+    // after each resize it shows what a terminal of that size shows that
+    // had it from the start.
+    const TerminalSize sizes[] = {{12, 80}, {25, 80}, {24, 80}, {12, 80},
+                                  {25, 60}, {24, 80}, {40, 120}, {25, 80}};
+    FakeTerminal terminal({25, 80});
+    KeyBursts *typing = nullptr;
+    auto keys = std::make_unique<KeyBursts>(
+        std::vector<std::string>{"", "0\r"}, [&](std::size_t) {
+            for (const TerminalSize size : sizes) {
+                SCOPED_TRACE(std::to_string(size.rows) + "x" +
+                             std::to_string(size.columns));
+                terminal.resize(size);
+                typing->wake();
+                EXPECT_EQ(terminal.rows(), fresh_first_code(size));
+                // Every answer and corner line on its row, cut at the width
+                // (nothing spills onto the next row), the question above
+                // the counter.
+                const int last = std::min(size.rows, 25) - 1;
+                for (std::size_t i = 0; i < first_dialogue.size(); ++i) {
+                    EXPECT_EQ(terminal.painted.row(static_cast<int>(i) + 1),
+                              first_dialogue[i].substr(
+                                  0, static_cast<std::size_t>(size.columns)));
+                }
+                EXPECT_EQ(terminal.painted.row(last),
+                          code_question.substr(0, code_question.size() - 1));
+                EXPECT_EQ(terminal.painted.cursor_row(), last);
+                EXPECT_EQ(terminal.painted.cursor_column(),
+                          static_cast<int>(code_question.size()) + 1);
+            }
+        });
+    typing = keys.get();
+    auto console = make_terminal_console(std::move(keys), terminal.sink(), true,
+                                         terminal.watch());
+    EXPECT_EQ(ask_first_code(*console), "0");
+}
+
+TEST(Terminal, AnswerTypedPastANarrowTerminalShowsItsTail) {
+    FakeTerminal terminal({25, 60});
+    std::vector<std::string> shown; // row 1 and the cursor after each burst
+    const std::string question = "ENTER VENTOL DATA BASE NAME: ";
+    const std::string answer = "/data/maps/ventol/world/regions/SAMPLE";
+    auto console = make_terminal_console(
+        std::make_unique<KeyBursts>(
+            std::vector<std::string>{answer.substr(0, 20), answer.substr(20),
+                                     "\x7f\x7f\r"},
+            [&](std::size_t) {
+                shown.push_back(terminal.painted.row(1) + "|" +
+                                terminal.rows().back());
+            }),
+        terminal.sink(), true, terminal.watch());
+    console->key_legend_off();
+    console->clear();
+    EXPECT_EQ(console->read_line(question), answer.substr(0, 36));
+    const std::string typed = question + answer;
+    const std::vector<std::string> expected = {
+        question + answer.substr(0, 20) + "|cursor 1,50",
+        typed.substr(typed.size() - 59) + "|cursor 1,60",
+        // After Enter the row shows its start again, the cursor below.
+        typed.substr(0, 60) + "|cursor 2,1"};
+    shown.push_back(terminal.painted.row(1) + "|" + terminal.rows().back());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(terminal.painted.row(2), "");
+}
+
+TEST(Terminal, NoticesOnTheLastRowYieldToAKeyPromptAndAreToldOnce) {
+    struct Case {
+        TerminalSize start, during; // the size at the start, at the key wait
+        std::string notice;         // told after the key, on the last row
+        TerminalSize again;         // short or narrow as before: not told
+    };
+    const Case cases[] = {
+        {{25, 80}, {25, 60},
+         "The console needs 80 columns; this terminal has 60.", {25, 50}},
+        {{25, 80}, {10, 80}, "The console needs 12 rows; this terminal has 10.",
+         {7, 80}},
+        {{25, 80}, {8, 70},
+         "The console needs 80 columns and 12 rows; this terminal has 70 and 8.",
+         {7, 50}},
+    };
+    const std::string prompt = "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notice);
+        FakeTerminal terminal(c.start);
+        KeyBursts *typing = nullptr;
+        const int last = std::min(c.during.rows, 25);
+        auto keys = std::make_unique<KeyBursts>(
+            std::vector<std::string>{"", "k", "A\r"}, [&](std::size_t burst) {
+                if (burst == 1) {
+                    // The terminal shrinks while the key is waited for: the
+                    // prompt keeps the row.
+                    terminal.resize(c.during);
+                    typing->wake();
+                    EXPECT_EQ(terminal.painted.row(last), prompt);
+                    EXPECT_EQ(terminal.painted.cursor_row(), last);
+                } else {
+                    // The next question: the notice is told now, the
+                    // question above it.
+                    EXPECT_EQ(terminal.painted.row(last), c.notice);
+                    EXPECT_EQ(terminal.painted.row(last - 1), "NEXT:");
+                }
+            });
+        typing = keys.get();
+        auto console = make_terminal_console(std::move(keys), terminal.sink(),
+                                             true, terminal.watch());
+        console->key_legend_off();
+        console->clear();
+        console->locate(25, 1);
+        console->write(prompt);
+        console->locate(25, 78);
+        EXPECT_TRUE(console->wait_key());
+        console->locate(24, 1);
+        EXPECT_EQ(console->read_line("NEXT: "), "A");
+        // The counter takes the row back; resized again, nothing more is
+        // told.
+        console->locate(25, 1);
+        console->write(" 1 ");
+        console->write_line("");
+        terminal.resize(c.again);
+        EXPECT_EQ(console->read_line("AGAIN: "), std::nullopt);
+        const int again_last = std::min(c.again.rows, 25);
+        EXPECT_EQ(terminal.painted.row(again_last).rfind(" 1 ", 0), 0u)
+            << terminal.painted.row(again_last);
+        EXPECT_EQ(terminal.painted.row(again_last - 1), "AGAIN:");
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 # lines, the question after a pass on the row above the counter, the answer
 # edited with Backspace (a UTF-8 character erased whole). At 80x24 also: the
 # screen follows resizes to 120x40 and back, and Ctrl-Z gives the shell a
-# working terminal, fg the screen again.
+# working terminal, fg the screen again. At 80x25 also: the screen after a
+# pass shrunk to 12 rows and grown back, and at 60 columns (rows cut at the
+# width, a long answer's tail in sight).
 set -euo pipefail
 bin=$1
 samples=$2
@@ -89,6 +91,29 @@ for size in ${3:-80x24 120x40 80x25}; do
     sleep 0.2
   done
   wait_for "$question"
+  if [ "$size" = 80x25 ]; then
+    # At the first code question, rows taken away and given back, then
+    # columns: each time the answers and the corner lines are on their rows,
+    # cut at the width, and the question on the row above the last.
+    # (the terminal shows its own cut of the old screen until the program
+    # has painted, so the whole picture is waited for)
+    first=$(screen | sed -n 1,8p)
+    for resize in 80x12 80x25 60x25 80x25; do
+      tm resize-window -t "$session" -x "${resize%x*}" -y "${resize#*x}"
+      r=${resize#*x}
+      expected=$(printf '%s\n' "$first" | cut -c "1-${resize%x*}"
+        printf '\n%.0s' $(seq 1 "$((r - 10))")
+        echo "$question")
+      for _ in $(seq 1 100); do
+        [ "$(screen | sed -n "1,$((r - 1))p")" = "$expected" ] &&
+          [ "$(cursor)" = "$((r - 1)) 44" ] && break
+        sleep 0.1
+      done
+      [ "$(screen | sed -n "1,$((r - 1))p")" = "$expected" ] ||
+        fail "rows 1 to $((r - 1)) at $resize"
+      [ "$(cursor)" = "$((r - 1)) 44" ] || fail "cursor at $(cursor) at $resize"
+    done
+  fi
   tm send-keys -t "$session" -- -1 Enter
   wait_for_row "$counter" " 7"
   wait_for_row "$last" "$question"
@@ -107,10 +132,22 @@ for size in ${3:-80x24 120x40 80x25}; do
   wait_for_row "$last" "$question"
   [ "$(cursor)" = "$last 44" ] || fail "Backspace did not erase the whole character"
 
+  if [ "$size" = 80x25 ]; then
+    # An answer typed past 60 columns shows its last characters.
+    tm resize-window -t "$session" -x 60 -y 25
+    wait_for_row 24 "$question"
+    tm send-keys -t "$session" 1234567890123456789
+    wait_for_row 24 "${question:3} 1234567890123456789"
+    [ "$(cursor)" = "24 60" ] || fail "cursor at $(cursor) while typing at 60 columns"
+    tm send-keys -t "$session" C-u
+    wait_for_row 24 "$question"
+    tm resize-window -t "$session" -x 80 -y 25
+    wait_for_row 24 "$question"
+  fi
   if [ "$size" = 80x24 ]; then
     tm resize-window -t "$session" -x 120 -y 40
     wait_for_row 25 " 7"
-    wait_for_row 23 "$question"
+    wait_for_row 24 "$question" # the 80x25 screen, row for row
     tm resize-window -t "$session" -x 80 -y 24
     wait_for_row 24 " 7"
     wait_for_row 23 "$question"
