@@ -24,14 +24,18 @@ mode_t current_umask() {
     return mask;
 }
 
-// A name in /dev or /proc stands for something that is no folder entry to
-// replace, whatever it resolves to: /dev/stdout into a file is that file
-// written through the program's own standard output.
-bool names_a_system_stream(const std::string &target) {
+// A name for one of the program's open files (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N) is no folder entry to replace, whatever it resolves to:
+// /dev/stdout into a file is that file written through the program's own
+// standard output.
+bool names_an_open_file(const std::string &target) {
     std::error_code error;
     const std::string path =
         std::filesystem::absolute(target, error).lexically_normal().string();
-    return !error && (path.starts_with("/dev/") || path.starts_with("/proc/"));
+    return !error &&
+           (path == "/dev/stdout" || path == "/dev/stderr" ||
+            path == "/dev/stdin" || path.starts_with("/dev/fd/") ||
+            path.starts_with("/proc/"));
 }
 
 } // namespace
@@ -41,7 +45,7 @@ ReplacingOutput::ReplacingOutput(std::string target, OutputOpening opening,
     : target_(std::move(target)) {
     const bool converter_rules = opening != OutputOpening::replace;
     if (converter_rules) {
-        if (names_a_system_stream(target_)) {
+        if (names_an_open_file(target_)) {
             if (!open_direct(O_CREAT | O_TRUNC)) {
                 fail("cannot create", errno);
             }

@@ -32,7 +32,8 @@ enum class OutputOpening {
     // A new name created in place with O_EXCL; a regular file that exists
     // (or appears meanwhile) written to a temporary and replaced, or written
     // in place when its folder takes no temporary file; a device, a pipe and
-    // a name in /dev or /proc (/dev/stdout) written directly.
+    // a name for an open file of the program (/dev/stdout, /dev/fd/N,
+    // /proc/...) written directly.
     create_or_replace,
     // As create_or_replace for a new name; a name that exists (or appears
     // before it is created) is refused.
