@@ -249,8 +249,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         guarded_data_base_name(data_base_name, data_base.index_file().path(),
                                data_base.coordinate_file().path());
     const std::string location_name = front.file_name(
-        Answer::location_file, location_question,
-        [&](const std::string &name) {
+        Answer::location_file, location_question, [&](const std::string &name) {
             return output_name_problem(name, "the location data file", guarded,
                                        &data_base_name_guard);
         });

@@ -135,9 +135,8 @@ GuardedDataBaseName guarded_data_base_name(const std::string &given,
                                       stem_of(coordinate_file)};
     for (const std::string_view extension : {".NDX", ".LSF"}) {
         if (base.size() > 4 &&
-            same_ignoring_ascii_case(std::string_view(base).substr(
-                                         base.size() - 4),
-                                     extension)) {
+            same_ignoring_ascii_case(
+                std::string_view(base).substr(base.size() - 4), extension)) {
             names.push_back(base.substr(0, base.size() - 4));
         }
     }

@@ -137,6 +137,8 @@ void install_termination_handlers(void (*handler)(int)) {
     }
 }
 
-void install_removal_handlers() { install_termination_handlers(remove_then_end); }
+void install_removal_handlers() {
+    install_termination_handlers(remove_then_end);
+}
 
 } // namespace converter

@@ -14,8 +14,7 @@
 
 namespace converter {
 
-inline constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP,
-                                              SIGQUIT};
+inline constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Keeps `path` for removal by remove_temporaries_on_signal(); returns the
 // slot to give to forget_temporary(), or -1 when the table is full or the

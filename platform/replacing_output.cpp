@@ -32,10 +32,9 @@ bool names_an_open_file(const std::string &target) {
     std::error_code error;
     const std::string path =
         std::filesystem::absolute(target, error).lexically_normal().string();
-    return !error &&
-           (path == "/dev/stdout" || path == "/dev/stderr" ||
-            path == "/dev/stdin" || path.starts_with("/dev/fd/") ||
-            path.starts_with("/proc/"));
+    return !error && (path == "/dev/stdout" || path == "/dev/stderr" ||
+                      path == "/dev/stdin" || path.starts_with("/dev/fd/") ||
+                      path.starts_with("/proc/"));
 }
 
 } // namespace

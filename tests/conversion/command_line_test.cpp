@@ -4,11 +4,11 @@
 // the line grows.
 
 #include "conversion/command_line.hpp"
+#include "kestex/plane_coordinates.hpp"
 #include "mapdb/data_base_writer.hpp"
+#include "platform/fatal_error.hpp"
 #include "support/exchange_lines.hpp"
 #include "support/scratch_directory.hpp"
-#include "kestex/plane_coordinates.hpp"
-#include "platform/fatal_error.hpp"
 #include "ventex/projected_coordinates.hpp"
 
 #include <gtest/gtest.h>
@@ -420,8 +420,8 @@ namespace {
 class RacedFront final : public RunFront {
   public:
     RacedFront(CommandLineRun run, std::string appearing)
-        : inner_(std::move(run), [](std::string_view) {},
-                 [](std::string_view) {}),
+        : inner_(
+              std::move(run), [](std::string_view) {}, [](std::string_view) {}),
           appearing_(std::move(appearing)) {}
     void open(const ProgramIdentity &program) override { inner_.open(program); }
     std::string file_name(Answer answer, std::string_view question,
@@ -444,7 +444,8 @@ class RacedFront final : public RunFront {
         return inner_.refusal_of_existing(answer, name);
     }
     void show_line(std::string_view line) override { inner_.show_line(line); }
-    void show_message(std::string_view first, std::string_view second) override {
+    void show_message(std::string_view first,
+                      std::string_view second) override {
         inner_.show_message(first, second);
     }
     void show_key_notice(std::string_view text, int column,
@@ -491,8 +492,7 @@ TEST(CommandLineFront, ANameCreatedAfterItsCheckIsRefusedOrReplacedWhole) {
             EXPECT_TRUE(overwrite) << "the run should have been refused";
             EXPECT_EQ(dir.read("L"), testing::header_line(1) +
                                          testing::vertex_line(1, 2) +
-                                         testing::end_line +
-                                         testing::end_line);
+                                         testing::end_line + testing::end_line);
         } catch (const FatalError &error) {
             EXPECT_FALSE(overwrite) << error.what();
             EXPECT_EQ(std::string(error.what()),

@@ -332,12 +332,15 @@ std::vector<FaultRow> fault_rows() {
          "",
          {"L", "A"}},
         // Outputs under the names by which the data base is found again.
-        {"outputs named as the data base's files in another case", false,
+        {"outputs named as the data base's files in another case",
+         false,
          good_then([](const ScratchDirectory &dir) {
              std::filesystem::rename(dir / "DB.NDX", dir / "db.ndx");
              std::filesystem::rename(dir / "DB.LSF", dir / "db.lsf");
          }),
-         "", "DB.NDX\nDB.LSF\n-1\n0\n", 1,
+         "",
+         "DB.NDX\nDB.LSF\n-1\n0\n",
+         1,
          "DB.NDX: refused as the location data file: it would be read as the "
          "data base's index file",
          "",

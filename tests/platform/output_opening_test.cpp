@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -133,22 +136,36 @@ TEST(OutputOpening, StreamsAndFoldersWithoutRoomAreWrittenDirectly) {
               "/nonexistent-dir/out.txt: cannot create: No such file or "
               "directory");
 
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "a folder's permissions do not bind root";
-    }
+    // A read-only folder holding a writable file. Root is not bound by the
+    // folder's permissions, so it writes as "nobody" in a child process.
     ScratchDirectory dir;
     fs::create_directory(dir / "ro");
     const std::string target = dir / "ro/OLD";
-    {
-        std::ofstream(target) << "earlier\r\n";
-    }
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        TextOutput out(target);
-        EXPECT_FALSE(out.keeps_earlier_file()) << "written in place";
-        out.write_line("new");
-        out.close();
-    }
+    { std::ofstream(target) << "earlier\r\n"; }
+    fs::permissions(target, fs::perms::all & ~fs::perms::owner_exec &
+                                ~fs::perms::group_exec &
+                                ~fs::perms::others_exec);
+    fs::permissions(dir / "ro",
+                    fs::perms::owner_read | fs::perms::owner_exec |
+                        fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 &&
+                (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::fputs("cannot become nobody\n", stderr);
+                std::exit(2);
+            }
+            TextOutput out(target);
+            if (out.keeps_earlier_file()) {
+                std::fputs("a temporary was made\n", stderr);
+                std::exit(3);
+            }
+            out.write_line("new");
+            out.close();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(dir.read("ro/OLD"), "new\r\n");
 }

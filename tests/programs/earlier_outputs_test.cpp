@@ -32,8 +32,8 @@ std::vector<std::string> hidden_files(const ScratchDirectory &dir) {
 // go to SHELL.
 int run_script(const ScratchDirectory &dir, const std::string &script) {
     dir.write("SCRIPT", script);
-    const std::string line = "cd '" + dir / "" + "' && BIN='" + bin_dir +
-                             "' bash SCRIPT 2> SHELL";
+    const std::string line =
+        "cd '" + dir / "" + "' && BIN='" + bin_dir + "' bash SCRIPT 2> SHELL";
     EXPECT_EQ(std::system(line.c_str()), 0);
     return std::stoi(dir.read("STATUS"));
 }
@@ -126,11 +126,11 @@ TEST(EarlierOutputs, TwoRunsOnOneNewPairNeverSpliceAFile) {
         for (int trial = 0; trial < 20; ++trial) {
             std::filesystem::remove(dir / "L");
             std::filesystem::remove(dir / "A");
-            const int both = run_script(
-                dir, run + " 2> ERR1 & one=$!\n" + run +
-                         " 2> ERR2 & two=$!\n"
-                         "wait $one; s1=$?; wait $two; s2=$?\n"
-                         "echo $((s1 * 10 + s2)) > STATUS\n");
+            const int both =
+                run_script(dir, run + " 2> ERR1 & one=$!\n" + run +
+                                    " 2> ERR2 & two=$!\n"
+                                    "wait $one; s1=$?; wait $two; s2=$?\n"
+                                    "echo $((s1 * 10 + s2)) > STATUS\n");
             const int first = both / 10, second = both % 10;
             EXPECT_EQ(dir.read("L"), loc) << "trial " << trial;
             EXPECT_EQ(dir.read("A"), att) << "trial " << trial;
@@ -172,10 +172,10 @@ TEST(EarlierOutputs, TheToolsRemoveTheirTemporariesOnASignal) {
         std::vector<std::string> outputs;
     };
     const Case cases[] = {
-        {"geojson -o", "\"$BIN/exchange-tool\" geojson FIFO A -o OUT",
-         {"OUT"}},
+        {"geojson -o", "\"$BIN/exchange-tool\" geojson FIFO A -o OUT", {"OUT"}},
         {"svg -o", "\"$BIN/exchange-tool\" svg FIFO A -o OUT", {"OUT"}},
-        {"make_database", "\"$BIN/make_database\" - DB < FIFO",
+        {"make_database",
+         "\"$BIN/make_database\" - DB < FIFO",
          {"DB.NDX", "DB.LSF"}},
     };
     for (const Case &c : cases) {
@@ -191,13 +191,12 @@ TEST(EarlierOutputs, TheToolsRemoveTheirTemporariesOnASignal) {
             const std::string half =
                 data_base ? "head -n 12 DESCRIPTION" : "head -c 60 L";
             const int status = run_script(
-                dir, wait_until + "mkfifo FIFO\n" + c.command +
-                         " 2> STDERR &\npid=$!\nexec 3> FIFO\n" + half +
-                         " >&3\n" +
-                         "wait_until \"[ \\$(ls -A | grep -c '^\\.') -ge " +
-                         std::to_string(c.outputs.size()) + " ]\"\n" +
-                         "kill -" + signal +
-                         " $pid; wait $pid; echo $? > STATUS\nexec 3>&-\n");
+                dir,
+                wait_until + "mkfifo FIFO\n" + c.command +
+                    " 2> STDERR &\npid=$!\nexec 3> FIFO\n" + half + " >&3\n" +
+                    "wait_until \"[ \\$(ls -A | grep -c '^\\.') -ge " +
+                    std::to_string(c.outputs.size()) + " ]\"\n" + "kill -" +
+                    signal + " $pid; wait $pid; echo $? > STATUS\nexec 3>&-\n");
             EXPECT_EQ(status, 128 + number)
                 << dir.read("STDERR") << dir.read("SHELL");
             EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
