@@ -272,16 +272,31 @@ std::string CommandLineFront::file_name(Answer answer, std::string_view,
     if (const std::optional<std::string> refused = problem(name)) {
         throw FatalError(*refused);
     }
-    if (role != nullptr && !run_.overwrite) {
+    if (role != nullptr) {
         std::error_code ignored;
         // Anything of that name, a dangling symbolic link included.
         if (std::filesystem::exists(
                 std::filesystem::symlink_status(name, ignored))) {
-            throw FatalError(name + ": refused as " + role +
-                             ": it exists (--overwrite replaces it)");
+            if (std::optional<std::string> refused =
+                    refusal_of_existing(answer, name)) {
+                throw FatalError(*refused);
+            }
         }
     }
     return name;
+}
+
+std::optional<std::string>
+CommandLineFront::refusal_of_existing(Answer answer,
+                                      const std::string &name) const {
+    if (run_.overwrite) {
+        return std::nullopt;
+    }
+    const char *role = answer == Answer::location_file
+                           ? "the location data file"
+                           : "the attribute data file";
+    return name + ": refused as " + role +
+           ": it exists (--overwrite replaces it)";
 }
 
 void CommandLineFront::input_did_not_open(

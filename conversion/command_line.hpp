@@ -100,6 +100,9 @@ class CommandLineFront final : public RunFront {
     input_did_not_open(std::initializer_list<std::string_view> lines,
                        const std::string &failure) override;
     std::optional<float> next_selection() override;
+    // Without --overwrite, the refusal of an output that exists.
+    std::optional<std::string>
+    refusal_of_existing(Answer answer, const std::string &name) const override;
     void show_line(std::string_view line) override;
     void show_message(std::string_view first_line,
                       std::string_view second_line) override;

@@ -73,6 +73,45 @@ std::string_view counter_text(std::int64_t counter, char (&buffer)[32]) {
     return {buffer, static_cast<std::size_t>(result.ptr + 1 - buffer)};
 }
 
+// The outputs opened so far, for the interrupt line and the line after a
+// failure: a new output is incomplete (no END), an earlier file of an
+// output's name is kept as it was (the new bytes go to a temporary file).
+class OutputsLeft {
+  public:
+    explicit OutputsLeft(std::string_view program) : program_(program) {}
+
+    void add(const TextOutput &file) {
+        (file.keeps_earlier_file() ? kept_ : incomplete_)
+            .push_back(escape_controls(file.path()));
+        std::string line = program_ + ": interrupted: ";
+        if (!incomplete_.empty()) {
+            line += listed(incomplete_) +
+                    (incomplete_.size() == 1 ? " is" : " are") +
+                    " incomplete (no END)";
+        }
+        if (!kept_.empty()) {
+            line += (incomplete_.empty() ? "" : "; ") + kept_line();
+        }
+        set_interrupt_message(line);
+    }
+    // "the earlier L and A are kept as they were", or empty.
+    std::string kept_line() const {
+        if (kept_.empty()) {
+            return {};
+        }
+        return "the earlier " + listed(kept_) +
+               (kept_.size() == 1 ? " is kept as it was"
+                                  : " are kept as they were");
+    }
+
+  private:
+    static std::string listed(const std::vector<std::string> &names) {
+        return names.size() == 1 ? names[0] : names[0] + " and " + names[1];
+    }
+    std::string program_;
+    std::vector<std::string> incomplete_, kept_;
+};
+
 } // namespace
 
 std::string ask_question(Console &console, std::string_view question) {
@@ -178,7 +217,8 @@ std::string thread_variable(const ProgramIdentity &program) {
 }
 
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
-                    RunFront &front, const RunSettings &settings) {
+                    RunFront &front, const RunSettings &settings,
+                    std::string *kept_outputs) {
     set_interrupt_message(std::string(program.name) +
                           ": interrupted: no file was created");
     front.open(program);
@@ -204,72 +244,95 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     for (GuardedFile &file : source.guarded_inputs()) {
         guarded.push_back(std::move(file));
     }
+    // Nor may an output take a name under which the data base is found.
+    const GuardedDataBaseName data_base_name_guard =
+        guarded_data_base_name(data_base_name, data_base.index_file().path(),
+                               data_base.coordinate_file().path());
     const std::string location_name = front.file_name(
-        Answer::location_file, location_question,
-        [&guarded](const std::string &name) {
-            return output_name_problem(name, "the location data file", guarded);
+        Answer::location_file, location_question, [&](const std::string &name) {
+            return output_name_problem(name, "the location data file", guarded,
+                                       &data_base_name_guard);
         });
     guarded.push_back({"the location data file", identify_path(location_name)});
-    const std::string attribute_name =
-        front.file_name(Answer::attribute_file, attribute_question,
-                        [&guarded](const std::string &name) {
-                            return output_name_problem(
-                                name, "the attribute data file", guarded);
-                        });
+    const std::string attribute_name = front.file_name(
+        Answer::attribute_file, attribute_question,
+        [&](const std::string &name) {
+            return output_name_problem(name, "the attribute data file", guarded,
+                                       &data_base_name_guard);
+        });
 
-    const std::string interrupted =
-        std::string(program.name) + ": interrupted: ";
-    TextOutput location(location_name);
-    set_interrupt_message(interrupted + escape_controls(location_name) +
-                          " is incomplete (no END)");
-    TextOutput attribute(attribute_name);
-    set_interrupt_message(interrupted + escape_controls(location_name) +
-                          " and " + escape_controls(attribute_name) +
-                          " are incomplete (no END)");
-    source.start();
+    // What a failure or an interrupt leaves: a new output as far as it was
+    // written, an earlier file of an output's name as it was.
+    OutputsLeft left(program.name);
+    // A name that another run has created since it was given is refused as
+    // the command line refuses a name that exists, or replaced.
+    const std::optional<std::string> location_refusal =
+        front.refusal_of_existing(Answer::location_file, location_name);
+    const std::optional<std::string> attribute_refusal =
+        front.refusal_of_existing(Answer::attribute_file, attribute_name);
+    const auto opening = [](const std::optional<std::string> &refusal) {
+        return refusal ? OutputOpening::create_only
+                       : OutputOpening::create_or_replace;
+    };
+    try {
+        TextOutput location(location_name, opening(location_refusal),
+                            location_refusal.value_or(""));
+        left.add(location);
+        TextOutput attribute(attribute_name, opening(attribute_refusal),
+                             attribute_refusal.value_or(""));
+        left.add(attribute);
+        source.start();
 
-    const LineFormat corner_format(source.corner_picture());
-    for (const CoordinatePair &corner : header.corners) {
-        const std::array<double, 2> values = source.corner_values(corner);
-        front.show_line(corner_format.to_string(values));
-    }
-
-    FeatureOutput output(location, attribute);
-    output.set_feature_number(1);
-
-    const std::int64_t walked = records_walked(header.feature_count);
-    const PassParts parts{data_base, source,    front,  output,
-                          location,  attribute, buffers};
-    ParallelRun parallel(parts, settings);
-    while (const std::optional<float> next = front.next_selection()) {
-        const float selection = *next;
-        data_base.start_pass();
-        front.pass_started(walked);
-        if (parallel.run_pass(selection, walked)) {
-            front.pass_ended();
-            continue;
+        const LineFormat corner_format(source.corner_picture());
+        for (const CoordinatePair &corner : header.corners) {
+            const std::array<double, 2> values = source.corner_values(corner);
+            front.show_line(corner_format.to_string(values));
         }
-        // An integer counter: a single-precision one would stop growing at
-        // 2^24.
-        for (std::int64_t r = 1; r <= walked; ++r) {
-            const IndexRecord record = data_base.read_index_record(r);
-            if (selection == -1.0f || selection == record.code) {
-                const FeaturePlan plan = plan_feature(
-                    record, data_base.coordinate_file().record_count());
-                if (plan.stops_run()) {
-                    data_base.check_vertex_range(record); // raises the error
-                }
-                write_record_in_order(parts, record, plan);
+
+        FeatureOutput output(location, attribute);
+        output.set_feature_number(1);
+
+        const std::int64_t walked = records_walked(header.feature_count);
+        const PassParts parts{data_base, source,    front,  output,
+                              location,  attribute, buffers};
+        ParallelRun parallel(parts, settings);
+        while (const std::optional<float> next = front.next_selection()) {
+            const float selection = *next;
+            data_base.start_pass();
+            front.pass_started(walked);
+            if (parallel.run_pass(selection, walked)) {
+                front.pass_ended();
+                continue;
             }
-            front.record_done(r);
+            // An integer counter: a single-precision one would stop growing
+            // at 2^24.
+            for (std::int64_t r = 1; r <= walked; ++r) {
+                const IndexRecord record = data_base.read_index_record(r);
+                if (selection == -1.0f || selection == record.code) {
+                    const FeaturePlan plan = plan_feature(
+                        record, data_base.coordinate_file().record_count());
+                    if (plan.stops_run()) {
+                        data_base.check_vertex_range(record); // raises it
+                    }
+                    write_record_in_order(parts, record, plan);
+                }
+                front.record_done(r);
+            }
+            front.pass_ended();
         }
-        front.pass_ended();
-    }
 
-    output.write_end();
-    location.close();
-    attribute.close();
-    set_interrupt_message(std::string(program.name) + ": interrupted");
+        output.write_end();
+        // Both files whole before either replaces an earlier one; an
+        // interrupt after the renames leaves nothing to say about them.
+        TextOutput::close_together(location, attribute, [&program] {
+            set_interrupt_message(std::string(program.name) + ": interrupted");
+        });
+    } catch (...) {
+        if (kept_outputs != nullptr) {
+            *kept_outputs = left.kept_line();
+        }
+        throw;
+    }
 }
 
 // The end of every usage text: both programs end alike.
@@ -323,8 +386,9 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     const RunSettings settings = run_settings(program, threads, run_warnings);
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
+    std::string kept_outputs;
     try {
-        run_conversion(program, *source, front, settings);
+        run_conversion(program, *source, front, settings, &kept_outputs);
     } catch (const FatalError &error) {
         failure = error.what();
     } catch (const std::bad_alloc &) {
@@ -347,6 +411,9 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     }
     if (!failure.empty()) {
         tell(failure);
+        if (!kept_outputs.empty()) {
+            tell(kept_outputs);
+        }
         return 1;
     }
     const std::vector<std::string> refused = source->refused_points();

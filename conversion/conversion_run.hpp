@@ -64,6 +64,13 @@ class RunFront {
                        const std::string &failure) = 0;
     // The code of the next pass; empty: the run ends as after the answer 0.
     virtual std::optional<float> next_selection() = 0;
+    // Whether an output name that exists when the file is created (another
+    // run may have created it since the name was given) is replaced, or
+    // refused (FatalError with this message). The dialogue replaces.
+    virtual std::optional<std::string>
+    refusal_of_existing(Answer, const std::string &) const {
+        return std::nullopt;
+    }
 
     // A line of the report: a corner line.
     virtual void show_line(std::string_view line) = 0;
@@ -228,9 +235,13 @@ std::string thread_variable(const ProgramIdentity &program);
 // guards is ever written: an output name that is one of them is refused
 // before any output file is created, and the data base is opened and its
 // header read before any output file is created, so a name that does not
-// open leaves earlier results alone.
+// open leaves earlier results alone. An output name that exists is written
+// beside it and takes the earlier file's place only when the run ends; on a
+// failure `kept_outputs` (when given) receives the line that names the
+// earlier files kept as they were, empty when there were none.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
-                    RunFront &front, const RunSettings &settings = {});
+                    RunFront &front, const RunSettings &settings = {},
+                    std::string *kept_outputs = nullptr);
 // The dialogue on `console`.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console);

@@ -206,12 +206,10 @@ void DataBaseWriter::finish(std::optional<double> feature_count) {
     index_file_->write(header.data(), header.size());
     index_file_->write(index_records_.data(),
                        index_records_.size() * index_record_length);
-    // Both files complete before either replaces its old one, so that a
-    // failure leaves the old pair together.
-    index_file_->close();
-    coordinate_file_->close();
-    index_file_->commit();
-    coordinate_file_->commit();
+    // Both files complete before either replaces its old one, and no
+    // termination signal between the renames, so that a failure or an
+    // interrupt leaves the old pair together.
+    ReplacingOutput::commit_together(*index_file_, *coordinate_file_);
 }
 
 // --- The text description. ---------------------------------------------------

@@ -40,14 +40,31 @@ struct GuardedFile {
 std::optional<std::string> file_name_problem(std::string_view name,
                                              std::string_view role);
 
+// The names under which a data base is found again: the folder of the name
+// it was given by, and the base names that the lookup completes with .NDX and
+// .LSF in any case of ASCII letters (the name as given, without a .NDX or .LSF
+// of its own, and the stems of the files found).
+struct GuardedDataBaseName {
+    FileIdentity folder;
+    std::vector<std::string> base_names;
+};
+GuardedDataBaseName guarded_data_base_name(const std::string &given,
+                                           const std::string &index_file,
+                                           const std::string &coordinate_file);
+
 // Why `name` cannot be written as `role` ("the location data file"): it is
-// empty or holds a NUL byte (file_name_problem), or it is one of `guarded`. The
+// empty or holds a NUL byte (file_name_problem), it is one of `guarded`, or it
+// lies in the folder of `data_base` under one of its base names with .NDX or
+// .LSF, where the next run given the data base's name would read it. The
 // message names the file (shown escaped) and both roles, e.g.
 //   DB.NDX: refused as the location data file: it is the data base's index
 //   file
+//   sh/X.LSF: refused as the attribute data file: it would be read as the
+//   data base's coordinate file
 // Empty when the name may be written.
 std::optional<std::string>
 output_name_problem(std::string_view name, std::string_view role,
-                    const std::vector<GuardedFile> &guarded);
+                    const std::vector<GuardedFile> &guarded,
+                    const GuardedDataBaseName *data_base = nullptr);
 
 } // namespace converter

@@ -11,19 +11,44 @@
 // when there was none. A target that exists but is not a regular file (a
 // device such as /dev/null, a pipe) cannot be replaced and is written
 // directly.
+//
+// The converters open their outputs by other rules (OutputOpening): a new
+// name is created in place, exclusively, so that two runs never share a
+// file; only a name that exists goes through a temporary file. While a
+// temporary exists it is kept for removal on a termination signal
+// (platform/removal_on_signal.hpp).
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace converter {
 
+enum class OutputOpening {
+    // Always through a temporary file beside the target.
+    replace,
+    // A new name created in place with O_EXCL; a regular file that exists
+    // (or appears meanwhile) written to a temporary and replaced, or written
+    // in place when its folder takes no temporary file; a device, a pipe and
+    // a name for an open file of the program (/dev/stdout, /dev/fd/N,
+    // /proc/...) written directly.
+    create_or_replace,
+    // As create_or_replace for a new name; a name that exists (or appears
+    // before it is created) is refused.
+    create_only,
+};
+
 class ReplacingOutput {
   public:
-    // Opens the temporary file; throws FatalError "TARGET: cannot create:
-    // REASON" when the folder does not take it or the target may not be
-    // written.
-    explicit ReplacingOutput(std::string target);
+    // Opens the file the bytes go to; throws FatalError "TARGET: cannot
+    // create: REASON" when the folder does not take it or the target may not
+    // be written, and FatalError(exists_refusal) under create_only when the
+    // target exists.
+    explicit ReplacingOutput(std::string target,
+                             OutputOpening opening = OutputOpening::replace,
+                             const std::string &exists_refusal = {});
     // Without commit(): closes and removes the temporary file.
     ~ReplacingOutput();
     ReplacingOutput(const ReplacingOutput &) = delete;
@@ -42,6 +67,24 @@ class ReplacingOutput {
     // close(), then the rename over the target; throws FatalError
     // "TARGET: cannot replace: REASON" when it fails.
     void commit();
+    // Commits both, the first first, as one step for a termination signal:
+    // none comes between the renames, nor between them and `when_in_place`
+    // (which may tell a handler that the files are in place). Both are
+    // closed before either is renamed, so a failing close leaves both
+    // targets as they were.
+    static void
+    commit_together(ReplacingOutput &first, ReplacingOutput &second,
+                    const std::function<void()> &when_in_place = {});
+
+    // The bytes appended by write() so far (less what cut_back() took).
+    std::uint64_t written() const { return written_; }
+    // Cuts the file back to its first `size` bytes and writes on from there;
+    // false when the system refuses.
+    bool cut_back(std::uint64_t size);
+
+    // Whether an earlier file of the target's name waits for the rename: it
+    // keeps its bytes unless commit() is reached.
+    bool keeps_earlier_file() const { return !direct_ && earlier_exists_; }
 
     // The name as given, for messages.
     const std::string &target() const { return target_; }
@@ -55,12 +98,20 @@ class ReplacingOutput {
                    std::size_t size);
     [[noreturn]] void fail(const char *what, int error);
     void remove_temporary();
+    // Opens the target itself with `flags`; false when that fails.
+    bool open_direct(int flags);
+    // The temporary beside `replaced_`, with the permission bits `mode`; on
+    // failure returns the error and leaves no file behind.
+    int open_temporary(mode_t mode);
 
     std::string target_;
     std::string replaced_; // the file the rename replaces
     std::string temporary_;
     int fd_ = -1;
+    int removal_slot_ = -1; // where the temporary is kept for a signal
+    std::uint64_t written_ = 0;
     bool direct_ = false; // written in place, nothing to rename
+    bool earlier_exists_ = false;
     bool committed_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/removal_on_signal.hpp"
 #include "platform/screen_model.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
@@ -86,6 +87,10 @@ InterruptLine interrupt_line;
 std::atomic<bool> error_line_open{false};
 
 extern "C" void restore_on_signal(int signal_number) {
+    // While the outputs are put in place the signal waits for them.
+    if (!remove_temporaries_on_signal(signal_number)) {
+        return;
+    }
     restore_terminal();
     if (error_line_open.load()) {
         [[maybe_unused]] const ssize_t ignored =
@@ -102,18 +107,7 @@ extern "C" void restore_on_signal(int signal_number) {
 }
 
 void install_signal_handlers() {
-    struct sigaction action {};
-    action.sa_handler = restore_on_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        // A signal ignored on entry (a background job, nohup) stays ignored.
-        struct sigaction previous {};
-        if (::sigaction(signal_number, nullptr, &previous) == 0 &&
-            previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal_number, &action, nullptr);
-    }
+    install_termination_handlers(restore_on_signal);
     // A console that has gone away (the reader of a pipe ended) must not end
     // the conversion: the write fails instead, and the run goes on.
     ::signal(SIGPIPE, SIG_IGN);

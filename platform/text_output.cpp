@@ -2,48 +2,36 @@
 
 #include "platform/fatal_error.hpp"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace converter {
 
-TextOutput::TextOutput(std::string path)
-    : path_(std::move(path)), buffer_(new char[block_size]) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        throw FatalError(path_ + ": cannot create: " + std::strerror(errno));
-    }
-}
+TextOutput::TextOutput(std::string path, OutputOpening opening,
+                       const std::string &exists_refusal)
+    : path_(std::move(path)), file_(path_, opening, exists_refusal),
+      buffer_(new char[block_size]) {}
 
 TextOutput::~TextOutput() {
-    if (fd_ >= 0) {
-        // An error exit: keep what was written so far, without reporting again.
+    if (!closed_ && !file_.keeps_earlier_file()) {
+        // An error exit: a new file keeps what was written so far, without
+        // reporting again; a temporary goes with file_.
         try {
             flush_block();
         } catch (const FatalError &) {
         }
-        ::close(fd_);
     }
 }
 
 void TextOutput::flush_block() {
-    std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t wrote = ::write(fd_, buffer_.get() + done, used_ - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            const int error = wrote < 0 ? errno : ENOSPC;
-            used_ = 0;
-            throw FatalError(path_ + ": cannot write: " + std::strerror(error));
-        }
-        done += static_cast<std::size_t>(wrote);
-        flushed_ += static_cast<std::uint64_t>(wrote);
-    }
+    const std::size_t bytes = used_;
     used_ = 0;
+    try {
+        file_.write(buffer_.get(), bytes);
+    } catch (const FatalError &) {
+        flushed_ = file_.written();
+        throw;
+    }
+    flushed_ = file_.written();
 }
 
 void TextOutput::cut_back(std::uint64_t position) {
@@ -52,9 +40,7 @@ void TextOutput::cut_back(std::uint64_t position) {
         return;
     }
     used_ = 0;
-    const auto offset = static_cast<off_t>(position);
-    if (::ftruncate(fd_, offset) == 0 &&
-        ::lseek(fd_, offset, SEEK_SET) == offset) {
+    if (file_.cut_back(position)) {
         flushed_ = position;
     }
 }
@@ -99,15 +85,20 @@ void TextOutput::write_line(std::string_view text) {
 }
 
 void TextOutput::close() {
-    if (fd_ < 0) {
+    if (closed_) {
         return;
     }
+    closed_ = true;
     flush_block();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        throw FatalError(path_ + ": cannot close: " + std::strerror(errno));
-    }
+    file_.commit();
+}
+
+void TextOutput::close_together(TextOutput &first, TextOutput &second,
+                                const std::function<void()> &when_in_place) {
+    first.closed_ = second.closed_ = true;
+    first.flush_block();
+    second.flush_block();
+    ReplacingOutput::commit_together(first.file_, second.file_, when_in_place);
 }
 
 } // namespace converter

@@ -1,10 +1,15 @@
 #pragma once
-// A sequential text output file, created or emptied on opening, written in
-// large blocks. Every failure (create, write, flush, close) throws FatalError
-// naming the file, so no failed write can pass for success.
+// A sequential text output file, written in large blocks. The file is opened
+// by the rules of OutputOpening (platform/replacing_output.hpp): a new name is
+// created in place, an earlier file of the name is replaced only by close().
+// Every failure (create, write, flush, close) throws FatalError naming the
+// file, so no failed write can pass for success.
+
+#include "platform/replacing_output.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +18,10 @@ namespace converter {
 
 class TextOutput {
   public:
-    explicit TextOutput(std::string path);
+    explicit TextOutput(
+        std::string path,
+        OutputOpening opening = OutputOpening::create_or_replace,
+        const std::string &exists_refusal = {});
     ~TextOutput();
     TextOutput(const TextOutput &) = delete;
     TextOutput &operator=(const TextOutput &) = delete;
@@ -40,8 +48,16 @@ class TextOutput {
     // Writes text followed by CR LF.
     void write_line(std::string_view text);
 
-    // Writes out everything and closes the file, throwing on any failure.
+    // Writes out everything and closes the file, throwing on any failure;
+    // then the file replaces an earlier one of its name.
     void close();
+    // close() for both, with every byte of both out before the first
+    // replaces its earlier file, and the renames and `when_in_place` as one
+    // step for a termination signal.
+    static void close_together(TextOutput &first, TextOutput &second,
+                               const std::function<void()> &when_in_place);
+    // Whether an earlier file of the name keeps its bytes until close().
+    bool keeps_earlier_file() const { return file_.keeps_earlier_file(); }
 
     // The bytes written so far, the buffered ones included.
     std::uint64_t position() const { return flushed_ + used_; }
@@ -57,7 +73,8 @@ class TextOutput {
   private:
     void flush_block();
     std::string path_;
-    int fd_ = -1;
+    ReplacingOutput file_;
+    bool closed_ = false;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t flushed_ = 0; // bytes handed to the file

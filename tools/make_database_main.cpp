@@ -37,6 +37,7 @@
 #include "mapdb/data_base_writer.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/removal_on_signal.hpp"
 #include "platform/shown_text.hpp"
 
 #include <fstream>
@@ -90,6 +91,8 @@ int main(int argc, char **argv) {
     }
     const std::string description_name = argv[1];
     const std::string data_base_name = argv[2];
+    // An interrupted run leaves no temporary file beside the data base.
+    converter::install_removal_handlers();
     if (const auto problem = output_problem(description_name, data_base_name)) {
         std::cerr << *problem << '\n';
         return 1;

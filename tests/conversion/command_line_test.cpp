@@ -5,11 +5,16 @@
 
 #include "conversion/command_line.hpp"
 #include "kestex/plane_coordinates.hpp"
+#include "mapdb/data_base_writer.hpp"
 #include "platform/fatal_error.hpp"
+#include "support/exchange_lines.hpp"
+#include "support/scratch_directory.hpp"
 #include "ventex/projected_coordinates.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -400,6 +405,104 @@ TEST(CommandLineFront, AnInputThatDoesNotOpenEndsTheRun) {
         ADD_FAILURE() << "the run went on";
     } catch (const FatalError &error) {
         EXPECT_STREQ(error.what(), "P: cannot open: No such file or directory");
+    }
+}
+
+} // namespace
+} // namespace converter
+
+namespace converter {
+namespace {
+
+// The command line's front, but another run creates the location file right
+// after its name has been checked: the check found it free, the open finds it
+// there.
+class RacedFront final : public RunFront {
+  public:
+    RacedFront(CommandLineRun run, std::string appearing)
+        : inner_(
+              std::move(run), [](std::string_view) {}, [](std::string_view) {}),
+          appearing_(std::move(appearing)) {}
+    void open(const ProgramIdentity &program) override { inner_.open(program); }
+    std::string file_name(Answer answer, std::string_view question,
+                          const NameProblem &problem) override {
+        std::string name = inner_.file_name(answer, question, problem);
+        if (answer == Answer::attribute_file) {
+            std::ofstream(appearing_, std::ios::binary) << "the other run's\n";
+        }
+        return name;
+    }
+    void input_did_not_open(std::initializer_list<std::string_view> lines,
+                            const std::string &failure) override {
+        inner_.input_did_not_open(lines, failure);
+    }
+    std::optional<float> next_selection() override {
+        return inner_.next_selection();
+    }
+    std::optional<std::string>
+    refusal_of_existing(Answer answer, const std::string &name) const override {
+        return inner_.refusal_of_existing(answer, name);
+    }
+    void show_line(std::string_view line) override { inner_.show_line(line); }
+    void show_message(std::string_view first,
+                      std::string_view second) override {
+        inner_.show_message(first, second);
+    }
+    void show_key_notice(std::string_view text, int column,
+                         std::string_view line) override {
+        inner_.show_key_notice(text, column, line);
+    }
+    void pass_started(std::int64_t records) override {
+        inner_.pass_started(records);
+    }
+    void record_done(std::int64_t record) override {
+        inner_.record_done(record);
+    }
+    void pass_ended() override { inner_.pass_ended(); }
+    void finish() override { inner_.finish(); }
+
+  private:
+    CommandLineFront inner_;
+    std::string appearing_;
+};
+
+TEST(CommandLineFront, ANameCreatedAfterItsCheckIsRefusedOrReplacedWhole) {
+    testing::ScratchDirectory dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        writer.begin_feature(5, 1, 0);
+        writer.add_vertex(1, 2);
+        writer.end_feature();
+        writer.finish();
+    }
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
+        std::filesystem::remove(dir / "L");
+        std::filesystem::remove(dir / "A");
+        CommandLineRun run;
+        run.data_base = dir / "DB";
+        run.location_file = dir / "L";
+        run.attribute_file = dir / "A";
+        run.overwrite = overwrite;
+        RacedFront front(run, dir / "L");
+        PlaneCoordinates source;
+        std::string kept;
+        try {
+            run_conversion(kestex_program(), source, front, {}, &kept);
+            EXPECT_TRUE(overwrite) << "the run should have been refused";
+            EXPECT_EQ(dir.read("L"), testing::header_line(1) +
+                                         testing::vertex_line(1, 2) +
+                                         testing::end_line + testing::end_line);
+        } catch (const FatalError &error) {
+            EXPECT_FALSE(overwrite) << error.what();
+            EXPECT_EQ(std::string(error.what()),
+                      dir / "L" +
+                          ": refused as the location data file: it exists "
+                          "(--overwrite replaces it)");
+            EXPECT_EQ(dir.read("L"), "the other run's\n");
+            EXPECT_FALSE(std::filesystem::exists(dir / "A"));
+            EXPECT_EQ(kept, "");
+        }
     }
 }
 

@@ -297,6 +297,60 @@ std::vector<FaultRow> fault_rows() {
         {"attribute file on a full disk", false, good_kestra, "",
          "L\n/dev/full\n-1\n0\n", 1,
          "/dev/full: cannot write: No space left on device", ""},
+        // A failure after the outputs were opened: the earlier files keep
+        // their bytes, and standard error says so.
+        {"coordinate file ending inside a feature, over earlier results",
+         false,
+         with_earlier_results(good_then(truncate("DB.LSF", 8 * 6 + 4))),
+         "",
+         all,
+         1,
+         "DIR/DB.LSF: record 7 lies partly beyond the end of the file (6 whole "
+         "records of 8 bytes and 4 more bytes)\n"
+         "the earlier L and A are kept as they were",
+         "",
+         {"L", "A"}},
+        {"attribute file in a missing directory, over an earlier location "
+         "file",
+         false,
+         with_earlier_results(good_kestra),
+         "",
+         "L\nnodir/A\n",
+         1,
+         "nodir/A: cannot create: No such file or directory\n"
+         "the earlier L is kept as it was",
+         "",
+         {"L", "A"}},
+        {"attribute file on a full disk, over an earlier location file",
+         false,
+         with_earlier_results(good_kestra),
+         "",
+         "L\n/dev/full\n-1\n0\n",
+         1,
+         "/dev/full: cannot write: No space left on device\n"
+         "the earlier L is kept as it was",
+         "",
+         {"L", "A"}},
+        // Outputs under the names by which the data base is found again.
+        {"outputs named as the data base's files in another case",
+         false,
+         good_then([](const ScratchDirectory &dir) {
+             std::filesystem::rename(dir / "DB.NDX", dir / "db.ndx");
+             std::filesystem::rename(dir / "DB.LSF", dir / "db.lsf");
+         }),
+         "",
+         "DB.NDX\nDB.LSF\n-1\n0\n",
+         1,
+         "DB.NDX: refused as the location data file: it would be read as the "
+         "data base's index file",
+         "",
+         {"db.ndx", "db.lsf"}},
+        {"attribute file named as the data base's coordinate file in "
+         "lower case",
+         false, good_kestra, "", "L\n./db.lsf\n-1\n0\n", 1,
+         "./db.lsf: refused as the attribute data file: it would be read as "
+         "the data base's coordinate file",
+         ""},
         {"index file of 0 bytes", false, good_then(truncate("DB.NDX", 0)), "",
          all, 1,
          "DIR/DB.NDX: record 1 lies beyond the end of the file (0 whole "

@@ -182,8 +182,10 @@ TEST(Programs, ExitStatusAndMessages) {
          1, "ventex: no more input\n"},
         {"end of input at an output question", kestex, "\nPLANE\nL\n", 1,
          "kestex: no more input\n"},
+        // A is the earlier run's: its new bytes went to a temporary file.
         {"a full disk", kestex, "\nPLANE\n/dev/full\nA\n-1\n0\n", 1,
-         "kestex: /dev/full: cannot write: No space left on device\n"},
+         "kestex: /dev/full: cannot write: No space left on device\n"
+         "kestex: the earlier A is kept as it was\n"},
         {"a missing data base", kestex, "\nNONE\nL\nA\n", 1,
          "kestex: NONE.NDX: cannot open: No such file or directory\n"},
         {"a parameter file that ends early", ventex, "\nSAMPLE\nSHORT\n", 1,

@@ -1,0 +1,144 @@
+#include "platform/removal_on_signal.hpp"
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace converter {
+
+namespace {
+
+// A slot is free, being filled by its owner, holding a name, or taken by a
+// handler (which leaves it so: the program is ending).
+enum SlotState : int { free_slot, filling, kept, removing };
+
+struct TemporarySlot {
+    std::atomic<int> state{free_slot};
+    char path[PATH_MAX];
+};
+
+// A converter keeps two temporaries, make_database two, exchange-tool one.
+TemporarySlot temporary_slots[8];
+
+// Whether the outputs are being put in place (a ReplacementHold lives), a
+// handler is removing the temporaries, or neither.
+enum HoldState : int { open_to_handlers, holding, handler_removing };
+std::atomic<int> hold_state{open_to_handlers};
+std::atomic<int> deferred_signal{0};
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+sigset_t termination_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : termination_signals) {
+        sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+extern "C" void remove_then_end(int signal_number) {
+    if (!remove_temporaries_on_signal(signal_number)) {
+        return;
+    }
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+} // namespace
+
+int keep_temporary(const char *path) {
+    const std::size_t length = std::strlen(path);
+    if (length >= PATH_MAX) {
+        return -1;
+    }
+    for (int slot = 0; slot < static_cast<int>(std::size(temporary_slots));
+         ++slot) {
+        TemporarySlot &taken = temporary_slots[slot];
+        int expected = free_slot;
+        if (taken.state.compare_exchange_strong(expected, filling)) {
+            std::memcpy(taken.path, path, length + 1);
+            taken.state.store(kept);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void forget_temporary(int slot) {
+    if (slot < 0) {
+        return;
+    }
+    int expected = kept;
+    // A handler that took the slot is removing the file and ending the
+    // program: the slot stays its own.
+    temporary_slots[slot].state.compare_exchange_strong(expected, free_slot);
+}
+
+bool remove_temporaries_on_signal(int signal_number) {
+    int expected = open_to_handlers;
+    if (!hold_state.compare_exchange_strong(expected, handler_removing)) {
+        if (expected == holding) {
+            deferred_signal.store(signal_number);
+            return false;
+        }
+        // Another thread's handler is at it and ends the program.
+        return true;
+    }
+    for (TemporarySlot &slot : temporary_slots) {
+        int kept_state = kept;
+        if (slot.state.compare_exchange_strong(kept_state, removing)) {
+            ::unlink(slot.path);
+        }
+    }
+    return true;
+}
+
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+    const sigset_t set = termination_set();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+ReplacementHold::ReplacementHold() {
+    int expected = open_to_handlers;
+    while (!hold_state.compare_exchange_strong(expected, holding)) {
+        // A handler on another thread is removing the temporaries and ends
+        // the program; nothing may be renamed meanwhile.
+        ::pause();
+        expected = open_to_handlers;
+    }
+}
+
+ReplacementHold::~ReplacementHold() {
+    hold_state.store(open_to_handlers);
+    // Raised for this thread, where it stays pending until blocked_ lets it
+    // through, just after this body.
+    if (const int signal_number = deferred_signal.exchange(0)) {
+        ::raise(signal_number);
+    }
+}
+
+void install_termination_handlers(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : termination_signals) {
+        struct sigaction previous {};
+        if (::sigaction(signal_number, nullptr, &previous) == 0 &&
+            previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void install_removal_handlers() {
+    install_termination_handlers(remove_then_end);
+}
+
+} // namespace converter

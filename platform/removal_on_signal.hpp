@@ -1,0 +1,69 @@
+#pragma once
+// The temporary files that a termination signal (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) must not leave behind, kept where a signal handler can reach them
+// without allocating or locking: a fixed table of names, each slot taken and
+// given back by atomic steps, so that a handler on any thread sees a name
+// either whole or not at all.
+//
+// The replacement of earlier files by their temporaries is held apart from
+// the handler: while a ReplacementHold lives, a handler that runs on another
+// thread neither removes nor ends anything; the signal is taken again when
+// the hold ends, and the handler then finds the files in place.
+
+#include <csignal>
+
+namespace converter {
+
+inline constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Keeps `path` for removal by remove_temporaries_on_signal(); returns the
+// slot to give to forget_temporary(), or -1 when the table is full or the
+// name too long (the file is then simply not removed on a signal). Call it
+// with the termination signals blocked from the creation of the file on
+// (TerminationSignalsBlocked), so that no signal falls between the two.
+int keep_temporary(const char *path);
+// The file of `slot` is no temporary any more (renamed or removed).
+void forget_temporary(int slot);
+
+// For a signal handler: removes every kept temporary and returns true, or,
+// while a ReplacementHold lives, takes note of `signal_number` and returns
+// false: the handler then returns at once, and the hold raises the signal
+// again when the files are in place.
+bool remove_temporaries_on_signal(int signal_number);
+
+// Blocks the termination signals in the calling thread while it lives.
+class TerminationSignalsBlocked {
+  public:
+    TerminationSignalsBlocked();
+    ~TerminationSignalsBlocked();
+    TerminationSignalsBlocked(const TerminationSignalsBlocked &) = delete;
+    TerminationSignalsBlocked &
+    operator=(const TerminationSignalsBlocked &) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// The renames of one run's outputs over their earlier files, done as one
+// step: the termination signals are blocked in this thread and kept from the
+// handlers of the others, and a signal that came meanwhile is raised again
+// when the hold ends.
+class ReplacementHold {
+  public:
+    ReplacementHold();
+    ~ReplacementHold();
+    ReplacementHold(const ReplacementHold &) = delete;
+    ReplacementHold &operator=(const ReplacementHold &) = delete;
+
+  private:
+    TerminationSignalsBlocked blocked_;
+};
+
+// Installs `handler` for the termination signals; a signal that is ignored on
+// entry (a background job, nohup) stays ignored.
+void install_termination_handlers(void (*handler)(int));
+// The handlers of a program that has nothing else to put right: the kept
+// temporaries are removed, then the program ends by the signal itself.
+void install_removal_handlers();
+
+} // namespace converter
