@@ -4,6 +4,7 @@
 #include "platform/fatal_error.hpp"
 #include "platform/record_file.hpp"
 #include "platform/text_output.hpp"
+#include "support/error_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,12 @@
 namespace converter {
 namespace {
 
+using testing::error_of;
+
 std::string temp_path(const std::string &name) {
     return (std::filesystem::temp_directory_path() /
             ("files_test_" + std::to_string(::getpid()) + "_" + name))
         .string();
-}
-
-std::string error_of(const auto &action) {
-    try {
-        action();
-    } catch (const FatalError &error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(RecordFile, ReadsRecordsByNumberFromOne) {

@@ -5,6 +5,7 @@
 #include "platform/fatal_error.hpp"
 #include "platform/removal_on_signal.hpp"
 #include "platform/text_output.hpp"
+#include "support/error_of.hpp"
 #include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in `dir` that start with a dot: the temporaries.
-std::vector<std::string> hidden_files(const ScratchDirectory &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir / "")) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".")) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-std::string error_of(const auto &action) {
-    try {
-        action();
-    } catch (const FatalError &error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 TEST(OutputOpening, ANewNameIsWrittenInPlaceAndKeptAsFarAsWritten) {
     ScratchDirectory dir;
     {
@@ -55,7 +35,7 @@ TEST(OutputOpening, ANewNameIsWrittenInPlaceAndKeptAsFarAsWritten) {
         // Beyond one block: part of it is in the file while the run goes on.
         out.write(std::string(TextOutput::block_size, 'x'));
         EXPECT_GE(fs::file_size(dir / "NEW"), TextOutput::block_size);
-        EXPECT_TRUE(hidden_files(dir).empty());
+        EXPECT_TRUE(dir.hidden_files().empty());
     } // abandoned, as on a failure
     EXPECT_EQ(dir.read("NEW"),
               "first\r\n" + std::string(TextOutput::block_size, 'x'));
@@ -72,10 +52,10 @@ TEST(OutputOpening, AnEarlierFileKeepsItsBytesUntilTheOutputIsComplete) {
         EXPECT_TRUE(abandoned.keeps_earlier_file());
         abandoned.write(std::string(TextOutput::block_size + 10, 'y'));
         EXPECT_EQ(dir.read("OLD"), "earlier\r\n");
-        EXPECT_EQ(hidden_files(dir).size(), 1u);
+        EXPECT_EQ(dir.hidden_files().size(), 1u);
     }
     EXPECT_EQ(dir.read("OLD"), "earlier\r\n");
-    EXPECT_TRUE(hidden_files(dir).empty()) << "the temporary is removed";
+    EXPECT_TRUE(dir.hidden_files().empty()) << "the temporary is removed";
 
     {
         // Through the symlink: the file it points to is replaced.
@@ -92,7 +72,7 @@ TEST(OutputOpening, AnEarlierFileKeepsItsBytesUntilTheOutputIsComplete) {
     EXPECT_EQ(fs::status(dir / "OLD").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write |
                   fs::perms::group_read);
-    EXPECT_TRUE(hidden_files(dir).empty());
+    EXPECT_TRUE(dir.hidden_files().empty());
 }
 
 TEST(OutputOpening, ANameThatExistsAtTheOpenIsRefusedOrReplaced) {
@@ -185,7 +165,7 @@ TEST(OutputOpening, ATerminationSignalRemovesTheTemporaries) {
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(dir.read("L"), "earlier L\r\n");
     EXPECT_EQ(dir.read("A"), "earlier A\r\n");
-    EXPECT_TRUE(hidden_files(dir).empty());
+    EXPECT_TRUE(dir.hidden_files().empty());
 }
 
 TEST(OutputOpening, ASignalDuringTheRenamesWaitsUntilBothAreInPlace) {
@@ -216,7 +196,7 @@ TEST(OutputOpening, ASignalDuringTheRenamesWaitsUntilBothAreInPlace) {
         ::testing::KilledBySignal(SIGINT), "the signal waited\n$");
     EXPECT_EQ(dir.read("L"), "new L\r\n");
     EXPECT_EQ(dir.read("A"), "new A\r\n");
-    EXPECT_TRUE(hidden_files(dir).empty());
+    EXPECT_TRUE(dir.hidden_files().empty());
 }
 
 } // namespace

@@ -56,4 +56,25 @@ inline void make_samples(const ScratchDirectory &dir) {
     }
 }
 
+// A data base that takes a run long enough to be interrupted: dir/BIG, a
+// KESTRA data base of 200,000 one-vertex lines of code 5. Returns the codes
+// of `passes` passes for -s: the first `first`, then passes of code 7, which
+// no feature has, so that the records are walked and nothing more is
+// written.
+inline std::string write_long_run(const ScratchDirectory &dir,
+                                  const std::string &first, int passes = 1000) {
+    DataBaseWriter writer(dir / "BIG", CoordinateLayout::plane_x_y);
+    for (int f = 0; f < 200000; ++f) {
+        writer.begin_feature(5, f, 0);
+        writer.add_vertex(f, f);
+        writer.end_feature();
+    }
+    writer.finish();
+    std::string codes = first;
+    for (int pass = 1; pass < passes; ++pass) {
+        codes += ",7";
+    }
+    return codes;
+}
+
 } // namespace converter::testing

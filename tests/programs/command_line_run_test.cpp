@@ -493,19 +493,7 @@ TEST(ProgramsCommandLine, ExitStatusAndUsageErrors) {
 // by the signal, as in the dialogue.
 TEST(ProgramsCommandLine, AnInterruptNamesTheIncompleteFiles) {
     ScratchDirectory dir;
-    DataBaseWriter writer(dir / "BIG", CoordinateLayout::plane_x_y);
-    for (int f = 0; f < 200000; ++f) {
-        writer.begin_feature(5, f, 0);
-        writer.add_vertex(f, f);
-        writer.end_feature();
-    }
-    writer.finish();
-    // Passes of a code that no feature has: the records are walked, nothing
-    // is written.
-    std::string codes = "7";
-    for (int pass = 1; pass < 1000; ++pass) {
-        codes += ",7";
-    }
+    const std::string codes = write_long_run(dir, "7");
     dir.write("SCRIPT", R"sh(set -m
 "$PROGRAM" --progress -s "$CODES" BIG L A 2> STDERR &
 pid=$!

@@ -15,18 +15,6 @@
 namespace converter::testing {
 namespace {
 
-// The temporaries: the names of `dir` that start with a dot.
-std::vector<std::string> hidden_files(const ScratchDirectory &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir / "")) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(".")) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 // Runs the bash `script` in `dir` with the programs' folder as BIN; returns
 // what it wrote to STATUS. The shell's own lines (a job ended by a signal)
 // go to SHELL.
@@ -52,18 +40,7 @@ wait_until() {
 
 TEST(EarlierOutputs, AnInterruptKeepsTheFilesARunWasReplacing) {
     ScratchDirectory dir;
-    DataBaseWriter writer(dir / "BIG", CoordinateLayout::plane_x_y);
-    for (int f = 0; f < 200000; ++f) {
-        writer.begin_feature(5, f, 0);
-        writer.add_vertex(f, f);
-        writer.end_feature();
-    }
-    writer.finish();
-    // The first pass writes every feature, the others walk the records.
-    std::string codes = "-1";
-    for (int pass = 1; pass < 1000; ++pass) {
-        codes += ",7";
-    }
+    const std::string codes = write_long_run(dir, "-1");
     struct Case {
         const char *signal;
         int number;
@@ -105,7 +82,7 @@ TEST(EarlierOutputs, AnInterruptKeepsTheFilesARunWasReplacing) {
             // A new file is left as far as it was written.
             EXPECT_TRUE(std::filesystem::exists(dir / "A"));
         }
-        EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
+        EXPECT_EQ(dir.hidden_files(), std::vector<std::string>{});
     }
 }
 
@@ -134,7 +111,7 @@ TEST(EarlierOutputs, TwoRunsOnOneNewPairNeverSpliceAFile) {
             const int first = both / 10, second = both % 10;
             EXPECT_EQ(dir.read("L"), loc) << "trial " << trial;
             EXPECT_EQ(dir.read("A"), att) << "trial " << trial;
-            EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
+            EXPECT_EQ(dir.hidden_files(), std::vector<std::string>{});
             if (overwrite) {
                 EXPECT_EQ(both, 0) << dir.read("ERR1") << dir.read("ERR2");
                 continue;
@@ -199,7 +176,7 @@ TEST(EarlierOutputs, TheToolsRemoveTheirTemporariesOnASignal) {
                     signal + " $pid; wait $pid; echo $? > STATUS\nexec 3>&-\n");
             EXPECT_EQ(status, 128 + number)
                 << dir.read("STDERR") << dir.read("SHELL");
-            EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
+            EXPECT_EQ(dir.hidden_files(), std::vector<std::string>{});
             for (const std::string &output : c.outputs) {
                 EXPECT_EQ(dir.read(output), "earlier " + output);
             }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace converter::testing {
 
@@ -40,6 +41,18 @@ class ScratchDirectory {
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The names in the directory that start with a dot: the temporaries that
+    // an output is written to before it replaces its file.
+    std::vector<std::string> hidden_files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(path_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".")) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
   private:
