@@ -201,7 +201,14 @@ std::string ask_question(Console &console, std::string_view question);
 std::string ask_file_name(Console &console, std::string_view question,
                           const NameProblem &problem);
 
-// How a run does its work; nothing here changes what it writes or shows.
+// What a run does with a data base that the layout rule finds, on strong
+// evidence, to be of the other program's layout (judge_layout): refuse it
+// before any output exists, or convert it with the rule's reason as a
+// warning.
+enum class LayoutCheck { refuse, warn };
+
+// How a run does its work; nothing here but the layout check changes what it
+// writes or shows.
 struct RunSettings {
     // Threads in all. 1: the calling thread does every step in order. More:
     // worker threads read, load and decide the selected records' features,
@@ -211,6 +218,7 @@ struct RunSettings {
     // workers' grown vertex buffers; a record that would need more is done
     // on the writing thread.
     std::size_t bytes_in_flight = std::size_t{14} << 20;
+    LayoutCheck layout_check = LayoutCheck::refuse;
 };
 
 // Threads for a run: the processors this process may use, at most
@@ -220,6 +228,9 @@ unsigned default_threads();
 // The environment variable that sets a program's threads when --threads
 // does not: VENTEX_THREADS, KESTEX_THREADS.
 std::string thread_variable(const ProgramIdentity &program);
+// The one that sets its layout check when --layout-check does not:
+// VENTEX_LAYOUT_CHECK, KESTEX_LAYOUT_CHECK.
+std::string layout_check_variable(const ProgramIdentity &program);
 
 // Runs the whole conversion with the answers of `front`, showing what it
 // reports there. Returns normally after the answer 0 (or the end of input at
@@ -228,9 +239,15 @@ std::string thread_variable(const ProgramIdentity &program);
 // guards is ever written: an output name that is one of them is refused
 // before any output file is created, and the data base is opened and its
 // header read before any output file is created, so a name that does not
-// open leaves earlier results alone.
+// open leaves earlier results alone. Right after the header the layout rule
+// is applied to the open data base: a data base of the other layout on
+// strong evidence is refused (FatalError) unless settings.layout_check is
+// warn, and where the rule says the other layout on weaker evidence (or the
+// check only warns) the rule's reason is added to `warnings`, when given,
+// for standard error after the run.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
-                    RunFront &front, const RunSettings &settings = {});
+                    RunFront &front, const RunSettings &settings = {},
+                    std::vector<std::string> *warnings = nullptr);
 // The dialogue on `console`.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console);
