@@ -91,16 +91,21 @@ LayoutEvidence read_layout_evidence(const DataBase &data_base) {
         decode_mbf_single(data_base.index_file().read(1));
     const std::int64_t read = feature_records_read(
         feature_count, data_base.index_file().record_count() - 1);
+    // Only the range of each record is decoded: this reads the whole index
+    // before a run, so it is kept to a few steps per record.
     for (std::int64_t n = 1; n <= read; ++n) {
-        const IndexRecord record = data_base.read_index_record(n);
-        if (!(record.first_record > 0.0f && record.last_record > 0.0f) ||
-            record.vertex_count <= 0 ||
-            round_record_number(record.first_record) < 1) {
+        const unsigned char *bytes = data_base.index_file().read(n + 1);
+        const float first = decode_mbf_single(bytes);
+        const float last_stored = decode_mbf_single(bytes + 4);
+        if (!(first > 0.0f && last_stored > 0.0f)) {
             continue; // a run reads no vertex record of it
         }
-        const std::int64_t last =
-            round_record_number(static_cast<double>(record.first_record) +
-                                static_cast<double>(record.vertex_count - 1));
+        const std::int64_t vertices = range_vertex_count(first, last_stored);
+        if (vertices <= 0 || round_record_number(first) < 1) {
+            continue;
+        }
+        const std::int64_t last = round_record_number(
+            static_cast<double>(first) + static_cast<double>(vertices - 1));
         if (last <= evidence.records_of_8) {
             evidence.largest_record = std::max(evidence.largest_record, last);
             ++evidence.ranges_named;

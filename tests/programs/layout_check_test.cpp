@@ -35,11 +35,12 @@ std::string quoted(const std::string &word) {
 // Runs the shell command line `command` in `dir` with `input`, within a time
 // bound, after removing LOC and ATT; a missing output reads as "(none)".
 ProgramRun run_in(const ScratchDirectory &dir, const std::string &command,
-           const std::string &input = {}) {
+                  const std::string &input = {}, int seconds = 60) {
     std::filesystem::remove(dir / "LOC");
     std::filesystem::remove(dir / "ATT");
-    const Outcome outcome =
-        run_command_in(dir, "timeout 60 sh -c " + quoted(command), input);
+    const Outcome outcome = run_command_in(
+        dir, "timeout " + std::to_string(seconds) + " sh -c " + quoted(command),
+        input);
     const auto output = [&dir](const char *name) {
         return std::filesystem::exists(dir / name) ? dir.read(name)
                                                    : std::string("(none)");
@@ -411,10 +412,11 @@ TEST(LayoutCheck, ADataBaseInPipesIsReadOnce) {
         // The writers give up after the time bound, so that none is left
         // behind when the run does not open a pipe.
         const ProgramRun piped =
-            run_in(dir, "(timeout 20 cat " + c.data_base +
-                            ".NDX > FIFO.NDX &) && (timeout 20 cat " +
+            run_in(dir, "(timeout 10 cat " + c.data_base +
+                            ".NDX > FIFO.NDX &) && (timeout 10 cat " +
                             c.data_base + ".LSF > FIFO.LSF &) && " + program +
-                            " " + c.options + " FIFO LOC ATT");
+                            " " + c.options + " FIFO LOC ATT",
+                   "", 20);
         EXPECT_EQ(piped.status, c.status) << piped.err;
         std::string expected_err = regular.err;
         for (std::size_t at; (at = expected_err.find(c.data_base + ".")) !=
