@@ -193,9 +193,10 @@ std::string_view converter_of(CoordinateLayout layout) {
 // read once), before any output exists: what a run on the wrong program
 // would write is worthless (vertices such as 0.00 -104.00), or it stops at a
 // record beyond the file after writing lines. Refused only on strong
-// evidence, so that no data base of the program's own layout is refused;
-// where the rule says the other layout on weaker evidence, the run goes on
-// as it always did and the reason is told once.
+// evidence (judge_layout), so that a data base of the program's own layout
+// is not refused for a damage or an unused half of its file; where the rule
+// says the other layout on weaker evidence, the run goes on as it always
+// did and the reason is told once.
 void check_layout(const ProgramIdentity &program, const DataBase &data_base,
                   LayoutCheck check, std::vector<std::string> *warnings) {
     const LayoutEvidence evidence = read_layout_evidence(data_base);

@@ -61,9 +61,10 @@ LayoutEvidence read_layout_evidence(const std::string &index_path,
 
 // What a converter that reads `own` makes of the evidence. `other`: strong
 // evidence of the other layout, on which a converter refuses the data base,
-// so that no data base of its own layout is refused, damaged or not: at
-// least one index record names a vertex range within the file (a data base
-// without one tells nothing by its size), the size says the other layout
+// so that a data base of its own layout, damaged or not, is refused only
+// where every sign reads as the other layout: at least one index record
+// names a vertex range within the file (a data base without one tells
+// nothing by its size), the size says the other layout
 // (for VENTOL: the largest record fits as 16-byte records; for KESTRA: only
 // as 8-byte ones), and the corners agree (they read as degrees, or not).
 // `doubtful`: the rule chose the other layout, but on weaker evidence.
