@@ -184,8 +184,7 @@ CommandLine read_command_line(const ProgramIdentity &program,
         }
         if (check) {
             if (run.layout_check) {
-                return not_understood(
-                    "option '--layout-check' is given twice");
+                return not_understood("option '--layout-check' is given twice");
             }
             run.layout_check = read_layout_check(*value);
             if (!run.layout_check) {

@@ -185,8 +185,7 @@ std::string program_variable(const ProgramIdentity &program,
 
 // The converter of a layout, named where a data base is refused.
 std::string_view converter_of(CoordinateLayout layout) {
-    return layout == CoordinateLayout::latitude_longitude ? "ventex"
-                                                          : "kestex";
+    return layout == CoordinateLayout::latitude_longitude ? "ventex" : "kestex";
 }
 
 // The layout rule on the run's own open data base (a data base in a pipe is

@@ -177,9 +177,8 @@ LayoutVerdict judge_layout(const LayoutEvidence &evidence,
     // on either of them, or on a file whose size tells nothing.
     const bool geographic_size =
         evidence.fits(CoordinateLayout::latitude_longitude);
-    const bool other_size = own == CoordinateLayout::plane_x_y
-                                ? geographic_size
-                                : !geographic_size;
+    const bool other_size =
+        own == CoordinateLayout::plane_x_y ? geographic_size : !geographic_size;
     const bool other_corners = own == CoordinateLayout::plane_x_y
                                    ? evidence.corners_read_as_degrees
                                    : !evidence.corners_read_as_degrees;

@@ -329,9 +329,9 @@ TEST(ConversionRun, ADataBaseOfTheOtherLayoutIsRefusedAtATerminalAsPiped) {
     for (const auto &c : cases) {
         for (const bool typed : {true, false}) {
             SCOPED_TRACE(c.data_base + (typed ? " typed" : " piped"));
-            const RunResult run = run_program(
-                c.projected, "\n" + dir / c.data_base + "\n" + c.answers,
-                typed);
+            const RunResult run =
+                run_program(c.projected,
+                            "\n" + dir / c.data_base + "\n" + c.answers, typed);
             EXPECT_EQ(run.error, c.refused);
             const std::vector<std::string> lines = run.screen->dialogue();
             ASSERT_FALSE(lines.empty());

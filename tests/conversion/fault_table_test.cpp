@@ -609,7 +609,7 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
                 const LayoutEvidence evidence =
                     read_layout_evidence(dir / "DB.NDX", dir / "DB.LSF");
                 EXPECT_EQ(layout_kind(evidence.layout),
-                          row.layout       ? layout_kind(*row.layout)
+                          row.layout      ? layout_kind(*row.layout)
                           : row.projected ? "VENTOL"
                                           : "KESTRA")
                     << evidence.reason;

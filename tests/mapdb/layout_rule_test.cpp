@@ -212,8 +212,8 @@ TEST(LayoutRule, StrongEvidenceNeedsARangeTheSizeAndTheCorners) {
          [](const std::string &name) { write_data_base(name, geographic, 3); },
          other, own},
         {"a KESTRA data base",
-         [](const std::string &name) { write_data_base(name, plane, 3); },
-         own, other},
+         [](const std::string &name) { write_data_base(name, plane, 3); }, own,
+         other},
         {"a VENTOL data base without a vertex range",
          [](const std::string &name) { write_data_base(name, geographic, 0); },
          doubtful, own},
@@ -242,8 +242,8 @@ TEST(LayoutRule, StrongEvidenceNeedsARangeTheSizeAndTheCorners) {
          },
          own, doubtful},
         {"a KESTRA data base without a vertex range",
-         [](const std::string &name) { write_data_base(name, plane, 0); },
-         own, doubtful},
+         [](const std::string &name) { write_data_base(name, plane, 0); }, own,
+         doubtful},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -57,8 +57,8 @@ std::string refusal(const std::string &program, const std::string &name,
                     const std::string &reason) {
     const bool k = program == "kestex";
     return program + ": " + name + ".NDX: a " + (k ? "VENTOL" : "KESTRA") +
-           " data base, not a " + (k ? "KESTRA" : "VENTOL") + " one: " +
-           reason + "; " + (k ? "ventex" : "kestex") +
+           " data base, not a " + (k ? "KESTRA" : "VENTOL") +
+           " one: " + reason + "; " + (k ? "ventex" : "kestex") +
            " converts it (--layout-check warn or " + (k ? "KESTEX" : "VENTEX") +
            "_LAYOUT_CHECK=warn converts it as " + (k ? "KESTRA" : "VENTOL") +
            ")\n";
@@ -80,8 +80,7 @@ const std::string plane_reason =
 
 // A KESTRA data base DB of small values (the rule reads them as degrees)
 // with one index record of the given range and 5 vertex records.
-void write_small_plane(const ScratchDirectory &dir, double first,
-                       double last) {
+void write_small_plane(const ScratchDirectory &dir, double first, double last) {
     DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
     for (int k = 1; k <= 4; ++k) {
         writer.set_corner(k, k, k + 1);
@@ -129,64 +128,53 @@ TEST(LayoutCheck, TheSamplesAndTheFixturesOfTheOwnLayoutConvertAsBefore) {
     };
     std::vector<Row> rows;
     for (int code = 1; code <= 8; ++code) {
-        rows.push_back({"the VENTOL sample, projection code " +
-                            std::to_string(code),
-                        "ventex",
-                        [code](const ScratchDirectory &dir) {
-                            for (const auto &entry :
-                                 std::filesystem::directory_iterator(
-                                     samples_dir + "/params")) {
-                                if (entry.path().filename().string().starts_with(
-                                        "code" + std::to_string(code))) {
-                                    std::filesystem::copy_file(
-                                        entry.path(), dir / "PARAMS",
-                                        std::filesystem::copy_options::
-                                            overwrite_existing);
-                                }
-                            }
-                        },
-                        "SAMPLE", "sample_code" + std::to_string(code), 0, ""});
+        rows.push_back(
+            {"the VENTOL sample, projection code " + std::to_string(code),
+             "ventex",
+             [code](const ScratchDirectory &dir) {
+                 for (const auto &entry : std::filesystem::directory_iterator(
+                          samples_dir + "/params")) {
+                     if (entry.path().filename().string().starts_with(
+                             "code" + std::to_string(code))) {
+                         std::filesystem::copy_file(
+                             entry.path(), dir / "PARAMS",
+                             std::filesystem::copy_options::overwrite_existing);
+                     }
+                 }
+             },
+             "SAMPLE", "sample_code" + std::to_string(code), 0, ""});
     }
     rows.push_back({"the KESTRA sample", "kestex",
                     [](const ScratchDirectory &) {}, "PLANE", "plane", 0, ""});
     const std::string small_reason =
         "the index's coordinate records fit DB.LSF as 16-byte records and its "
         "corners read as latitudes and longitudes";
-    rows.push_back({"a KESTRA data base of small values, first record 0",
-                    "kestex",
-                    [](const ScratchDirectory &dir) {
-                        write_small_plane(dir, 0, 6);
-                    },
-                    "DB", "", 0, small_reason});
-    rows.push_back({"a KESTRA data base of small values, last record negative",
-                    "kestex",
-                    [](const ScratchDirectory &dir) {
-                        write_small_plane(dir, 6, -3);
-                    },
-                    "DB", "", 0, small_reason});
-    rows.push_back({"a KESTRA data base of small values, first record 0.4",
-                    "kestex",
-                    [](const ScratchDirectory &dir) {
-                        write_small_plane(dir, 0.4, 6);
-                    },
-                    "DB", "", 1, small_reason});
-    rows.push_back({"a KESTRA data base of small values, last record 1e30",
-                    "kestex",
-                    [](const ScratchDirectory &dir) {
-                        write_small_plane(dir, 6, 1e30);
-                    },
-                    "DB", "", 1, small_reason});
-    rows.push_back({"a KESTRA data base of small values and no index record",
-                    "kestex",
-                    [](const ScratchDirectory &dir) {
-                        DataBaseWriter writer(dir / "DB",
-                                              CoordinateLayout::plane_x_y);
-                        for (int r = 0; r < 5; ++r) {
-                            writer.add_vertex(r, r);
-                        }
-                        writer.finish();
-                    },
-                    "DB", "", 0, small_reason});
+    rows.push_back(
+        {"a KESTRA data base of small values, first record 0", "kestex",
+         [](const ScratchDirectory &dir) { write_small_plane(dir, 0, 6); },
+         "DB", "", 0, small_reason});
+    rows.push_back(
+        {"a KESTRA data base of small values, last record negative", "kestex",
+         [](const ScratchDirectory &dir) { write_small_plane(dir, 6, -3); },
+         "DB", "", 0, small_reason});
+    rows.push_back(
+        {"a KESTRA data base of small values, first record 0.4", "kestex",
+         [](const ScratchDirectory &dir) { write_small_plane(dir, 0.4, 6); },
+         "DB", "", 1, small_reason});
+    rows.push_back(
+        {"a KESTRA data base of small values, last record 1e30", "kestex",
+         [](const ScratchDirectory &dir) { write_small_plane(dir, 6, 1e30); },
+         "DB", "", 1, small_reason});
+    rows.push_back(
+        {"a KESTRA data base of small values and no index record", "kestex",
+         [](const ScratchDirectory &dir) {
+             DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+             for (int r = 0; r < 5; ++r) {
+                 writer.add_vertex(r, r);
+             }
+             writer.finish();
+         },
+         "DB", "", 0, small_reason});
     rows.push_back({"a VENTOL data base with a damaged corner", "ventex",
                     [](const ScratchDirectory &dir) {
                         write_ventol(dir, [](DataBaseWriter &writer) {
@@ -230,8 +218,7 @@ TEST(LayoutCheck, TheSamplesAndTheFixturesOfTheOwnLayoutConvertAsBefore) {
                 ? ""
                 : warning(row.program, row.data_base, row.warned_reason);
         EXPECT_EQ(dialogue.err.substr(0, warned.size()), warned);
-        EXPECT_EQ(dialogue.err.find(".NDX: ", warned.size()),
-                  std::string::npos)
+        EXPECT_EQ(dialogue.err.find(".NDX: ", warned.size()), std::string::npos)
             << dialogue.err;
         if (!row.golden.empty()) {
             const std::string golden = expected_dir + "/" + row.golden;
@@ -290,7 +277,8 @@ TEST(LayoutCheck, VentexRefusesAKestraDataBaseBeforeAnyOutput) {
     dir.write("PARAMS",
               read_file(samples_dir + "/params/code1_transverse_mercator.txt"));
     const std::string refused = refusal("ventex", "PLANE", plane_reason);
-    const ProgramRun piped = run_in(dir, ventex, "\nPLANE\nPARAMS\nLOC\nATT\n-1\n0\n");
+    const ProgramRun piped =
+        run_in(dir, ventex, "\nPLANE\nPARAMS\nLOC\nATT\n-1\n0\n");
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.err, refused);
     EXPECT_TRUE(piped.out.ends_with("ENTER VENTOL DATA BASE NAME: PLANE\n"))
@@ -316,7 +304,8 @@ TEST(LayoutCheck, TheOptionAndTheVariableTurnTheRefusalIntoAWarning) {
     const std::string warned = warning("kestex", "SAMPLE", sample_reason);
     const std::string refused = refusal("kestex", "SAMPLE", sample_reason);
 
-    const ProgramRun option = run_in(dir, kestex + " --layout-check warn SAMPLE LOC ATT");
+    const ProgramRun option =
+        run_in(dir, kestex + " --layout-check warn SAMPLE LOC ATT");
     EXPECT_EQ(option.status, 0);
     EXPECT_EQ(option.err, warned);
     // What kestex made of the VENTOL sample before the check: plane values
@@ -327,18 +316,20 @@ TEST(LayoutCheck, TheOptionAndTheVariableTurnTheRefusalIntoAWarning) {
     EXPECT_TRUE(option.location.ends_with("END\r\n"));
     EXPECT_EQ(run_in(dir, kestex + " --layout-check=warn SAMPLE LOC ATT"),
               option);
-    EXPECT_EQ(run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex +
-                              " SAMPLE LOC ATT"),
-              option);
-    const ProgramRun dialogue = run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex,
-                                "\nSAMPLE\nLOC\nATT\n-1\n0\n");
+    EXPECT_EQ(
+        run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex + " SAMPLE LOC ATT"),
+        option);
+    const ProgramRun dialogue =
+        run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex,
+               "\nSAMPLE\nLOC\nATT\n-1\n0\n");
     EXPECT_EQ(dialogue.status, 0);
     EXPECT_EQ(dialogue.err, warned);
     EXPECT_TRUE(dialogue.location == option.location);
 
-    const ProgramRun option_wins = run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex +
-                                            " --layout-check refuse SAMPLE "
-                                            "LOC ATT");
+    const ProgramRun option_wins =
+        run_in(dir, "KESTEX_LAYOUT_CHECK=warn " + kestex +
+                        " --layout-check refuse SAMPLE "
+                        "LOC ATT");
     EXPECT_EQ(option_wins.status, 1);
     EXPECT_EQ(option_wins.err, refused);
     EXPECT_EQ(run_in(dir, "KESTEX_LAYOUT_CHECK=bad " + kestex +
@@ -346,7 +337,7 @@ TEST(LayoutCheck, TheOptionAndTheVariableTurnTheRefusalIntoAWarning) {
               option); // the variable is not looked at
 
     const ProgramRun bad = run_in(dir, "KESTEX_LAYOUT_CHECK=Warn " + kestex,
-                           "\nSAMPLE\nLOC\nATT\n-1\n0\n");
+                                  "\nSAMPLE\nLOC\nATT\n-1\n0\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "kestex: KESTEX_LAYOUT_CHECK=\"Warn\" is not a layout "
                        "check (refuse or warn): refuse used\n" +
@@ -355,21 +346,21 @@ TEST(LayoutCheck, TheOptionAndTheVariableTurnTheRefusalIntoAWarning) {
 
     // ventex on the KESTRA sample, as before the check: lines written, then
     // the stop at a record beyond the file as 16-byte records.
-    const ProgramRun ventex_warned =
-        run_in(dir, "VENTEX_LAYOUT_CHECK=warn " + ventex +
-                        " -p PARAMS PLANE LOC ATT");
+    const ProgramRun ventex_warned = run_in(
+        dir, "VENTEX_LAYOUT_CHECK=warn " + ventex + " -p PARAMS PLANE LOC ATT");
     EXPECT_EQ(ventex_warned.status, 1);
-    EXPECT_TRUE(ventex_warned.err.starts_with(
-        warning("ventex", "PLANE", plane_reason) +
-        "ventex: PLANE.LSF: record "))
+    EXPECT_TRUE(
+        ventex_warned.err.starts_with(warning("ventex", "PLANE", plane_reason) +
+                                      "ventex: PLANE.LSF: record "))
         << ventex_warned.err;
     EXPECT_TRUE(ventex_warned.location.starts_with("     1\r\n"));
 
-    for (const char *problem :
-         {" --layout-check maybe", " --layout-check", " --layout-check warn "
-                                                      "--layout-check warn"}) {
+    for (const char *problem : {" --layout-check maybe", " --layout-check",
+                                " --layout-check warn "
+                                "--layout-check warn"}) {
         SCOPED_TRACE(problem);
-        const ProgramRun usage = run_in(dir, kestex + problem + " SAMPLE LOC ATT");
+        const ProgramRun usage =
+            run_in(dir, kestex + problem + " SAMPLE LOC ATT");
         EXPECT_EQ(usage.status, 2);
         EXPECT_TRUE(usage.err.starts_with("kestex: ")) << usage.err;
         EXPECT_NE(usage.err.find("Usage: kestex"), std::string::npos);
@@ -400,8 +391,8 @@ TEST(LayoutCheck, ADataBaseInPipesIsReadOnce) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program + " " + c.options + " " + c.data_base);
         const std::string program = bin_dir + "/" + c.program;
-        const ProgramRun regular = run_in(
-            dir, program + " " + c.options + " " + c.data_base + " LOC ATT");
+        const ProgramRun regular = run_in(dir, program + " " + c.options + " " +
+                                                   c.data_base + " LOC ATT");
         EXPECT_EQ(regular.status, c.status) << regular.err;
         std::filesystem::remove(dir / "FIFO.NDX");
         std::filesystem::remove(dir / "FIFO.LSF");
@@ -412,10 +403,11 @@ TEST(LayoutCheck, ADataBaseInPipesIsReadOnce) {
         // The writers give up after the time bound, so that none is left
         // behind when the run does not open a pipe.
         const ProgramRun piped =
-            run_in(dir, "(timeout 10 cat " + c.data_base +
-                            ".NDX > FIFO.NDX &) && (timeout 10 cat " +
-                            c.data_base + ".LSF > FIFO.LSF &) && " + program +
-                            " " + c.options + " FIFO LOC ATT",
+            run_in(dir,
+                   "(timeout 10 cat " + c.data_base +
+                       ".NDX > FIFO.NDX &) && (timeout 10 cat " + c.data_base +
+                       ".LSF > FIFO.LSF &) && " + program + " " + c.options +
+                       " FIFO LOC ATT",
                    "", 20);
         EXPECT_EQ(piped.status, c.status) << piped.err;
         std::string expected_err = regular.err;
