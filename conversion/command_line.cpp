@@ -85,6 +85,16 @@ std::optional<unsigned> read_thread_count(std::string_view text) {
     return count;
 }
 
+std::optional<LayoutCheck> read_layout_check(std::string_view text) {
+    if (text == "refuse") {
+        return LayoutCheck::refuse;
+    }
+    if (text == "warn") {
+        return LayoutCheck::warn;
+    }
+    return std::nullopt;
+}
+
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments) {
     CommandLine command;
@@ -123,7 +133,8 @@ CommandLine read_command_line(const ProgramIdentity &program,
             run.verbose = true;
             continue;
         }
-        // The options with a value: -p, -s, their long forms and --threads.
+        // The options with a value: -p, -s, their long forms, --threads and
+        // --layout-check.
         std::string_view option = argument;
         std::optional<std::string_view> value;
         if (argument.starts_with("--")) {
@@ -141,12 +152,13 @@ CommandLine read_command_line(const ProgramIdentity &program,
         const bool parameters = option == "-p" || option == "--params";
         const bool selection = option == "-s" || option == "--select";
         const bool threads = option == "--threads";
+        const bool check = option == "--layout-check";
         if (parameters && !program.takes_parameter_file) {
             return not_understood("unknown option '" + std::string(option) +
                                   "': " + std::string(program.name) +
                                   " reads no projection parameter file");
         }
-        if (!parameters && !selection && !threads) {
+        if (!parameters && !selection && !threads && !check) {
             return not_understood("unknown option '" + std::string(argument) +
                                   "'");
         }
@@ -167,6 +179,19 @@ CommandLine read_command_line(const ProgramIdentity &program,
                     "--threads \"" + std::string(*value) +
                     "\": not a thread count (a whole number from 1 to " +
                     std::to_string(max_threads) + ")");
+            }
+            continue;
+        }
+        if (check) {
+            if (run.layout_check) {
+                return not_understood("option '--layout-check' is given twice");
+            }
+            run.layout_check = read_layout_check(*value);
+            if (!run.layout_check) {
+                return not_understood("--layout-check \"" +
+                                      std::string(*value) +
+                                      "\": not a layout check (refuse or "
+                                      "warn)");
             }
             continue;
         }

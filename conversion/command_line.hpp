@@ -1,9 +1,10 @@
 #pragma once
 // The command-line form of both programs, for batch work:
 //   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-//          [--threads N] DATABASE LOCATION ATTRIBUTE
-//   kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
+//          [--threads N] [--layout-check refuse|warn]
 //          DATABASE LOCATION ATTRIBUTE
+//   kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
+//          [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
 // The run is the dialogue's with these answers: one pass per code of -s, in
 // order, then the end as after the answer 0. Nothing is asked, nothing waits
 // for a key, an output file that exists is refused unless --overwrite, and a
@@ -34,6 +35,7 @@ struct CommandLineRun {
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
     std::optional<unsigned> threads;      // --threads: threads in all
+    std::optional<LayoutCheck> layout_check; // --layout-check
 };
 
 struct CommandLine {
@@ -56,6 +58,10 @@ CommandLine read_command_line(const ProgramIdentity &program,
 // from 1 to max_threads, in decimal digits only.
 inline constexpr unsigned max_threads = 16;
 std::optional<unsigned> read_thread_count(std::string_view text);
+
+// A layout check as --layout-check and the environment take it: "refuse" or
+// "warn".
+std::optional<LayoutCheck> read_layout_check(std::string_view text);
 
 // The progress line of GDAL's command-line tools:
 //   0...10...20...30...40...50...60...70...80...90...100 - done.

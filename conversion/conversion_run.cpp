@@ -4,6 +4,7 @@
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_plan.hpp"
 #include "conversion/parallel_pass.hpp"
+#include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/processors.hpp"
 #include "platform/shown_text.hpp"
@@ -206,19 +207,74 @@ unsigned default_threads() {
     return std::min(usable_processors(), max_default_threads);
 }
 
-std::string thread_variable(const ProgramIdentity &program) {
+namespace {
+
+// A variable of the program's environment: its name in capitals, then
+// `setting`.
+std::string program_variable(const ProgramIdentity &program,
+                             std::string_view setting) {
     std::string name(program.name);
     for (char &c : name) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    return name + "_THREADS";
+    return name + "_" + std::string(setting);
+}
+
+// The converter of a layout, named where a data base is refused.
+std::string_view converter_of(CoordinateLayout layout) {
+    return layout == CoordinateLayout::latitude_longitude ? "ventex" : "kestex";
+}
+
+// The layout rule on the run's own open data base (a data base in a pipe is
+// read once), before any output exists: what a run on the wrong program
+// would write is worthless (vertices such as 0.00 -104.00), or it stops at a
+// record beyond the file after writing lines. Refused only on strong
+// evidence (judge_layout), so that a data base of the program's own layout
+// is not refused for a damage or an unused half of its file; where the rule
+// says the other layout on weaker evidence, the run goes on as it always
+// did and the reason is told once.
+void check_layout(const ProgramIdentity &program, const DataBase &data_base,
+                  LayoutCheck check, std::vector<std::string> *warnings) {
+    const LayoutEvidence evidence = read_layout_evidence(data_base);
+    const LayoutVerdict verdict = judge_layout(evidence, program.layout);
+    if (verdict == LayoutVerdict::own) {
+        return;
+    }
+    const std::string own(layout_kind(program.layout));
+    const std::string other(layout_kind(evidence.layout));
+    const std::string index = escape_controls(data_base.index_file().path());
+    const std::string_view converter = converter_of(evidence.layout);
+    if (verdict == LayoutVerdict::other && check == LayoutCheck::refuse) {
+        throw FatalError(index + ": a " + other + " data base, not a " + own +
+                         " one: " + evidence.reason + "; " +
+                         std::string(converter) +
+                         " converts it (--layout-check warn or " +
+                         layout_check_variable(program) +
+                         "=warn converts it as " + own + ")");
+    }
+    if (warnings != nullptr) {
+        warnings->push_back(index + ": the layout rule reads a " + other +
+                            " data base, which " + std::string(converter) +
+                            " converts: " + evidence.reason +
+                            "; converted as " + own + " all the same");
+    }
+}
+
+} // namespace
+
+std::string thread_variable(const ProgramIdentity &program) {
+    return program_variable(program, "THREADS");
+}
+
+std::string layout_check_variable(const ProgramIdentity &program) {
+    return program_variable(program, "LAYOUT_CHECK");
 }
 
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     RunFront &front, const RunSettings &settings,
-                    std::string *kept_outputs) {
+                    RunNotes *notes) {
     set_interrupt_message(std::string(program.name) +
                           ": interrupted: no file was created");
     front.open(program);
@@ -234,6 +290,8 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     // console of a good run is as it always was.
     DataBase data_base(find_data_base_files(data_base_name), program.layout);
     const DataBaseHeader header = data_base.read_data_base_header();
+    check_layout(program, data_base, settings.layout_check,
+                 notes != nullptr ? &notes->warnings : nullptr);
     source.ask_own_questions(front);
 
     std::vector<GuardedFile> guarded = {
@@ -328,8 +386,8 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
             set_interrupt_message(std::string(program.name) + ": interrupted");
         });
     } catch (...) {
-        if (kept_outputs != nullptr) {
-            *kept_outputs = left.kept_line();
+        if (notes != nullptr) {
+            notes->kept_outputs = left.kept_line();
         }
         throw;
     }
@@ -350,13 +408,36 @@ constexpr std::string_view exit_status_usage =
 
 namespace {
 
+// The layout check of a run: `given` (--layout-check), else the program's
+// variable (VENTEX_LAYOUT_CHECK), else refuse. A variable that holds no
+// layout check is passed over with a warning.
+LayoutCheck layout_check(const ProgramIdentity &program,
+                         std::optional<LayoutCheck> given,
+                         std::vector<std::string> &warnings) {
+    if (given) {
+        return *given;
+    }
+    const std::string variable = layout_check_variable(program);
+    if (const char *value = std::getenv(variable.c_str())) {
+        if (const std::optional<LayoutCheck> check = read_layout_check(value)) {
+            return *check;
+        }
+        warnings.push_back(variable + "=\"" + value +
+                           "\" is not a layout check (refuse or warn): "
+                           "refuse used");
+    }
+    return LayoutCheck::refuse;
+}
+
 // The threads of a run: `given` (--threads), else the program's variable
 // (VENTEX_THREADS), else default_threads(). A variable that holds no thread
-// count is passed over with a warning.
+// count is passed over with a warning. The layout check as layout_check().
 RunSettings run_settings(const ProgramIdentity &program,
                          std::optional<unsigned> given,
+                         std::optional<LayoutCheck> given_check,
                          std::vector<std::string> &warnings) {
     RunSettings settings;
+    settings.layout_check = layout_check(program, given_check, warnings);
     if (given) {
         settings.threads = *given;
         return settings;
@@ -381,14 +462,16 @@ RunSettings run_settings(const ProgramIdentity &program,
 // ends; returns the exit status.
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
                  const VertexSourceMaker &make_source,
-                 std::optional<unsigned> threads) {
+                 std::optional<unsigned> threads,
+                 std::optional<LayoutCheck> check) {
     std::vector<std::string> run_warnings;
-    const RunSettings settings = run_settings(program, threads, run_warnings);
+    const RunSettings settings =
+        run_settings(program, threads, check, run_warnings);
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
-    std::string kept_outputs;
+    RunNotes notes;
     try {
-        run_conversion(program, *source, front, settings, &kept_outputs);
+        run_conversion(program, *source, front, settings, &notes);
     } catch (const FatalError &error) {
         failure = error.what();
     } catch (const std::bad_alloc &) {
@@ -403,6 +486,9 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     for (const std::string &line : run_warnings) {
         tell(line);
     }
+    for (const std::string &line : notes.warnings) {
+        tell(line);
+    }
     for (const std::string &line : source->warnings()) {
         tell(line);
     }
@@ -411,8 +497,8 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     }
     if (!failure.empty()) {
         tell(failure);
-        if (!kept_outputs.empty()) {
-            tell(kept_outputs);
+        if (!notes.kept_outputs.empty()) {
+            tell(notes.kept_outputs);
         }
         return 1;
     }
@@ -451,11 +537,13 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
                 // One write per call: stderr is unbuffered.
                 std::fwrite(text.data(), 1, text.size(), stderr);
             });
-        return run_and_tell(program, front, make_source, command.run.threads);
+        return run_and_tell(program, front, make_source, command.run.threads,
+                            command.run.layout_check);
     }
     std::unique_ptr<Console> console = make_standard_console();
     DialogueFront front(*console);
-    return run_and_tell(program, front, make_source, std::nullopt);
+    return run_and_tell(program, front, make_source, std::nullopt,
+                        std::nullopt);
 }
 
 } // namespace converter

@@ -208,7 +208,14 @@ std::string ask_question(Console &console, std::string_view question);
 std::string ask_file_name(Console &console, std::string_view question,
                           const NameProblem &problem);
 
-// How a run does its work; nothing here changes what it writes or shows.
+// What a run does with a data base that the layout rule finds, on strong
+// evidence, to be of the other program's layout (judge_layout): refuse it
+// before any output exists, or convert it with the rule's reason as a
+// warning.
+enum class LayoutCheck { refuse, warn };
+
+// How a run does its work; nothing here but the layout check changes what it
+// writes or shows.
 struct RunSettings {
     // Threads in all. 1: the calling thread does every step in order. More:
     // worker threads read, load and decide the selected records' features,
@@ -218,6 +225,7 @@ struct RunSettings {
     // workers' grown vertex buffers; a record that would need more is done
     // on the writing thread.
     std::size_t bytes_in_flight = std::size_t{14} << 20;
+    LayoutCheck layout_check = LayoutCheck::refuse;
 };
 
 // Threads for a run: the processors this process may use, at most
@@ -227,6 +235,18 @@ unsigned default_threads();
 // The environment variable that sets a program's threads when --threads
 // does not: VENTEX_THREADS, KESTEX_THREADS.
 std::string thread_variable(const ProgramIdentity &program);
+// The one that sets its layout check when --layout-check does not:
+// VENTEX_LAYOUT_CHECK, KESTEX_LAYOUT_CHECK.
+std::string layout_check_variable(const ProgramIdentity &program);
+
+// What a run has to say on standard error once the console is put back,
+// beside its failure: warnings (a data base that the layout rule reads as the
+// other layout) and, after a failure, the line that names the earlier files
+// kept as they were (empty when there were none).
+struct RunNotes {
+    std::vector<std::string> warnings;
+    std::string kept_outputs;
+};
 
 // Runs the whole conversion with the answers of `front`, showing what it
 // reports there. Returns normally after the answer 0 (or the end of input at
@@ -235,13 +255,17 @@ std::string thread_variable(const ProgramIdentity &program);
 // guards is ever written: an output name that is one of them is refused
 // before any output file is created, and the data base is opened and its
 // header read before any output file is created, so a name that does not
-// open leaves earlier results alone. An output name that exists is written
-// beside it and takes the earlier file's place only when the run ends; on a
-// failure `kept_outputs` (when given) receives the line that names the
-// earlier files kept as they were, empty when there were none.
+// open leaves earlier results alone. Right after the header the layout rule
+// is applied to the open data base: a data base of the other layout on
+// strong evidence is refused (FatalError) unless settings.layout_check is
+// warn, and where the rule says the other layout on weaker evidence (or the
+// check only warns) the rule's reason goes to `notes`. An output name that
+// exists is written beside it and takes the earlier file's place only when
+// the run ends; on a failure `notes` receives the line that names the
+// earlier files kept as they were.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     RunFront &front, const RunSettings &settings = {},
-                    std::string *kept_outputs = nullptr);
+                    RunNotes *notes = nullptr);
 // The dialogue on `console`.
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console);

@@ -13,6 +13,9 @@
 //                         the invalid code 9)
 //               bits 4-5: the answers to the selection question
 //               bit 6: a sphere instead of the ellipsoid
+//               bit 7: the layout check refuses a data base of the other
+//                      layout, as the programs do; clear, it only warns, so
+//                      that any bytes reach the conversion
 //   bytes 1-2   length of the index file (little-endian), cut to what follows
 //   then        the index file's bytes, then the coordinate file's bytes.
 // Keep inputs small (-max_len=4096): the run walks only records that exist.
@@ -459,13 +462,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
     input += selections;
 
     ScreenModel screen(input);
+    DialogueFront front(screen);
+    RunSettings settings;
+    settings.layout_check =
+        (mode & 0x80) != 0 ? LayoutCheck::refuse : LayoutCheck::warn;
     try {
         if (plane) {
             PlaneCoordinates source;
-            run_conversion(kestex_program(), source, screen);
+            run_conversion(kestex_program(), source, front, settings);
         } else {
             ProjectedCoordinates source(screen);
-            run_conversion(ventex_program(), source, screen);
+            run_conversion(ventex_program(), source, front, settings);
         }
     } catch (const FatalError &error) {
         if (std::string_view(error.what()).empty()) {

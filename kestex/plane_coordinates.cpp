@@ -50,7 +50,7 @@ std::unique_ptr<VertexWorker> PlaneCoordinates::make_worker() const {
 const ProgramIdentity &kestex_program() {
     static constexpr std::string_view usage =
         R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
-              DATABASE LOCATION ATTRIBUTE
+              [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
        kestex            (no arguments: the questions are asked on the console)
        kestex --help | --version
 
@@ -67,6 +67,12 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --threads N      threads for the work (default: KESTEX_THREADS, else the
                        processors it may use, at most 8); the files are the
                        same with any number
+      --layout-check refuse|warn
+                       a data base that the layout rule shows to be VENTOL
+                       (for ventex) is refused before any output exists
+                       (refuse), or converted with the rule's reason as a
+                       warning (warn); default: KESTEX_LAYOUT_CHECK, else
+                       refuse
   -h, --help           this text
       --version        the version
 

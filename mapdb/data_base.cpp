@@ -190,16 +190,20 @@ IndexRecord DataBase::read_index_record(std::int64_t n) const {
     record.code = decode_mbf_single(bytes + 8);
     record.attribute1 = decode_mbf_single(bytes + 12);
     record.attribute2 = decode_mbf_single(bytes + 16);
+    record.vertex_count =
+        range_vertex_count(record.first_record, record.last_record);
+    return record;
+}
+
+std::int64_t range_vertex_count(float first_record, float last_record) {
     // In single precision, as the record numbers themselves are held. MBF
     // values stay below 2^127, so neither step can overflow a float.
-    const float count = (record.last_record - record.first_record) + 1.0f;
+    const float count = (last_record - first_record) + 1.0f;
     const double rounded = std::nearbyint(static_cast<double>(count));
     constexpr auto limit = static_cast<double>(max_vertex_count);
-    record.vertex_count = rounded > limit ? max_vertex_count
-                          : rounded < -limit
-                              ? -max_vertex_count
+    return rounded > limit    ? max_vertex_count
+           : rounded < -limit ? -max_vertex_count
                               : static_cast<std::int64_t>(rounded);
-    return record;
 }
 
 VertexRangeFault vertex_range_fault(const IndexRecord &record,

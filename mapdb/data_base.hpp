@@ -35,6 +35,8 @@ struct IndexRecord {
     std::int64_t vertex_count;
 };
 inline constexpr std::int64_t max_vertex_count = INT64_C(1) << 40;
+// The vertex count of a range as IndexRecord::vertex_count holds it.
+std::int64_t range_vertex_count(float first_record, float last_record);
 
 // The two values of one coordinate record in file order: latitude and
 // longitude, or x and y (single values widened exactly).

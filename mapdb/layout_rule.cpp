@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace converter {
 
@@ -40,6 +41,11 @@ std::string records_held(const LayoutEvidence &evidence,
            std::to_string(coordinate_record_length(layout)) + " bytes";
 }
 
+// A corner that reads as a latitude and a longitude.
+bool reads_as_degrees(const CoordinatePair &corner) {
+    return std::fabs(corner.first) <= 90 && std::fabs(corner.second) <= 540;
+}
+
 } // namespace
 
 bool LayoutEvidence::fits(CoordinateLayout candidate) const {
@@ -52,40 +58,72 @@ std::string_view layout_kind(CoordinateLayout layout) {
     return layout == CoordinateLayout::latitude_longitude ? "VENTOL" : "KESTRA";
 }
 
-LayoutEvidence read_layout_evidence(const std::string &index_path,
-                                    const std::string &coordinate_path) {
+namespace {
+
+// Coordinate record `number` (from 1) as a 16-byte record, from a
+// coordinate file of 8- or 16-byte records; it must lie within the file.
+std::array<unsigned char, 16> record_of_16(const RecordFile &file,
+                                           std::int64_t number) {
+    std::array<unsigned char, 16> bytes{};
+    if (file.record_length() == 16) {
+        std::memcpy(bytes.data(), file.read(number), 16);
+    } else {
+        // Two 8-byte records, each copied while its window holds it.
+        std::memcpy(bytes.data(), file.read(2 * number - 1), 8);
+        std::memcpy(bytes.data() + 8, file.read(2 * number), 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+LayoutEvidence read_layout_evidence(const DataBase &data_base) {
     // The index reads alike in both layouts; 8-byte records count the file.
-    const DataBase plane(index_path, coordinate_path,
-                         CoordinateLayout::plane_x_y);
+    const RecordFile &coordinates = data_base.coordinate_file();
+    const std::string &coordinate_path = coordinates.path();
     LayoutEvidence evidence{};
     evidence.coordinate_path = coordinate_path;
-    evidence.records_of_8 = plane.coordinate_file().record_count();
+    evidence.records_of_8 = static_cast<std::int64_t>(coordinates.size() / 8);
     evidence.records_of_16 = evidence.records_of_8 / 2;
     evidence.largest_record = last_corner_record;
 
-    const float feature_count = decode_mbf_single(plane.index_file().read(1));
+    const float feature_count =
+        decode_mbf_single(data_base.index_file().read(1));
     const std::int64_t read = feature_records_read(
-        feature_count, plane.index_file().record_count() - 1);
+        feature_count, data_base.index_file().record_count() - 1);
+    // Only the range of each record is decoded: this reads the whole index
+    // before a run, so it is kept to a few steps per record.
     for (std::int64_t n = 1; n <= read; ++n) {
-        const IndexRecord record = plane.read_index_record(n);
-        if (!(record.first_record > 0.0f && record.last_record > 0.0f) ||
-            record.vertex_count <= 0 ||
-            round_record_number(record.first_record) < 1) {
+        const unsigned char *bytes = data_base.index_file().read(n + 1);
+        const float first = decode_mbf_single(bytes);
+        const float last_stored = decode_mbf_single(bytes + 4);
+        if (!(first > 0.0f && last_stored > 0.0f)) {
             continue; // a run reads no vertex record of it
         }
-        const std::int64_t last =
-            round_record_number(static_cast<double>(record.first_record) +
-                                static_cast<double>(record.vertex_count - 1));
+        const std::int64_t vertices = range_vertex_count(first, last_stored);
+        if (vertices <= 0 || round_record_number(first) < 1) {
+            continue;
+        }
+        const std::int64_t last = round_record_number(
+            static_cast<double>(first) + static_cast<double>(vertices - 1));
         if (last <= evidence.records_of_8) {
             evidence.largest_record = std::max(evidence.largest_record, last);
+            ++evidence.ranges_named;
         }
     }
 
     if (evidence.records_of_16 >= last_corner_record) {
-        const DataBase geographic(index_path, coordinate_path,
-                                  CoordinateLayout::latitude_longitude);
-        evidence.geographic_corners =
-            geographic.read_data_base_header().corners;
+        std::array<CoordinatePair, 4> corners{};
+        for (std::int64_t k = 0; k < 4; ++k) {
+            const std::array<unsigned char, 16> bytes =
+                record_of_16(coordinates, k + 2);
+            corners[static_cast<std::size_t>(k)] = {
+                decode_mbf_double(bytes.data()),
+                decode_mbf_double(bytes.data() + 8)};
+        }
+        evidence.geographic_corners = corners;
+        evidence.corners_read_as_degrees =
+            std::all_of(corners.begin(), corners.end(), reads_as_degrees);
     }
 
     const std::string file = escape_controls(coordinate_path);
@@ -107,8 +145,7 @@ LayoutEvidence read_layout_evidence(const std::string &index_path,
     }
     for (std::size_t k = 0; k < 4; ++k) {
         const CoordinatePair &corner = (*evidence.geographic_corners)[k];
-        if (!(std::fabs(corner.first) <= 90 &&
-              std::fabs(corner.second) <= 540)) {
+        if (!reads_as_degrees(corner)) {
             evidence.layout = CoordinateLayout::plane_x_y;
             evidence.reason = "corner " + std::to_string(k + 1) +
                               " read as latitude and longitude (" +
@@ -123,6 +160,31 @@ LayoutEvidence read_layout_evidence(const std::string &index_path,
                       " as 16-byte records and its corners read as "
                       "latitudes and longitudes";
     return evidence;
+}
+
+LayoutEvidence read_layout_evidence(const std::string &index_path,
+                                    const std::string &coordinate_path) {
+    return read_layout_evidence(
+        DataBase(index_path, coordinate_path, CoordinateLayout::plane_x_y));
+}
+
+LayoutVerdict judge_layout(const LayoutEvidence &evidence,
+                           CoordinateLayout own) {
+    if (evidence.layout == own) {
+        return LayoutVerdict::own;
+    }
+    // The other layout's size and corners; the rule's choice alone may rest
+    // on either of them, or on a file whose size tells nothing.
+    const bool geographic_size =
+        evidence.fits(CoordinateLayout::latitude_longitude);
+    const bool other_size =
+        own == CoordinateLayout::plane_x_y ? geographic_size : !geographic_size;
+    const bool other_corners = own == CoordinateLayout::plane_x_y
+                                   ? evidence.corners_read_as_degrees
+                                   : !evidence.corners_read_as_degrees;
+    return evidence.ranges_named > 0 && other_size && other_corners
+               ? LayoutVerdict::other
+               : LayoutVerdict::doubtful;
 }
 
 std::optional<std::string> layout_misfit(const LayoutEvidence &evidence,

@@ -50,8 +50,9 @@ class RecordFile {
     // an output would overwrite it.
     const FileIdentity &identity() const { return identity_; }
 
-    // Whole records in the file.
+    // Whole records in the file, and its bytes, as last taken.
     std::int64_t record_count() const { return record_count_; }
+    std::size_t size() const { return size_; }
     std::size_t record_length() const { return record_length_; }
     const std::string &path() const { return path_; }
 

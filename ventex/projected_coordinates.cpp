@@ -179,7 +179,8 @@ void ProjectedCoordinates::take_over(std::span<const std::uint8_t> messages,
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
         R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-              [--threads N] DATABASE LOCATION ATTRIBUTE
+              [--threads N] [--layout-check refuse|warn]
+              DATABASE LOCATION ATTRIBUTE
        ventex            (no arguments: the questions are asked on the console)
        ventex --help | --version
 
@@ -197,6 +198,12 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --threads N      threads for the work (default: VENTEX_THREADS, else the
                        processors it may use, at most 8); the files and the
                        messages are the same with any number
+      --layout-check refuse|warn
+                       a data base that the layout rule shows to be KESTRA
+                       (for kestex) is refused before any output exists
+                       (refuse), or converted with the rule's reason as a
+                       warning (warn); default: VENTEX_LAYOUT_CHECK, else
+                       refuse
   -h, --help           this text
       --version        the version
 

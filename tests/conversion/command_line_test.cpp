@@ -230,6 +230,54 @@ TEST(CommandLineOptions, ThreadCounts) {
               std::nullopt);
 }
 
+// --layout-check takes refuse or warn, as the environment variable does,
+// in either form of a value; without it the run has no check of its own,
+// and it may be given once.
+TEST(CommandLineOptions, LayoutChecks) {
+    struct Case {
+        std::vector<const char *> arguments;
+        std::optional<LayoutCheck> check;
+        const char *problem; // for one that is not understood
+    };
+    const Case cases[] = {
+        {{"D", "L", "A"}, {}, nullptr},
+        {{"--layout-check", "warn", "D", "L", "A"}, LayoutCheck::warn, nullptr},
+        {{"D", "--layout-check=refuse", "L", "A"},
+         LayoutCheck::refuse,
+         nullptr},
+        {{"--layout-check=WARN", "D", "L", "A"},
+         {},
+         "--layout-check \"WARN\": not a layout check (refuse or warn)"},
+        {{"--layout-check", "", "D", "L", "A"},
+         {},
+         "--layout-check \"\": not a layout check (refuse or warn)"},
+        {{"D", "L", "A", "--layout-check"},
+         {},
+         "option '--layout-check' needs a value"},
+        {{"--layout-check=warn", "--layout-check", "warn", "D", "L", "A"},
+         {},
+         "option '--layout-check' is given twice"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(shown(c.arguments));
+        const CommandLine command = read(kestex_program(), c.arguments);
+        if (c.problem == nullptr) {
+            ASSERT_EQ(command.action, CommandLine::Action::run)
+                << command.problem;
+            EXPECT_EQ(command.run.layout_check, c.check);
+        } else {
+            EXPECT_EQ(command.action, CommandLine::Action::not_understood);
+            EXPECT_EQ(command.problem, c.problem);
+        }
+    }
+    for (const char *text : {"refuse", "warn"}) {
+        EXPECT_TRUE(read_layout_check(text));
+    }
+    for (const char *text : {"Refuse", " warn", "warn ", "refused", "1"}) {
+        EXPECT_FALSE(read_layout_check(text)) << text;
+    }
+}
+
 // A command-line front whose standard error is recorded write by write.
 struct ProgressRun {
     std::vector<std::string> writes;
@@ -486,9 +534,9 @@ TEST(CommandLineFront, ANameCreatedAfterItsCheckIsRefusedOrReplacedWhole) {
         run.overwrite = overwrite;
         RacedFront front(run, dir / "L");
         PlaneCoordinates source;
-        std::string kept;
+        RunNotes notes;
         try {
-            run_conversion(kestex_program(), source, front, {}, &kept);
+            run_conversion(kestex_program(), source, front, {}, &notes);
             EXPECT_TRUE(overwrite) << "the run should have been refused";
             EXPECT_EQ(dir.read("L"), testing::header_line(1) +
                                          testing::vertex_line(1, 2) +
@@ -501,7 +549,7 @@ TEST(CommandLineFront, ANameCreatedAfterItsCheckIsRefusedOrReplacedWhole) {
                           "(--overwrite replaces it)");
             EXPECT_EQ(dir.read("L"), "the other run's\n");
             EXPECT_FALSE(std::filesystem::exists(dir / "A"));
-            EXPECT_EQ(kept, "");
+            EXPECT_EQ(notes.kept_outputs, "");
         }
     }
 }

@@ -296,6 +296,52 @@ TEST(ConversionRun, EmptyFileNamesAreAskedAgainAtATerminal) {
     EXPECT_EQ(dir.read("ATT"), attribute_line(1, 150, 1, 2));
 }
 
+// A data base of the other program's layout ends the run at a terminal as
+// piped: it is no name to be asked for again, and nothing is created.
+TEST(ConversionRun, ADataBaseOfTheOtherLayoutIsRefusedAtATerminalAsPiped) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 2, 3);
+    DataBaseWriter writer(dir / "GEO", CoordinateLayout::latitude_longitude);
+    writer.begin_feature(5, 1, 2);
+    writer.add_vertex(39.5, -104.5);
+    writer.add_vertex(39.6, -104.4);
+    writer.end_feature();
+    writer.finish();
+    dir.write("MERC", "4, 6370.997, 6370.997, 0, 0, 0, E\n");
+    const struct {
+        bool projected;
+        std::string data_base, answers, refused;
+    } cases[] = {
+        {false, "GEO", dir / "LOC\n" + dir / "ATT\n-1\n0\n",
+         dir / "GEO.NDX: a VENTOL data base, not a KESTRA one: the index's "
+               "coordinate records fit " +
+             dir / "GEO.LSF as 16-byte records and its corners read as "
+                   "latitudes and longitudes; ventex converts it "
+                   "(--layout-check warn or KESTEX_LAYOUT_CHECK=warn converts "
+                   "it as KESTRA)"},
+        {true, "DB", dir / "MERC\n" + dir / "LOC\n" + dir / "ATT\n-1\n0\n",
+         dir / "DB.NDX: a KESTRA data base, not a VENTOL one: the index names "
+               "coordinate record 11, which " +
+             dir / "DB.LSF holds only as 8-byte records (5 records of 16 "
+                   "bytes); kestex converts it (--layout-check warn or "
+                   "VENTEX_LAYOUT_CHECK=warn converts it as VENTOL)"},
+    };
+    for (const auto &c : cases) {
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(c.data_base + (typed ? " typed" : " piped"));
+            const RunResult run =
+                run_program(c.projected,
+                            "\n" + dir / c.data_base + "\n" + c.answers, typed);
+            EXPECT_EQ(run.error, c.refused);
+            const std::vector<std::string> lines = run.screen->dialogue();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.back().ends_with(dir / c.data_base))
+                << lines.back();
+            EXPECT_FALSE(std::filesystem::exists(dir / "LOC"));
+        }
+    }
+}
+
 TEST(ConversionRun, FeatureCountsThatSelectNothing) {
     for (const double count : {-5.0, 0.0, 0.5}) {
         SCOPED_TRACE(count);

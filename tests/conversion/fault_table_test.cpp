@@ -150,6 +150,8 @@ struct FaultRow {
     std::vector<std::string> untouched = {};
     // The answer to the data base question; none: the input ends before it.
     std::optional<std::string> data_base = "DB";
+    // The data base's layout, where it is not the program's.
+    std::optional<CoordinateLayout> layout = {};
 };
 
 const std::string all = "L\nA\n-1\n0\n";
@@ -378,6 +380,36 @@ std::vector<FaultRow> fault_rows() {
          "DIR/DB.LSF: record 3 lies beyond the end of the file (2 whole "
          "records of 8 bytes)",
          ""},
+        // A data base of the other program's layout, refused before any
+        // output exists.
+        {"kestex on a VENTOL data base",
+         false,
+         with_earlier_results(good_ventol),
+         "",
+         all,
+         1,
+         "DIR/DB.NDX: a VENTOL data base, not a KESTRA one: the index's "
+         "coordinate records fit DIR/DB.LSF as 16-byte records and its corners "
+         "read as latitudes and longitudes; ventex converts it (--layout-check "
+         "warn or KESTEX_LAYOUT_CHECK=warn converts it as KESTRA)",
+         "",
+         {"L", "A"},
+         "DB",
+         CoordinateLayout::latitude_longitude},
+        {"ventex on a KESTRA data base",
+         true,
+         with_earlier_results(good_kestra),
+         tm,
+         "PARAMS\n" + all,
+         1,
+         "DIR/DB.NDX: a KESTRA data base, not a VENTOL one: the index names "
+         "coordinate record 13, which DIR/DB.LSF holds only as 8-byte records "
+         "(6 records of 16 bytes); kestex converts it (--layout-check warn or "
+         "VENTEX_LAYOUT_CHECK=warn converts it as VENTOL)",
+         "",
+         {"L", "A"},
+         "DB",
+         CoordinateLayout::plane_x_y},
         {"feature count -5", false, ranges({{6, 6}}, -5), "", all, 0, "", ""},
         {"feature count 0", false, ranges({{6, 6}}, 0), "", all, 0, "", ""},
         {"feature count 0.5", false, ranges({{6, 6}}, 0.5), "", all, 0, "", ""},
@@ -614,8 +646,10 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
         std::string expected_error;
         std::istringstream lines(row.message);
         for (std::string line; std::getline(lines, line);) {
-            if (const auto at = line.find("DIR/"); at != std::string::npos) {
-                line.replace(at, 4, dir / "");
+            const std::string dir_path = dir / "";
+            for (auto at = line.find("DIR/"); at != std::string::npos;
+                 at = line.find("DIR/", at + dir_path.size())) {
+                line.replace(at, 4, dir_path);
             }
             expected_error += program + ": " + line + "\n";
         }
@@ -636,7 +670,9 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
                 const LayoutEvidence evidence =
                     read_layout_evidence(dir / "DB.NDX", dir / "DB.LSF");
                 EXPECT_EQ(layout_kind(evidence.layout),
-                          row.projected ? "VENTOL" : "KESTRA")
+                          row.layout      ? layout_kind(*row.layout)
+                          : row.projected ? "VENTOL"
+                                          : "KESTRA")
                     << evidence.reason;
             } catch (const FatalError &) {
                 // No header to read: the row's run fails on it as well.

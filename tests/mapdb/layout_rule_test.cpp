@@ -182,6 +182,92 @@ TEST(LayoutRule, AForcedLayoutThatDoesNotFitSaysWhy) {
                   " holds 7 records of 16 bytes");
 }
 
+// What each converter makes of the evidence. Strong evidence of the other
+// layout needs a named vertex range within the file, the size and the
+// corners; a data base that lacks any of them is doubtful at worst, so no
+// data base of a converter's own layout is refused, damaged or not. The
+// evidence is the same read from a data base opened in either layout (the
+// converters' own) as read by name.
+TEST(LayoutRule, StrongEvidenceNeedsARangeTheSizeAndTheCorners) {
+    using enum LayoutVerdict;
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> write;
+        LayoutVerdict kestex, ventex;
+    };
+    // A KESTRA data base of small values whose one feature uses records 6
+    // and 7 of 20: read as 16-byte records they fit, and the y values
+    // (which the MBF doubles' exponents come from) read as degrees.
+    const auto small_plane = [](const std::string &name, double first,
+                                double last) {
+        DataBaseWriter writer(name, plane);
+        for (int r = 0; r < 19; ++r) {
+            writer.add_vertex(r, r % 7);
+        }
+        writer.add_index_record(first, last, 5, 0, 0);
+        writer.finish();
+    };
+    const Case cases[] = {
+        {"a VENTOL data base",
+         [](const std::string &name) { write_data_base(name, geographic, 3); },
+         other, own},
+        {"a KESTRA data base",
+         [](const std::string &name) { write_data_base(name, plane, 3); }, own,
+         other},
+        {"a VENTOL data base without a vertex range",
+         [](const std::string &name) { write_data_base(name, geographic, 0); },
+         doubtful, own},
+        {"a KESTRA data base of small values, its one range left out",
+         [&small_plane](const std::string &name) { small_plane(name, 0, 7); },
+         doubtful, own},
+        {"a KESTRA data base of small values, its range beyond the file",
+         [&small_plane](const std::string &name) {
+             small_plane(name, 6, 1e30);
+         },
+         doubtful, own},
+        {"a KESTRA data base of small values using half its file",
+         [&small_plane](const std::string &name) { small_plane(name, 6, 7); },
+         other, own},
+        {"a VENTOL data base cut inside its feature",
+         [](const std::string &name) {
+             write_data_base(name, geographic, 3);
+             std::filesystem::resize_file(name + ".LSF", 16 * 7 + 8);
+         },
+         own, doubtful},
+        {"a VENTOL data base with a damaged corner",
+         [](const std::string &name) {
+             write_data_base(name, geographic, 3, [](DataBaseWriter &writer) {
+                 writer.set_corner(3, 39, -600);
+             });
+         },
+         own, doubtful},
+        {"a KESTRA data base without a vertex range",
+         [](const std::string &name) { write_data_base(name, plane, 0); }, own,
+         doubtful},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDirectory dir;
+        c.write(dir / "DB");
+        const LayoutEvidence by_name =
+            read_layout_evidence(dir / "DB.NDX", dir / "DB.LSF");
+        EXPECT_EQ(judge_layout(by_name, plane), c.kestex) << by_name.reason;
+        EXPECT_EQ(judge_layout(by_name, geographic), c.ventex)
+            << by_name.reason;
+        for (const CoordinateLayout opened : {plane, geographic}) {
+            const LayoutEvidence open = read_layout_evidence(
+                DataBase(dir / "DB.NDX", dir / "DB.LSF", opened));
+            EXPECT_EQ(open.layout, by_name.layout);
+            EXPECT_EQ(open.reason, by_name.reason);
+            EXPECT_EQ(open.largest_record, by_name.largest_record);
+            EXPECT_EQ(open.ranges_named, by_name.ranges_named);
+            EXPECT_EQ(open.records_of_8, by_name.records_of_8);
+            EXPECT_EQ(open.corners_read_as_degrees,
+                      by_name.corners_read_as_degrees);
+        }
+    }
+}
+
 TEST(LayoutRule, AMissingFileIsNamed) {
     const ScratchDirectory dir;
     write_data_base(dir / "DB", plane, 2);
