@@ -59,11 +59,13 @@ constexpr std::string_view info_help =
 Reads the data base NAME.NDX and NAME.LSF without converting it and shows the
 feature count, the four map corners, and for every feature code present its
 class, the number of features and the number of vertices of those that a
-conversion writes. Features that a conversion skips (a code in no class, a
-first or last coordinate record not above 0, no vertices) or stops at (vertex
-records beyond the end of the coordinate file) are listed with the reason:
-the first 100 of them, then a line counting the rest. The index is read one
-record at a time, so a data base of any size takes little memory.
+conversion writes: the 10,000 lowest codes, then one line that sums the
+features and vertices of the codes above them. Features that a conversion
+skips (a code in no class, a first or last coordinate record not above 0, no
+vertices) or stops at (vertex records beyond the end of the coordinate file)
+are listed with the reason: the first 100 of them, then a line counting the
+rest. The index is read one record at a time, so a data base of any size
+takes little memory.
 
 NAME is found as ventex and kestex find it: NAME.NDX and NAME.LSF; NAME given
 with either extension; or the two files in NAME's folder in any case of
@@ -78,7 +80,8 @@ case are an error that names both.
             as latitudes and longitudes, KESTRA otherwise
   --json    the same facts as JSON, for scripts; the first 1000 skipped
             features are listed, and "skipped_not_listed" counts the others
-            when there are more
+            when there are more; "codes_not_listed" sums the codes above the
+            10,000 listed, when there are more
 )help";
 
 constexpr std::string_view geojson_help =
