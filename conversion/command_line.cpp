@@ -276,7 +276,6 @@ CommandLineFront::CommandLineFront(CommandLineRun run, OutputSink report,
 
 std::string CommandLineFront::file_name(Answer answer, std::string_view,
                                         const NameProblem &problem) {
-    const char *role = nullptr;
     std::string name;
     switch (answer) {
     case Answer::data_base:
@@ -287,17 +286,15 @@ std::string CommandLineFront::file_name(Answer answer, std::string_view,
         break;
     case Answer::location_file:
         name = run_.location_file;
-        role = "the location data file";
         break;
     case Answer::attribute_file:
         name = run_.attribute_file;
-        role = "the attribute data file";
         break;
     }
     if (const std::optional<std::string> refused = problem(name)) {
         throw FatalError(*refused);
     }
-    if (role != nullptr) {
+    if (answer == Answer::location_file || answer == Answer::attribute_file) {
         std::error_code ignored;
         // Anything of that name, a dangling symbolic link included.
         if (std::filesystem::exists(

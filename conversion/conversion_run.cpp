@@ -288,7 +288,8 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     // Opened and read before any output exists: a name that does not open
     // must not cost the files of an earlier run. Nothing is shown, so the
     // console of a good run is as it always was.
-    DataBase data_base(find_data_base_files(data_base_name), program.layout);
+    const DataBaseFiles files = find_data_base_files(data_base_name);
+    DataBase data_base(files, program.layout);
     const DataBaseHeader header = data_base.read_data_base_header();
     check_layout(program, data_base, settings.layout_check,
                  notes != nullptr ? &notes->warnings : nullptr);
@@ -303,21 +304,26 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         guarded.push_back(std::move(file));
     }
     // Nor may an output take a name under which the data base is found.
-    const GuardedDataBaseName data_base_name_guard =
-        guarded_data_base_name(data_base_name, data_base.index_file().path(),
-                               data_base.coordinate_file().path());
-    const std::string location_name = front.file_name(
-        Answer::location_file, location_question, [&](const std::string &name) {
-            return output_name_problem(name, "the location data file", guarded,
-                                       &data_base_name_guard);
-        });
+    const DataBaseNames data_base_names(data_base_name, files);
+    const auto output_problem = [&](std::string_view role) {
+        return [&guarded, &data_base_names,
+                role](const std::string &name) -> std::optional<std::string> {
+            if (auto problem = output_name_problem(name, role, guarded)) {
+                return problem;
+            }
+            if (auto why = data_base_names.taken_by(name)) {
+                return refused_as(name, role, *why);
+            }
+            return std::nullopt;
+        };
+    };
+    const std::string location_name =
+        front.file_name(Answer::location_file, location_question,
+                        output_problem("the location data file"));
     guarded.push_back({"the location data file", identify_path(location_name)});
-    const std::string attribute_name = front.file_name(
-        Answer::attribute_file, attribute_question,
-        [&](const std::string &name) {
-            return output_name_problem(name, "the attribute data file", guarded,
-                                       &data_base_name_guard);
-        });
+    const std::string attribute_name =
+        front.file_name(Answer::attribute_file, attribute_question,
+                        output_problem("the attribute data file"));
 
     // What a failure or an interrupt leaves: a new output as far as it was
     // written, an earlier file of an output's name as it was.
@@ -408,53 +414,46 @@ constexpr std::string_view exit_status_usage =
 
 namespace {
 
-// The layout check of a run: `given` (--layout-check), else the program's
-// variable (VENTEX_LAYOUT_CHECK), else refuse. A variable that holds no
-// layout check is passed over with a warning.
-LayoutCheck layout_check(const ProgramIdentity &program,
-                         std::optional<LayoutCheck> given,
-                         std::vector<std::string> &warnings) {
+// A setting of a run: `given` (its option), else what the program's
+// `variable` holds as `read` takes it, else `fallback`. A variable that holds
+// no such setting is passed over with a warning: `VARIABLE="VALUE" is not
+// WHAT: USED used`.
+template <class Value, class Reader>
+Value setting_of(std::optional<Value> given, const std::string &variable,
+                 Reader read, std::string_view what, Value fallback,
+                 std::string_view used, std::vector<std::string> &warnings) {
     if (given) {
         return *given;
     }
-    const std::string variable = layout_check_variable(program);
     if (const char *value = std::getenv(variable.c_str())) {
-        if (const std::optional<LayoutCheck> check = read_layout_check(value)) {
-            return *check;
+        if (const std::optional<Value> setting = read(value)) {
+            return *setting;
         }
-        warnings.push_back(variable + "=\"" + value +
-                           "\" is not a layout check (refuse or warn): "
-                           "refuse used");
+        warnings.push_back(variable + "=\"" + value + "\" is not " +
+                           std::string(what) + ": " + std::string(used) +
+                           " used");
     }
-    return LayoutCheck::refuse;
+    return fallback;
 }
 
-// The threads of a run: `given` (--threads), else the program's variable
-// (VENTEX_THREADS), else default_threads(). A variable that holds no thread
-// count is passed over with a warning. The layout check as layout_check().
+// The settings of a run: the threads from --threads, else the program's
+// variable (VENTEX_THREADS), else default_threads(); the layout check from
+// --layout-check, else its variable (VENTEX_LAYOUT_CHECK), else refuse.
 RunSettings run_settings(const ProgramIdentity &program,
                          std::optional<unsigned> given,
                          std::optional<LayoutCheck> given_check,
                          std::vector<std::string> &warnings) {
     RunSettings settings;
-    settings.layout_check = layout_check(program, given_check, warnings);
-    if (given) {
-        settings.threads = *given;
-        return settings;
-    }
-    settings.threads = default_threads();
-    const std::string variable = thread_variable(program);
-    if (const char *value = std::getenv(variable.c_str())) {
-        if (const std::optional<unsigned> count = read_thread_count(value)) {
-            settings.threads = *count;
-        } else {
-            warnings.push_back(
-                variable + "=\"" + value +
-                "\" is not a thread count (a whole number from 1 to " +
-                std::to_string(max_threads) +
-                "): " + std::to_string(settings.threads) + " used");
-        }
-    }
+    settings.layout_check =
+        setting_of(given_check, layout_check_variable(program),
+                   read_layout_check, "a layout check (refuse or warn)",
+                   LayoutCheck::refuse, "refuse", warnings);
+    const unsigned threads = given ? *given : default_threads();
+    settings.threads =
+        setting_of(given, thread_variable(program), read_thread_count,
+                   "a thread count (a whole number from 1 to " +
+                       std::to_string(max_threads) + ")",
+                   threads, std::to_string(threads), warnings);
     return settings;
 }
 

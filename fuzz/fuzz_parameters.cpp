@@ -222,8 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
         }
         refused += outcome != Outcome::done;
         std::int64_t counted = 0;
-        for (const ConsoleProjection::RefusalCount &count :
-             projection.refusals()) {
+        for (const RefusalCount &count : projection.refusals()) {
             counted += count.points;
         }
         if (counted != refused) {

@@ -2,15 +2,14 @@
 
 #include "mapdb/mbf.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/file_identity.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace converter {
@@ -32,15 +31,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 DataBaseFiles files_named(const std::string &name) {
     return {name + std::string(index_extension),
             name + std::string(coordinate_extension)};
-}
-
-// False only when the system says that nothing has the name: a file that is
-// there but cannot be looked at (no permission) counts as there, so that
-// opening it tells what is wrong.
-bool is_there(const std::string &path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ||
-           (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::string listed(const std::vector<std::string> &names) {
@@ -140,6 +130,63 @@ DataBaseFiles find_data_base_files(const std::string &name) {
                          coordinates.front() + ")");
     }
     return exact;
+}
+
+namespace {
+
+// The folder a name lies in, "." for a bare name.
+std::string folder_of(const std::string &name) {
+    const std::filesystem::path folder =
+        std::filesystem::path(name).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+} // namespace
+
+DataBaseNames::DataBaseNames(const std::string &given,
+                             const DataBaseFiles &found)
+    : folder_(identify_path(folder_of(given))) {
+    const std::string base = std::filesystem::path(given).filename().string();
+    // The stem of a file found: its name less the four bytes of its
+    // extension.
+    const auto stem_of = [](const std::string &file) {
+        const std::string name =
+            std::filesystem::path(file).filename().string();
+        return name.size() > index_extension.size()
+                   ? name.substr(0, name.size() - index_extension.size())
+                   : std::string();
+    };
+    std::vector<std::string> names = {base, stem_of(found.index_name),
+                                      stem_of(found.coordinate_name)};
+    for (const std::string_view extension :
+         {index_extension, coordinate_extension}) {
+        if (base.size() > extension.size() &&
+            ends_ignoring_case(base, extension)) {
+            names.push_back(base.substr(0, base.size() - extension.size()));
+        }
+    }
+    for (std::string &name : names) {
+        if (!name.empty()) {
+            base_names_.push_back(std::move(name));
+        }
+    }
+}
+
+std::optional<std::string>
+DataBaseNames::taken_by(const std::string &name) const {
+    const std::string file = std::filesystem::path(name).filename().string();
+    for (const std::string &base : base_names_) {
+        for (const auto &[extension, what] :
+             {std::pair{index_extension, "index file"},
+              std::pair{coordinate_extension, "coordinate file"}}) {
+            if (equal_ignoring_case(file, base + std::string(extension)) &&
+                same_file(identify_path(folder_of(name)), folder_)) {
+                return std::string("it would be read as the data base's ") +
+                       what;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::size_t coordinate_record_length(CoordinateLayout layout) {

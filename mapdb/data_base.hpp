@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace converter {
 
@@ -87,6 +89,24 @@ struct DataBaseFiles {
 // names for one file (sample.ndx and Sample.NDX), naming them all, and when
 // only rule 3 found a file and not the other, naming the one it found.
 DataBaseFiles find_data_base_files(const std::string &name);
+
+// The names under which find_data_base_files finds a data base again: the
+// folder of the name it was given by, and the base names that the lookup
+// completes with .NDX and .LSF in any case of ASCII letters (the name as
+// given, that name without a .NDX or .LSF of its own, and the stems of the
+// files found). An output under one of them would be read as the data base
+// by the next run given its name.
+class DataBaseNames {
+  public:
+    DataBaseNames(const std::string &given, const DataBaseFiles &found);
+    // Why `name` may not be written: "it would be read as the data base's
+    // index file" (or coordinate file); empty when it names no such file.
+    std::optional<std::string> taken_by(const std::string &name) const;
+
+  private:
+    FileIdentity folder_;
+    std::vector<std::string> base_names_;
+};
 
 class DataBase {
   public:

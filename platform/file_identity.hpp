@@ -22,8 +22,14 @@ struct FileIdentity {
 // The identity of what `name` names, following symlinks (a dangling symlink
 // resolves to the file it would create).
 FileIdentity identify_path(const std::string &name);
-// The identity of an open file.
+// The identity of an open file, and of the process's standard input.
 FileIdentity identify_descriptor(int fd);
+FileIdentity identify_standard_input();
+
+// Whether anything answers to `path`: false only when the system says that
+// nothing has the name, so that a file that is there but cannot be looked at
+// (no permission) counts as there, and opening it tells what is wrong.
+bool is_there(const std::string &path);
 
 bool same_file(const FileIdentity &a, const FileIdentity &b);
 
@@ -40,31 +46,19 @@ struct GuardedFile {
 std::optional<std::string> file_name_problem(std::string_view name,
                                              std::string_view role);
 
-// The names under which a data base is found again: the folder of the name
-// it was given by, and the base names that the lookup completes with .NDX and
-// .LSF in any case of ASCII letters (the name as given, without a .NDX or .LSF
-// of its own, and the stems of the files found).
-struct GuardedDataBaseName {
-    FileIdentity folder;
-    std::vector<std::string> base_names;
-};
-GuardedDataBaseName guarded_data_base_name(const std::string &given,
-                                           const std::string &index_file,
-                                           const std::string &coordinate_file);
+// "NAME: refused as ROLE: WHY", the name shown escaped: the words of every
+// refusal of a file name.
+std::string refused_as(std::string_view name, std::string_view role,
+                       std::string_view why);
 
 // Why `name` cannot be written as `role` ("the location data file"): it is
-// empty or holds a NUL byte (file_name_problem), it is one of `guarded`, or it
-// lies in the folder of `data_base` under one of its base names with .NDX or
-// .LSF, where the next run given the data base's name would read it. The
+// empty or holds a NUL byte (file_name_problem), or it is one of `guarded`. The
 // message names the file (shown escaped) and both roles, e.g.
 //   DB.NDX: refused as the location data file: it is the data base's index
 //   file
-//   sh/X.LSF: refused as the attribute data file: it would be read as the
-//   data base's coordinate file
 // Empty when the name may be written.
 std::optional<std::string>
 output_name_problem(std::string_view name, std::string_view role,
-                    const std::vector<GuardedFile> &guarded,
-                    const GuardedDataBaseName *data_base = nullptr);
+                    const std::vector<GuardedFile> &guarded);
 
 } // namespace converter

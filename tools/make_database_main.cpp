@@ -45,7 +45,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,9 +62,9 @@ std::optional<std::string> output_problem(const std::string &description_name,
                                           const std::string &data_base_name) {
     using converter::identify_path;
     std::vector<converter::GuardedFile> guarded = {
-        {"the description file",
-         description_name == "-" ? converter::identify_descriptor(STDIN_FILENO)
-                                 : identify_path(description_name)}};
+        {"the description file", description_name == "-"
+                                     ? converter::identify_standard_input()
+                                     : identify_path(description_name)}};
     const std::string index = data_base_name + ".NDX";
     if (auto problem = converter::output_name_problem(
             index, "the data base's index file", guarded)) {

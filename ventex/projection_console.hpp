@@ -102,7 +102,6 @@ class ConsoleProjection {
 
     // How many points were refused with each message, in the order the
     // messages first appeared.
-    using RefusalCount = converter::RefusalCount;
     const std::vector<RefusalCount> &refusals() const {
         return refusals_.counts();
     }

@@ -28,6 +28,15 @@ inline std::string read_file(const std::string &path) {
     return text.str();
 }
 
+// `word` quoted for the shell.
+inline std::string quoted(const std::string &word) {
+    std::string text = "'";
+    for (const char c : word) {
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return text + "'";
+}
+
 struct Outcome {
     int status;
     std::string out, err;

@@ -19,14 +19,6 @@
 namespace converter::testing {
 namespace {
 
-std::string quoted(const std::string &word) {
-    std::string text = "'";
-    for (const char c : word) {
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return text + "'";
-}
-
 // Runs `program` with `arguments` in `dir`, `input` on standard input.
 Outcome run_in(const ScratchDirectory &dir, const std::string &program,
                const std::vector<std::string> &arguments,

@@ -24,14 +24,6 @@ struct ProgramRun {
     bool operator==(const ProgramRun &) const = default;
 };
 
-std::string quoted(const std::string &word) {
-    std::string text = "'";
-    for (const char c : word) {
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return text + "'";
-}
-
 // Runs the shell command line `command` in `dir` with `input`, within a time
 // bound, after removing LOC and ATT; a missing output reads as "(none)".
 ProgramRun run_in(const ScratchDirectory &dir, const std::string &command,
@@ -47,6 +39,16 @@ ProgramRun run_in(const ScratchDirectory &dir, const std::string &command,
     };
     return {outcome.status, outcome.out, outcome.err, output("LOC"),
             output("ATT")};
+}
+
+// Refused before any output: status 1, the refusal alone on standard error,
+// neither output made.
+void expect_refused_before_any_output(const ProgramRun &run,
+                                      const std::string &refused) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, refused);
+    EXPECT_EQ(run.location, "(none)");
+    EXPECT_EQ(run.attribute, "(none)");
 }
 
 const std::string kestex = bin_dir + "/kestex";
@@ -262,10 +264,7 @@ TEST(LayoutCheck, KestexRefusesAVentolDataBaseBeforeAnyOutput) {
     EXPECT_EQ(dir.read("A"), "earlier attribute file\r\n");
 
     const ProgramRun fresh = run_in(dir, kestex + " SAMPLE LOC ATT");
-    EXPECT_EQ(fresh.status, 1);
-    EXPECT_EQ(fresh.err, refused);
-    EXPECT_EQ(fresh.location, "(none)");
-    EXPECT_EQ(fresh.attribute, "(none)");
+    expect_refused_before_any_output(fresh, refused);
 }
 
 // ventex on a KESTRA data base: refused before the parameter file is asked
@@ -285,10 +284,7 @@ TEST(LayoutCheck, VentexRefusesAKestraDataBaseBeforeAnyOutput) {
         << piped.out;
     EXPECT_EQ(piped.location, "(none)");
     const ProgramRun line = run_in(dir, ventex + " -p PARAMS PLANE LOC ATT");
-    EXPECT_EQ(line.status, 1);
-    EXPECT_EQ(line.err, refused);
-    EXPECT_EQ(line.location, "(none)");
-    EXPECT_EQ(line.attribute, "(none)");
+    expect_refused_before_any_output(line, refused);
 }
 
 // --layout-check warn, and the variable for the dialogue and for a command
