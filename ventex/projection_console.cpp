@@ -83,11 +83,11 @@ read_parameter_file(std::ifstream &file, const std::string &file_name,
                                warnings);
 }
 
-ConsoleProjection::ConsoleProjection(RunFront &front) : front_(front) {}
+ConsoleProjection::ConsoleProjection(RunFront &front) : front_(&front) {}
 
 ConsoleProjection::ConsoleProjection(Console &console)
     : own_front_(std::make_unique<DialogueFront>(console)),
-      front_(*own_front_) {}
+      front_(own_front_.get()) {}
 
 void ConsoleProjection::project_point(const GeoPair &geo, MapPair &map,
                                       std::int16_t &last_code,
@@ -113,8 +113,10 @@ void ConsoleProjection::report(Outcome outcome) {
     if (also_counted_ != nullptr) {
         also_counted_->add(outcome);
     }
-    const OutcomeMessage message = message_of(outcome);
-    front_.show_message(message.first_line, message.second_line);
+    if (front_ != nullptr) {
+        const OutcomeMessage message = message_of(outcome);
+        front_->show_message(message.first_line, message.second_line);
+    }
 }
 
 std::vector<std::string>

@@ -4,7 +4,8 @@
 // the invalid-code prompt on row 25 and its key, and the engine driven point
 // by point as the run calls it, with each refused point shown and counted.
 
-#include "conversion/conversion_run.hpp"
+#include "conversion/dialogue_front.hpp"
+#include "conversion/run_front.hpp"
 #include "platform/console.hpp"
 #include "projlib/outcome.hpp"
 #include "projlib/projection_engine.hpp"
@@ -50,6 +51,9 @@ class ConsoleProjection {
     explicit ConsoleProjection(RunFront &front);
     // Shown in the dialogue on `console`.
     explicit ConsoleProjection(Console &console);
+    // Shown nowhere: the refused points are only counted (the GDAL driver
+    // tells them from the counts).
+    ConsoleProjection() = default;
 
     // Projects geo into map. A proj_code other than last_code first stores
     // the code into last_code and sets it up; a failed set-up is repeated
@@ -87,7 +91,7 @@ class ConsoleProjection {
 
   private:
     std::unique_ptr<DialogueFront> own_front_; // when made for a console
-    RunFront &front_;
+    RunFront *front_ = nullptr;                // null: shown nowhere
     ProjectionEngine engine_;
     RefusalCounts refusals_;
     RefusalCounts *also_counted_ = nullptr;
