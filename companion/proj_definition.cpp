@@ -3,6 +3,7 @@
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/text_file.hpp"
+#include "projlib/outcome.hpp"
 #include "projlib/proj_form.hpp"
 #include "projlib/projection_engine.hpp"
 #include "projlib/projection_registry.hpp"

@@ -70,31 +70,6 @@ CommandLine not_understood(std::string problem) {
 
 } // namespace
 
-std::optional<unsigned> read_thread_count(std::string_view text) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    unsigned count = 0;
-    for (const char digit : text) {
-        count = count * 10 + static_cast<unsigned>(digit - '0');
-    }
-    if (count < 1 || count > max_threads) {
-        return std::nullopt;
-    }
-    return count;
-}
-
-std::optional<LayoutCheck> read_layout_check(std::string_view text) {
-    if (text == "refuse") {
-        return LayoutCheck::refuse;
-    }
-    if (text == "warn") {
-        return LayoutCheck::warn;
-    }
-    return std::nullopt;
-}
-
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments) {
     CommandLine command;
@@ -226,47 +201,6 @@ CommandLine read_command_line(const ProgramIdentity &program,
     run.location_file = std::string(operands[1]);
     run.attribute_file = std::string(operands[2]);
     return command;
-}
-
-int ProgressLine::mark_due(double done, double all) {
-    if (!(all > 0) || done >= all) {
-        return last_mark;
-    }
-    if (!(done > 0)) {
-        return 0;
-    }
-    // A correctly rounded quotient of exact counts: a whole number of marks
-    // stays whole, and below 2^46 parts no other quotient rounds up to one.
-    return std::clamp(static_cast<int>(done * last_mark / all), 0, last_mark);
-}
-
-void ProgressLine::show(int mark) {
-    mark = std::min(mark, last_mark);
-    if (broken_off_ || mark <= shown_) {
-        return;
-    }
-    std::string text;
-    while (shown_ < mark) {
-        ++shown_;
-        if (shown_ % 4 == 0) {
-            text += std::to_string(shown_ / 4 * 10);
-        } else {
-            text += '.';
-        }
-    }
-    if (shown_ == last_mark) {
-        text += " - done.\n";
-    }
-    sink_(text);
-    set_standard_error_line_open(shown_ < last_mark);
-}
-
-void ProgressLine::break_off() {
-    if (shown_ >= 0 && shown_ < last_mark && !broken_off_) {
-        sink_("\n");
-    }
-    broken_off_ = true;
-    set_standard_error_line_open(false);
 }
 
 CommandLineFront::CommandLineFront(CommandLineRun run, OutputSink report,

@@ -12,7 +12,10 @@
 // report (the corner lines and every message, one line each) only with -v;
 // --progress draws GDAL's progress line on standard error.
 
-#include "conversion/conversion_run.hpp"
+#include "conversion/program_identity.hpp"
+#include "conversion/progress_line.hpp"
+#include "conversion/run_front.hpp"
+#include "conversion/run_settings.hpp"
 #include "platform/standard_console.hpp"
 
 #include <cstdint>
@@ -53,41 +56,6 @@ struct CommandLine {
 // understood.
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments);
-
-// A thread count as --threads and the environment take it: a whole number
-// from 1 to max_threads, in decimal digits only.
-inline constexpr unsigned max_threads = 16;
-std::optional<unsigned> read_thread_count(std::string_view text);
-
-// A layout check as --layout-check and the environment take it: "refuse" or
-// "warn".
-std::optional<LayoutCheck> read_layout_check(std::string_view text);
-
-// The progress line of GDAL's command-line tools:
-//   0...10...20...30...40...50...60...70...80...90...100 - done.
-// 41 marks, one per 2.5 % of the work: the tens as numbers, the marks
-// between them as dots; " - done." and a line break follow the last.
-class ProgressLine {
-  public:
-    static constexpr int last_mark = 40;
-
-    explicit ProgressLine(OutputSink sink) : sink_(std::move(sink)) {}
-    // The last mark due when `done` of `all` parts of the work are done:
-    // 40 * done / all rounded down, exactly for counts below 2^46.
-    static int mark_due(double done, double all);
-    // Draws the line as far as mark `mark`; writes only when the line grows.
-    void show(int mark);
-    // A line begun but not ended gets its line break, so that what follows on
-    // the same stream starts on a line of its own; nothing is drawn after.
-    void break_off();
-    // The last mark drawn; -1 before the first.
-    int shown() const { return shown_; }
-
-  private:
-    OutputSink sink_;
-    int shown_ = -1;
-    bool broken_off_ = false;
-};
 
 // The command line's answers for the run; `report` takes standard output's
 // text, `progress` standard error's.

@@ -6,15 +6,11 @@
 #include "conversion/parallel_pass.hpp"
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
-#include "platform/processors.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
 #include "platform/text_output.hpp"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -27,52 +23,6 @@ constexpr std::string_view location_question =
     "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: ";
 constexpr std::string_view attribute_question =
     "ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE: ";
-constexpr std::string_view selection_question =
-    "ENTER CODE TO BE SELECTED(-1=ALL, 0=EXIT): ";
-
-void show_title_screen(const ProgramIdentity &program, Console &console) {
-    struct TitleLine {
-        int row, column;
-        std::string_view text;
-        bool line_break;
-    };
-    const TitleLine lines[] = {
-        {4, 29, program.title, true},
-        {6, 29, "    Version 1.00      ", true},
-        {7, 29, "Map data base exchange converter", true},
-        {10, 23, "Written for the holders of old map data bases", true},
-        {11, 29, "Open exchange file tools", true},
-        {14, 29, "     DISCLAIMER          ", true},
-        {16, 10,
-         "Although program tests have been made, no guarantee (expressed",
-         false},
-        {17, 10,
-         "or implied) is made by the author regarding program correctness,",
-         false},
-        {18, 10, "accuracy, or proper execution on all computer systems.",
-         false},
-        {24, 1, "Hit any key to continue", true},
-    };
-    for (const TitleLine &line : lines) {
-        console.locate(line.row, line.column);
-        if (line.line_break) {
-            console.write_line(line.text);
-        } else {
-            console.write(line.text);
-        }
-    }
-    console.wait_key(); // at the end of input the run simply goes on
-    console.clear();
-}
-
-// The record counter as the console shows a number: a blank for the sign, the
-// digits, a blank.
-std::string_view counter_text(std::int64_t counter, char (&buffer)[32]) {
-    buffer[0] = ' ';
-    const auto result = std::to_chars(buffer + 1, buffer + 30, counter);
-    *result.ptr = ' ';
-    return {buffer, static_cast<std::size_t>(result.ptr + 1 - buffer)};
-}
 
 // The outputs opened so far, for the interrupt line and the line after a
 // failure: a new output is incomplete (no END), an earlier file of an
@@ -115,112 +65,13 @@ class OutputsLeft {
 
 } // namespace
 
-std::string ask_question(Console &console, std::string_view question) {
-    std::optional<std::string> answer = console.read_line(question);
-    if (!answer) {
-        throw FatalError("no more input");
-    }
-    return *answer;
-}
-
-std::string ask_file_name(
-    Console &console, std::string_view question,
-    const std::function<std::optional<std::string>(const std::string &)>
-        &problem) {
-    for (;;) {
-        std::string answer = ask_question(console, question);
-        // Trailing blanks are no part of a file name.
-        answer.erase(answer.find_last_not_of(" \t") + 1);
-        const std::optional<std::string> refused = problem(answer);
-        if (!refused) {
-            return answer;
-        }
-        if (!console.answers_are_typed()) {
-            throw FatalError(*refused);
-        }
-        console.write_line(*refused);
-    }
-}
-
-void DialogueFront::open(const ProgramIdentity &program) {
-    console_.key_legend_off();
-    console_.set_colours(colour_bright_white, colour_blue);
-    console_.clear();
-    show_title_screen(program, console_);
-}
-
-std::string DialogueFront::file_name(Answer, std::string_view question,
-                                     const NameProblem &problem) {
-    return ask_file_name(console_, question, problem);
-}
-
-void DialogueFront::input_did_not_open(
-    std::initializer_list<std::string_view> lines, const std::string &) {
-    for (const std::string_view line : lines) {
-        console_.write_line(line);
-    }
-}
-
-std::optional<float> DialogueFront::next_selection() {
-    if (!selection_asked_) {
-        console_.locate(24, 1); // below the corner report
-        selection_asked_ = true;
-    }
-    const std::optional<double> answer =
-        console_.read_number(selection_question, NumberKind::single_precision);
-    // The end of input ends the run as an answer of 0 does.
-    const float selection = answer ? static_cast<float>(*answer) : 0.0f;
-    if (selection == 0.0f) {
-        return std::nullopt;
-    }
-    return selection;
-}
-
-void DialogueFront::show_message(std::string_view first_line,
-                                 std::string_view second_line) {
-    console_.write_line(first_line);
-    if (!second_line.empty()) {
-        console_.write_line(second_line);
-    }
-}
-
-void DialogueFront::show_key_notice(std::string_view text, int key_column,
-                                    std::string_view) {
-    console_.locate(25, 1);
-    console_.write(text);
-    console_.locate(25, key_column);
-    console_.wait_key(); // the key is discarded; at the end of input go on
-}
-
-void DialogueFront::record_done(std::int64_t record) {
-    console_.locate(25, 1);
-    console_.write(counter_text(record, counter_buffer_));
-}
-
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     Console &console) {
     DialogueFront front(console);
     run_conversion(program, source, front);
 }
 
-unsigned default_threads() {
-    return std::min(usable_processors(), max_default_threads);
-}
-
 namespace {
-
-// A variable of the program's environment: its name in capitals, then
-// `setting`.
-std::string program_variable(const ProgramIdentity &program,
-                             std::string_view setting) {
-    std::string name(program.name);
-    for (char &c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return name + "_" + std::string(setting);
-}
 
 // The converter of a layout, named where a data base is refused.
 std::string_view converter_of(CoordinateLayout layout) {
@@ -263,14 +114,6 @@ void check_layout(const ProgramIdentity &program, const DataBase &data_base,
 }
 
 } // namespace
-
-std::string thread_variable(const ProgramIdentity &program) {
-    return program_variable(program, "THREADS");
-}
-
-std::string layout_check_variable(const ProgramIdentity &program) {
-    return program_variable(program, "LAYOUT_CHECK");
-}
 
 void run_conversion(const ProgramIdentity &program, VertexSource &source,
                     RunFront &front, const RunSettings &settings,
@@ -414,49 +257,6 @@ constexpr std::string_view exit_status_usage =
 
 namespace {
 
-// A setting of a run: `given` (its option), else what the program's
-// `variable` holds as `read` takes it, else `fallback`. A variable that holds
-// no such setting is passed over with a warning: `VARIABLE="VALUE" is not
-// WHAT: USED used`.
-template <class Value, class Reader>
-Value setting_of(std::optional<Value> given, const std::string &variable,
-                 Reader read, std::string_view what, Value fallback,
-                 std::string_view used, std::vector<std::string> &warnings) {
-    if (given) {
-        return *given;
-    }
-    if (const char *value = std::getenv(variable.c_str())) {
-        if (const std::optional<Value> setting = read(value)) {
-            return *setting;
-        }
-        warnings.push_back(variable + "=\"" + value + "\" is not " +
-                           std::string(what) + ": " + std::string(used) +
-                           " used");
-    }
-    return fallback;
-}
-
-// The settings of a run: the threads from --threads, else the program's
-// variable (VENTEX_THREADS), else default_threads(); the layout check from
-// --layout-check, else its variable (VENTEX_LAYOUT_CHECK), else refuse.
-RunSettings run_settings(const ProgramIdentity &program,
-                         std::optional<unsigned> given,
-                         std::optional<LayoutCheck> given_check,
-                         std::vector<std::string> &warnings) {
-    RunSettings settings;
-    settings.layout_check =
-        setting_of(given_check, layout_check_variable(program),
-                   read_layout_check, "a layout check (refuse or warn)",
-                   LayoutCheck::refuse, "refuse", warnings);
-    const unsigned threads = given ? *given : default_threads();
-    settings.threads =
-        setting_of(given, thread_variable(program), read_thread_count,
-                   "a thread count (a whole number from 1 to " +
-                       std::to_string(max_threads) + ")",
-                   threads, std::to_string(threads), warnings);
-    return settings;
-}
-
 // Makes the source, runs the conversion on `front` and ends as every run
 // ends; returns the exit status.
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
@@ -465,7 +265,7 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
                  std::optional<LayoutCheck> check) {
     std::vector<std::string> run_warnings;
     const RunSettings settings =
-        run_settings(program, threads, check, run_warnings);
+        read_run_settings(program, threads, check, run_warnings);
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
     RunNotes notes;

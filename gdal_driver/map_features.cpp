@@ -2,9 +2,9 @@
 
 #include "conversion/feature_splitter.hpp"
 #include "conversion/number_fields.hpp"
-#include "kestex/plane_coordinates.hpp"
-#include "platform/console.hpp"
-#include "ventex/projected_coordinates.hpp"
+#include "kestex/plane_loader.hpp"
+#include "projlib/outcome.hpp"
+#include "ventex/projected_loader.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -75,24 +75,6 @@ std::optional<std::int64_t> whole_number_as_written(double value) {
 
 namespace {
 
-// The console of VENTEX's projection, which shows nothing: the refused
-// points are counted by the projection, by message, and told as one warning
-// per index record.
-class SilentConsole final : public Console {
-  public:
-    void key_legend_off() override {}
-    void set_colours(int, int) override {}
-    void clear() override {}
-    void locate(int, int) override {}
-    void write(std::string_view) override {}
-    void write_line(std::string_view) override {}
-    std::optional<std::string> read_line(std::string_view) override {
-        return std::nullopt;
-    }
-    bool wait_key() override { return false; }
-    void finish() override {}
-};
-
 // "2 points: POINT CANNOT BE PROJECTED; 1 point: ...", one part per message
 // in the order the messages came.
 std::string counted_text(const RefusalCounts &refusals) {
@@ -136,20 +118,21 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         coordinate_records_ = data_base_.coordinate_file().record_count();
         if constexpr (std::is_same_v<Value, float>) {
             if (source.projected) {
-                auto projected =
-                    std::make_unique<ProjectedCoordinates>(console_);
+                // Shows nothing: the refused points are counted, by
+                // message, and told as one warning per index record.
+                auto projected = std::make_unique<ProjectedLoader>();
                 projected->use_parameters(source.projection_code,
                                           source.projection_parameters);
                 projected->count_refusals_also(&refused_);
-                vertex_source_ = std::move(projected);
+                loader_ = std::move(projected);
             } else {
-                vertex_source_ = std::make_unique<PlaneCoordinates>();
+                loader_ = std::make_unique<PlaneLoader>();
             }
             // As the run does: the corners are projected first, and a
             // refused vertex may take the values of the last corner.
-            vertex_source_->start();
+            loader_->start();
             for (const CoordinatePair &corner : header.corners) {
-                vertex_source_->corner_values(corner);
+                loader_->corner_values(corner);
             }
             tell(0, "the map corners: ");
         }
@@ -198,8 +181,8 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
 
     void load(const IndexRecord &record, Value *x, Value *y) {
         if constexpr (std::is_same_v<Value, float>) {
-            vertex_source_->load_vertices(data_base_, record, 0,
-                                          record.vertex_count, x, y);
+            loader_->load_vertices(data_base_, record, 0, record.vertex_count,
+                                   x, y);
         } else {
             const double first = record.first_record;
             for (std::int64_t j = 0; j < record.vertex_count; ++j) {
@@ -273,7 +256,6 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         feature.y.push_back(static_cast<double>(y));
     }
 
-    SilentConsole console_;
     // The refused points of the record being read (before the first: of the
     // corners), counted by the projection.
     RefusalCounts refused_;
@@ -281,7 +263,7 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
     MapLayer layer_;
     WarningSink warn_;
     std::function<bool(std::int64_t)> warn_from_record_;
-    std::unique_ptr<VertexSource> vertex_source_; // float only
+    std::unique_ptr<VertexLoader> loader_; // float only
     LineSmoother smoother_;
     FeatureSplitter<Value> splitter_{
         *this, std::is_same_v<Value, float> ? &smoother_ : nullptr};

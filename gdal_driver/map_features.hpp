@@ -5,7 +5,7 @@
 // attributes as the attribute data file writes them, and its geometry.
 //
 // A data base's features come from the converters' own code: the feature
-// plan decides each index record, the program's vertex source loads its
+// plan decides each index record, the program's vertex loader loads its
 // vertices (projected with the parameter file as VENTEX does it, including
 // the values a refused point takes; plane as KESTEX copies them), the
 // smoother resamples the smoothed lines, and the feature splitter numbers

@@ -8,6 +8,7 @@
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/text_file.hpp"
+#include "projlib/outcome.hpp"
 #include "projlib/projection_engine.hpp"
 #include "ventex/projection_console.hpp"
 

@@ -73,7 +73,6 @@ class DataBaseWriter {
 
     // The coordinate record number that the next vertex receives.
     std::int64_t next_record() const { return next_record_; }
-    std::size_t index_record_count() const { return index_records_.size(); }
 
   private:
     using IndexBytes = std::array<unsigned char, index_record_length>;

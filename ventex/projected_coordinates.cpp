@@ -4,19 +4,13 @@
 #include "platform/fatal_error.hpp"
 #include "platform/text_file.hpp"
 
-#include <cmath>
 #include <fstream>
-#include <limits>
 
 namespace converter {
 
-ProjectedCoordinates::ProjectedCoordinates(RunFront &front)
-    : projection_(front) {}
-
-ProjectedCoordinates::ProjectedCoordinates(Console &console)
-    : projection_(console) {}
-
 void ProjectedCoordinates::ask_own_questions(RunFront &front) {
+    std::int16_t proj_code = 0;
+    ProjectionParameters proj_params{};
     for (;;) {
         const std::string name = front.file_name(
             Answer::parameter_file, "ENTER FILENAME OF PROJECTION PARAMETERS: ",
@@ -38,6 +32,7 @@ void ProjectedCoordinates::ask_own_questions(RunFront &front) {
                 file, name, proj_code, proj_params, front, warnings_)) {
             throw FatalError(*failure);
         }
+        loader_.use_parameters(proj_code, proj_params);
         return;
     }
 }
@@ -49,131 +44,8 @@ std::vector<GuardedFile> ProjectedCoordinates::guarded_inputs() const {
     return {{"the projection parameter file", *parameter_file_}};
 }
 
-std::vector<std::string> ProjectedCoordinates::refused_points() const {
-    return projection_.refusal_summary(proj_code);
-}
-
 std::string_view ProjectedCoordinates::corner_picture() const {
     return projected_corner_picture;
-}
-
-namespace {
-
-// True when both values of a result, in metres, fit a single-precision vertex.
-bool fits_single_metres(const MapPair &map, double metres_per_unit) {
-    constexpr double single_limit = std::numeric_limits<float>::max();
-    return std::fabs(map[0] * metres_per_unit) <= single_limit &&
-           std::fabs(map[1] * metres_per_unit) <= single_limit;
-}
-
-} // namespace
-
-std::array<double, 2>
-ProjectedCoordinates::corner_values(const CoordinatePair &corner) {
-    const GeoPair geo{corner.second, corner.first}; // longitude, latitude
-    projection_.project_point(geo, map_, last_code, proj_code, proj_params);
-    if (fits_single_metres(map_, metres_per_unit)) {
-        last_fitting_ = map_;
-    }
-    return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
-}
-
-void ProjectedCoordinates::load_vertices(const DataBase &data_base,
-                                         const IndexRecord &record,
-                                         std::int64_t from, std::int64_t count,
-                                         float *x, float *y) {
-    const double first = record.first_record;
-    for (std::int64_t j = 0; j < count; ++j) {
-        project_vertex(data_base.read_coordinate_record(
-                           first + static_cast<double>(from + j)),
-                       x[j], y[j]);
-    }
-}
-
-void ProjectedCoordinates::project_vertex(const CoordinatePair &stored,
-                                          float &x, float &y) {
-    const GeoPair geo{stored.second, stored.first}; // longitude, latitude
-    projection_.project_point(geo, map_, last_code, proj_code, proj_params);
-    if (fits_single_metres(map_, metres_per_unit)) {
-        last_fitting_ = map_;
-    } else {
-        projection_.report(Outcome::cannot_be_projected);
-        map_ = last_fitting_;
-    }
-    x = static_cast<float>(map_[0] * metres_per_unit);
-    y = static_cast<float>(map_[1] * metres_per_unit);
-}
-
-namespace {
-
-// load_vertices on a worker, for a record whose first point is projected
-// and fits: every later point is then refused, shown and given the values
-// of the point before as project_vertex does it, from this record's points
-// alone.
-class ProjectedWorker final : public VertexWorker {
-  public:
-    ProjectedWorker(const ProjectionEngine &engine, double metres_per_unit)
-        : engine_(engine), metres_per_unit_(metres_per_unit) {}
-
-    bool load_vertices(const DataBase &data_base, const IndexRecord &record,
-                       std::int64_t from, std::int64_t count, float *x,
-                       float *y, std::vector<std::uint8_t> &messages,
-                       CarriedValues &carried) override {
-        const double first = record.first_record;
-        MapPair map{0.0, 0.0};
-        MapPair last_fitting{0.0, 0.0};
-        for (std::int64_t j = 0; j < count; ++j) {
-            const CoordinatePair stored = data_base.read_coordinate_record(
-                first + static_cast<double>(from + j));
-            const GeoPair geo{stored.second, stored.first};
-            const Outcome outcome = engine_.forward(geo, map);
-            if (outcome != Outcome::done) {
-                if (j == 0) {
-                    return false; // it holds the record before's values
-                }
-                messages.push_back(static_cast<std::uint8_t>(outcome));
-            }
-            if (fits_single_metres(map, metres_per_unit_)) {
-                last_fitting = map;
-            } else {
-                if (j == 0) {
-                    return false;
-                }
-                messages.push_back(
-                    static_cast<std::uint8_t>(Outcome::cannot_be_projected));
-                map = last_fitting;
-            }
-            x[j] = static_cast<float>(map[0] * metres_per_unit_);
-            y[j] = static_cast<float>(map[1] * metres_per_unit_);
-        }
-        carried = map;
-        return true;
-    }
-
-  private:
-    const ProjectionEngine engine_;
-    const double metres_per_unit_;
-};
-
-} // namespace
-
-std::unique_ptr<VertexWorker> ProjectedCoordinates::make_worker() const {
-    const ProjectionEngine &engine = projection_.engine();
-    if (proj_code == 0 || engine.code() != proj_code ||
-        last_code != proj_code) {
-        return nullptr;
-    }
-    return std::make_unique<ProjectedWorker>(engine, metres_per_unit);
-}
-
-void ProjectedCoordinates::take_over(std::span<const std::uint8_t> messages,
-                                     const CarriedValues &carried) {
-    for (const std::uint8_t message : messages) {
-        projection_.report(static_cast<Outcome>(message));
-    }
-    // After every point the point's values are the last that fit.
-    map_ = carried;
-    last_fitting_ = carried;
 }
 
 const ProgramIdentity &ventex_program() {

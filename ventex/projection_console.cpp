@@ -23,40 +23,6 @@ std::string quoted(const std::string &item) {
 
 } // namespace
 
-OutcomeMessage message_of(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::done:
-        return {};
-    case Outcome::illegal_projection:
-        return {"ILLEGAL PROJECTION", {}};
-    case Outcome::equal_opposite_parallels:
-        return {" EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE ",
-                " SIDES OF EQUATOR"};
-    case Outcome::improper_parameter:
-        return {" IMPROPER PARAMETER", {}};
-    case Outcome::cannot_be_projected:
-        return {"POINT CANNOT BE PROJECTED", {}};
-    case Outcome::poles:
-        return {"TRANSFORMATION CANNOT BE COMPUTED AT THE POLES", {}};
-    case Outcome::projects_into_infinity:
-        return {"POINT PROJECTS INTO INFINITY", {}};
-    }
-    return {};
-}
-
-std::string outcome_text(Outcome outcome) {
-    const OutcomeMessage message = message_of(outcome);
-    std::string text(message.first_line);
-    text.append(message.second_line);
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::string::size_type doubled;
-    while ((doubled = text.find("  ")) != std::string::npos) {
-        text.erase(doubled, 1);
-    }
-    return text;
-}
-
 std::string message_of(const ParameterFileError &error) {
     const std::string at = located(error.file_name, error.line);
     switch (error.fault) {
@@ -117,11 +83,11 @@ read_parameter_file(std::ifstream &file, const std::string &file_name,
                                warnings);
 }
 
-ConsoleProjection::ConsoleProjection(RunFront &front) : front_(front) {}
+ConsoleProjection::ConsoleProjection(RunFront &front) : front_(&front) {}
 
 ConsoleProjection::ConsoleProjection(Console &console)
     : own_front_(std::make_unique<DialogueFront>(console)),
-      front_(*own_front_) {}
+      front_(own_front_.get()) {}
 
 void ConsoleProjection::project_point(const GeoPair &geo, MapPair &map,
                                       std::int16_t &last_code,
@@ -142,32 +108,15 @@ void ConsoleProjection::project_point(const GeoPair &geo, MapPair &map,
     }
 }
 
-std::string counted_points(const RefusalCount &count) {
-    return std::to_string(count.points) +
-           (count.points == 1 ? " point: " : " points: ") +
-           outcome_text(count.outcome);
-}
-
-void RefusalCounts::add(Outcome outcome) {
-    // A handful of kinds at most: a linear search costs less than a map.
-    auto counted = counts_.begin();
-    while (counted != counts_.end() && counted->outcome != outcome) {
-        ++counted;
-    }
-    if (counted == counts_.end()) {
-        counts_.push_back({outcome, 1});
-    } else {
-        ++counted->points;
-    }
-}
-
 void ConsoleProjection::report(Outcome outcome) {
     refusals_.add(outcome);
     if (also_counted_ != nullptr) {
         also_counted_->add(outcome);
     }
-    const OutcomeMessage message = message_of(outcome);
-    front_.show_message(message.first_line, message.second_line);
+    if (front_ != nullptr) {
+        const OutcomeMessage message = message_of(outcome);
+        front_->show_message(message.first_line, message.second_line);
+    }
 }
 
 std::vector<std::string>

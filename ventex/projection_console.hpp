@@ -1,10 +1,11 @@
 #pragma once
 // The projection library as VENTEX shows it on the run's front: the words of
-// every outcome and of every parameter file failure, the invalid-code prompt
-// on row 25 and its key, and the engine driven point by point as the run
-// calls it, with each refused point shown and counted.
+// every parameter file failure (an outcome's are projlib's, beside Outcome),
+// the invalid-code prompt on row 25 and its key, and the engine driven point
+// by point as the run calls it, with each refused point shown and counted.
 
-#include "conversion/conversion_run.hpp"
+#include "conversion/dialogue_front.hpp"
+#include "conversion/run_front.hpp"
 #include "platform/console.hpp"
 #include "projlib/outcome.hpp"
 #include "projlib/projection_engine.hpp"
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace converter {
-
-// The lines the console shows for an outcome; the second is empty for the
-// one-line messages. Blanks at either end belong to the text.
-struct OutcomeMessage {
-    std::string_view first_line;
-    std::string_view second_line;
-};
-OutcomeMessage message_of(Outcome outcome);
-
-// The message as one line, without the blanks that frame it on the console,
-// e.g. "EQUAL LATITUDES FOR ST. PARALLELS ON OPPOSITE SIDES OF EQUATOR".
-std::string outcome_text(Outcome outcome);
 
 // "FILE: line N: ...", naming what was expected and quoting what was found;
 // text of the file (its name included) is shown escaped and cut
@@ -54,28 +43,6 @@ read_parameter_file(std::ifstream &file, const std::string &file_name,
                     std::int16_t &proj_code, ProjectionParameters &proj_params,
                     Console &console, std::vector<std::string> &warnings);
 
-// How many points were refused with one message.
-struct RefusalCount {
-    Outcome outcome;
-    std::int64_t points;
-};
-
-// "57 points: POINT CANNOT BE PROJECTED".
-std::string counted_points(const RefusalCount &count);
-
-// The refused points counted by message, in the order the messages first
-// came: a handful of counts, however many points are refused.
-class RefusalCounts {
-  public:
-    void add(Outcome outcome);
-    const std::vector<RefusalCount> &counts() const { return counts_; }
-    bool empty() const { return counts_.empty(); }
-    void clear() { counts_.clear(); }
-
-  private:
-    std::vector<RefusalCount> counts_;
-};
-
 // The engine as the run calls it per point. Failures are shown on the run's
 // front; the call then leaves MapPair as it was, so a refused point keeps
 // the previous point's values.
@@ -84,6 +51,9 @@ class ConsoleProjection {
     explicit ConsoleProjection(RunFront &front);
     // Shown in the dialogue on `console`.
     explicit ConsoleProjection(Console &console);
+    // Shown nowhere: the refused points are only counted (the GDAL driver
+    // tells them from the counts).
+    ConsoleProjection() = default;
 
     // Projects geo into map. A proj_code other than last_code first stores
     // the code into last_code and sets it up; a failed set-up is repeated
@@ -121,7 +91,7 @@ class ConsoleProjection {
 
   private:
     std::unique_ptr<DialogueFront> own_front_; // when made for a console
-    RunFront &front_;
+    RunFront *front_ = nullptr;                // null: shown nowhere
     ProjectionEngine engine_;
     RefusalCounts refusals_;
     RefusalCounts *also_counted_ = nullptr;

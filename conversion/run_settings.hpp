@@ -1,0 +1,66 @@
+#pragma once
+// How a run does its work, and every rule for where that comes from: the
+// thread count (its maximum, its default, its environment variable and how
+// it is read) and the layout check, each from its option, else the
+// program's environment variable, else its default.
+
+#include "conversion/program_identity.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace converter {
+
+// What a run does with a data base that the layout rule finds, on strong
+// evidence, to be of the other program's layout (judge_layout): refuse it
+// before any output exists, or convert it with the rule's reason as a
+// warning.
+enum class LayoutCheck { refuse, warn };
+
+// How a run does its work; nothing here but the layout check changes what it
+// writes or shows.
+struct RunSettings {
+    // Threads in all. 1: the calling thread does every step in order. More:
+    // worker threads read, load and decide the selected records' features,
+    // and the calling thread writes them in record order.
+    unsigned threads = 1;
+    // What a run on several threads holds at once of decided lines and the
+    // workers' grown vertex buffers; a record that would need more is done
+    // on the writing thread.
+    std::size_t bytes_in_flight = std::size_t{14} << 20;
+    LayoutCheck layout_check = LayoutCheck::refuse;
+};
+
+// A thread count as --threads and the environment take it: a whole number
+// from 1 to max_threads, in decimal digits only.
+inline constexpr unsigned max_threads = 16;
+std::optional<unsigned> read_thread_count(std::string_view text);
+// Threads for a run: the processors this process may use, at most
+// max_default_threads.
+inline constexpr unsigned max_default_threads = 8;
+unsigned default_threads();
+// The environment variable that sets a program's threads when --threads
+// does not: VENTEX_THREADS, KESTEX_THREADS.
+std::string thread_variable(const ProgramIdentity &program);
+
+// A layout check as --layout-check and the environment take it: "refuse" or
+// "warn".
+std::optional<LayoutCheck> read_layout_check(std::string_view text);
+// The one that sets its layout check when --layout-check does not:
+// VENTEX_LAYOUT_CHECK, KESTEX_LAYOUT_CHECK.
+std::string layout_check_variable(const ProgramIdentity &program);
+
+// The settings of a run: the threads from `threads` (--threads), else the
+// program's variable (VENTEX_THREADS), else default_threads(); the layout
+// check from `check` (--layout-check), else its variable
+// (VENTEX_LAYOUT_CHECK), else refuse. A variable that holds no such setting
+// is passed over with a line in `warnings`.
+RunSettings read_run_settings(const ProgramIdentity &program,
+                              std::optional<unsigned> threads,
+                              std::optional<LayoutCheck> check,
+                              std::vector<std::string> &warnings);
+
+} // namespace converter

@@ -1,0 +1,72 @@
+#pragma once
+// VENTEX's loading of the vertices: latitude and longitude from the
+// coordinate records, projected with a code and parameters, in metres. The
+// run loads through it (ProjectedCoordinates, which asks for the parameter
+// file) and so does the GDAL driver, with the parameters of a file it read.
+
+#include "conversion/vertex_source.hpp"
+#include "projlib/projection_parameters.hpp"
+#include "ventex/projection_console.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+class ProjectedLoader final : public VertexLoader {
+  public:
+    // Refused points are shown on `front`.
+    explicit ProjectedLoader(RunFront &front) : projection_(front) {}
+    // Refused points are shown in the dialogue on `console`.
+    explicit ProjectedLoader(Console &console) : projection_(console) {}
+    // Refused points are shown nowhere, only counted (count_refusals_also).
+    ProjectedLoader() = default;
+
+    // The code and parameters that every point is projected with.
+    void use_parameters(std::int16_t code,
+                        const ProjectionParameters &parameters) {
+        proj_code_ = code;
+        proj_params_ = parameters;
+    }
+    // Every refused point is counted into `counts` too (null: no longer),
+    // as ConsoleProjection::count_also.
+    void count_refusals_also(RefusalCounts *counts) {
+        projection_.count_also(counts);
+    }
+
+    void start() override { last_code_ = 0; }
+    std::array<double, 2> corner_values(const CoordinatePair &corner) override;
+    void load_vertices(const DataBase &data_base, const IndexRecord &record,
+                       std::int64_t from, std::int64_t count, float *x,
+                       float *y) override;
+
+    // A worker's loader with a copy of the engine, once the corners have set
+    // the projection up; none when the set-up failed, since then every point
+    // is refused and takes the values of the point before.
+    std::unique_ptr<VertexWorker> make_worker() const override;
+    // Shows and counts the worker's refused points; the values carried are
+    // the last point's, which a refused point of a later record takes.
+    void take_over(std::span<const std::uint8_t> messages,
+                   const CarriedValues &carried) override;
+
+    // E.g. "57 points: POINT CANNOT BE PROJECTED (each holds the values of
+    // the point before)".
+    std::vector<std::string> refused_points() const {
+        return projection_.refusal_summary(proj_code_);
+    }
+
+  private:
+    ConsoleProjection projection_;
+    std::int16_t proj_code_ = 0;
+    std::int16_t last_code_ = 0;
+    ProjectionParameters proj_params_{};
+    // Kept from call to call: a refused point takes the previous point's
+    // values.
+    MapPair map_{0.0, 0.0};
+    MapPair last_fitting_{0.0, 0.0};
+};
+
+} // namespace converter
