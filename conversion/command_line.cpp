@@ -2,7 +2,7 @@
 
 #include "numbers/number_answer.hpp"
 #include "platform/fatal_error.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/process_signals.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 // --progress draws GDAL's progress line on standard error.
 
 #include "conversion/conversion_run.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/output_sink.hpp"
 
 #include <cstdint>
 #include <limits>
