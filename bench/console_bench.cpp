@@ -2,7 +2,7 @@
 // messages (a refused point prints one line each): the model behind the
 // terminal keeps one screen, so what it holds must not grow with the lines.
 
-#include "platform/standard_console.hpp"
+#include "platform/terminal_rendering.hpp"
 
 #include <benchmark/benchmark.h>
 

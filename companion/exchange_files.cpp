@@ -2,8 +2,8 @@
 
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
+#include "platform/text_file.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -416,10 +416,10 @@ ExchangeReader::~ExchangeReader() = default;
 
 void ExchangeReader::open_files() {
     auto open = [](const std::string &path) {
-        auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-        if (!*in) {
-            throw FatalError("cannot open " + path + ": " +
-                             std::strerror(errno));
+        auto in = std::make_unique<std::ifstream>();
+        if (const std::optional<std::string> reason =
+                open_binary_file(path, *in)) {
+            throw FatalError("cannot open " + path + ": " + *reason);
         }
         return in;
     };

@@ -2,11 +2,11 @@
 
 #include "numbers/number_answer.hpp"
 #include "platform/fatal_error.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/process_signals.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
 namespace converter {
@@ -229,10 +229,8 @@ std::string CommandLineFront::file_name(Answer answer, std::string_view,
         throw FatalError(*refused);
     }
     if (answer == Answer::location_file || answer == Answer::attribute_file) {
-        std::error_code ignored;
         // Anything of that name, a dangling symbolic link included.
-        if (std::filesystem::exists(
-                std::filesystem::symlink_status(name, ignored))) {
+        if (is_there_itself(name)) {
             if (std::optional<std::string> refused =
                     refusal_of_existing(answer, name)) {
                 throw FatalError(*refused);

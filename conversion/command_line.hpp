@@ -16,7 +16,7 @@
 #include "conversion/progress_line.hpp"
 #include "conversion/run_front.hpp"
 #include "conversion/run_settings.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/output_sink.hpp"
 
 #include <cstdint>
 #include <limits>

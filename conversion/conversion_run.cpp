@@ -6,8 +6,10 @@
 #include "conversion/parallel_pass.hpp"
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/process_signals.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/standard_console.hpp"
+#include "platform/standard_output_state.hpp"
 #include "platform/text_output.hpp"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "conversion/progress_line.hpp"
 
+#include "platform/process_signals.hpp"
+
 #include <algorithm>
 #include <string>
 

@@ -3,7 +3,7 @@
 // standard error:
 //   0...10...20...30...40...50...60...70...80...90...100 - done.
 
-#include "platform/standard_console.hpp"
+#include "platform/output_sink.hpp"
 
 #include <utility>
 

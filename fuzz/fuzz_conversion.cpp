@@ -23,6 +23,7 @@
 #include "conversion/conversion_run.hpp"
 #include "kestex/plane_coordinates.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/folders.hpp"
 #include "platform/screen_model.hpp"
 #include "ventex/projected_coordinates.hpp"
 
@@ -30,10 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,21 +98,20 @@ Scratch make_scratch() {
     Scratch s;
     // FUZZ_SCRATCH_DIR: where scripts/fuzz wants the scratch directories
     // (a crash ends the process before the exit handler can remove them).
-    const char *base = std::getenv("FUZZ_SCRATCH_DIR");
-    if (base == nullptr || *base == '\0') {
-        base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    }
-    std::string pattern = std::string(base) + "/fuzz_conversion_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const char *given = std::getenv("FUZZ_SCRATCH_DIR");
+    const std::string base = given == nullptr || *given == '\0'
+                                 ? converter::scratch_base()
+                                 : std::string(given);
+    s.dir = converter::make_scratch_folder(base, "fuzz_conversion_");
+    if (s.dir.empty()) {
+        std::perror((base + ": cannot make a scratch folder").c_str());
         std::abort();
     }
-    s.dir = pattern;
-    s.data_base = s.dir + "/DB";
+    s.data_base = converter::joined(s.dir, "DB");
     s.index = s.data_base + ".NDX";
     s.coordinates = s.data_base + ".LSF";
-    s.location = s.dir + "/LOC";
-    s.attribute = s.dir + "/ATT";
+    s.location = converter::joined(s.dir, "LOC");
+    s.attribute = converter::joined(s.dir, "ATT");
     for (int sphere = 0; sphere < 2; ++sphere) {
         for (int i = 0; i < 8; ++i) {
             const ParameterFile &p = parameter_files[i];
@@ -122,7 +120,8 @@ Scratch make_scratch() {
             const std::string text =
                 std::to_string(p.code) + "\n" + axes + p.items;
             std::string &name = s.parameters[sphere][i];
-            name = s.dir + "/P" + std::to_string(sphere) + std::to_string(i);
+            name = converter::joined(s.dir, "P" + std::to_string(sphere) +
+                                                std::to_string(i));
             write_file(name, text.data(), text.size());
         }
     }
@@ -134,10 +133,7 @@ Scratch make_scratch() {
 const Scratch &scratch() {
     static const Scratch *const s = [] {
         const Scratch *made = new Scratch(make_scratch());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch().dir, ignored);
-        });
+        std::atexit([] { converter::remove_folder_tree(scratch().dir); });
         return made;
     }();
     return *s;

@@ -2,25 +2,15 @@
 
 #include "mapdb/data_base.hpp"
 #include "platform/fatal_error.hpp"
-
-#include <filesystem>
-#include <system_error>
+#include "platform/file_identity.hpp"
 
 namespace converter {
 
-namespace {
-
-bool is_file(const std::string &path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
-}
-
-} // namespace
-
 std::optional<DataBaseFiles> data_base_files_of(const std::string &name) {
     const DataBaseFiles files = find_data_base_files(name);
-    if ((is_file(files.index_name) && is_file(files.coordinate_name)) ||
-        (ends_ignoring_case(name, ".NDX") && is_file(name))) {
+    if ((is_plain_file(files.index_name) &&
+         is_plain_file(files.coordinate_name)) ||
+        (ends_ignoring_case(name, ".NDX") && is_plain_file(name))) {
         return files;
     }
     return std::nullopt;

@@ -3,11 +3,11 @@
 #include "mapdb/mbf.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -77,17 +77,11 @@ DataBaseFiles find_data_base_files(const std::string &name) {
 
     // The folder as given (nothing for the current one), and the names in it
     // that match in any case.
-    const std::size_t slash = base.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-    const std::string_view stem = std::string_view(base).substr(folder.size());
+    const FolderSplit split = split_folder(base);
+    const std::string &folder = split.folder;
+    const std::string_view stem = split.name;
     std::vector<std::string> indexes, coordinates;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(
-             folder.empty() ? std::string(".") : folder, error);
-         !error && entry != std::filesystem::directory_iterator();
-         entry.increment(error)) {
-        const std::string file = entry->path().filename().string();
+    for (const std::string &file : folder_entries(folder)) {
         if (file.size() != stem.size() + index_extension.size() ||
             !equal_ignoring_case(std::string_view(file).substr(0, stem.size()),
                                  stem)) {
@@ -132,26 +126,14 @@ DataBaseFiles find_data_base_files(const std::string &name) {
     return exact;
 }
 
-namespace {
-
-// The folder a name lies in, "." for a bare name.
-std::string folder_of(const std::string &name) {
-    const std::filesystem::path folder =
-        std::filesystem::path(name).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
-}
-
-} // namespace
-
 DataBaseNames::DataBaseNames(const std::string &given,
                              const DataBaseFiles &found)
     : folder_(identify_path(folder_of(given))) {
-    const std::string base = std::filesystem::path(given).filename().string();
+    const std::string base = file_name_of(given);
     // The stem of a file found: its name less the four bytes of its
     // extension.
     const auto stem_of = [](const std::string &file) {
-        const std::string name =
-            std::filesystem::path(file).filename().string();
+        const std::string name = file_name_of(file);
         return name.size() > index_extension.size()
                    ? name.substr(0, name.size() - index_extension.size())
                    : std::string();
@@ -174,7 +156,7 @@ DataBaseNames::DataBaseNames(const std::string &given,
 
 std::optional<std::string>
 DataBaseNames::taken_by(const std::string &name) const {
-    const std::string file = std::filesystem::path(name).filename().string();
+    const std::string file = file_name_of(name);
     for (const std::string &base : base_names_) {
         for (const auto &[extension, what] :
              {std::pair{index_extension, "index file"},

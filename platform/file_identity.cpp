@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace converter {
@@ -14,8 +15,8 @@ namespace {
 FileIdentity of_stat(const struct stat &info) {
     FileIdentity identity;
     identity.exists = true;
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
     return identity;
 }
 
@@ -73,6 +74,17 @@ bool is_there(const std::string &path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ||
            (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool is_there_itself(const std::string &path) {
+    std::error_code ignored;
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(path, ignored));
+}
+
+bool is_plain_file(const std::string &path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
 }
 
 bool same_file(const FileIdentity &a, const FileIdentity &b) {

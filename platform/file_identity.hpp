@@ -4,18 +4,19 @@
 // exists is known by its device and inode (so symlinks and hard links are
 // seen through); a name that does not exist yet by its resolved path.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace converter {
 
 struct FileIdentity {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    // Wide enough for what any system numbers its devices and files by.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::string resolved_path; // where the file would be created
 };
 
@@ -30,6 +31,12 @@ FileIdentity identify_standard_input();
 // nothing has the name, so that a file that is there but cannot be looked at
 // (no permission) counts as there, and opening it tells what is wrong.
 bool is_there(const std::string &path);
+// Whether `path` itself names something, a symbolic link that leads nowhere
+// included. False also when the system cannot tell.
+bool is_there_itself(const std::string &path);
+// Whether `path` leads to a plain file (not a folder or a device), symbolic
+// links followed. False also when the system cannot tell.
+bool is_plain_file(const std::string &path);
 
 bool same_file(const FileIdentity &a, const FileIdentity &b);
 

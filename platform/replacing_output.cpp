@@ -107,7 +107,7 @@ bool ReplacingOutput::open_direct(int flags) {
     return true;
 }
 
-int ReplacingOutput::open_temporary(mode_t mode) {
+int ReplacingOutput::open_temporary(unsigned mode) {
     const std::filesystem::path replaced(replaced_);
     std::string pattern = (replaced.parent_path() /
                            ("." + replaced.filename().string() + ".XXXXXX"))
@@ -122,7 +122,7 @@ int ReplacingOutput::open_temporary(mode_t mode) {
         removal_slot_ = keep_temporary(pattern.c_str());
     }
     temporary_ = std::move(pattern);
-    if (::fchmod(fd_, mode) != 0) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
         const int error = errno;
         remove_temporary();
         return error;

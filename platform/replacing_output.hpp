@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace converter {
 
@@ -101,8 +100,9 @@ class ReplacingOutput {
     // Opens the target itself with `flags`; false when that fails.
     bool open_direct(int flags);
     // The temporary beside `replaced_`, with the permission bits `mode`; on
-    // failure returns the error and leaves no file behind.
-    int open_temporary(mode_t mode);
+    // failure returns the error and leaves no file behind. (An unsigned for
+    // the system's mode type, which this header does not name.)
+    int open_temporary(unsigned mode);
 
     std::string target_;
     std::string replaced_; // the file the rename replaces

@@ -21,4 +21,13 @@ std::optional<std::string> open_text_file(const std::string &path,
     return std::nullopt;
 }
 
+std::optional<std::string> open_binary_file(const std::string &path,
+                                            std::ifstream &file) {
+    file.open(path, std::ios::binary);
+    if (!file) {
+        return std::string(std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
 } // namespace converter

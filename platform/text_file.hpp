@@ -1,6 +1,8 @@
 #pragma once
-// Opening a short text file that is read as a stream (a projection parameter
-// file), with the reason it does not open in the words every program uses.
+// Opening a file that is read as a stream: a short text file (a projection
+// parameter file), with the reason it does not open in the words every
+// program uses, or a file read byte for byte (the exchange files), with the
+// system's reason.
 
 #include <fstream>
 #include <optional>
@@ -14,5 +16,10 @@ namespace converter {
 // be read" where the system gives none.
 std::optional<std::string> open_text_file(const std::string &path,
                                           std::ifstream &file);
+
+// Opens `path` into `file` to read its bytes as they are; returns the
+// system's reason when it does not open, or nothing.
+std::optional<std::string> open_binary_file(const std::string &path,
+                                            std::ifstream &file);
 
 } // namespace converter

@@ -1,7 +1,8 @@
 // The console's behaviour on the screen model and in both renderings.
 
 #include "platform/screen_model.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/terminal_rendering.hpp"
+#include "platform/transcript_rendering.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include "platform/fatal_error.hpp"
 #include "platform/input_source.hpp"
 #include "platform/screen_model.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/terminal_rendering.hpp"
+#include "platform/transcript_rendering.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/standard_console.hpp"
+#include "platform/transcript_rendering.hpp"
 
 namespace converter {
 

@@ -1,32 +1,16 @@
-#include "platform/removal_on_signal.hpp"
+#include "platform/terminal_rendering.hpp"
+
 #include "platform/screen_model.hpp"
 #include "platform/shown_text.hpp"
-#include "platform/standard_console.hpp"
+#include "platform/terminal_modes.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace converter {
 
-namespace {
-
-// Puts the terminal back: default colours, the whole screen as scroll region,
-// the cursor below the console's last row. Made without allocating, so that
-// the signal handler can use it too; `row`: the console's last row on the
-// terminal.
-struct RestoreText {
-    char text[32];
-    std::size_t length;
-};
 RestoreText restore_text(int row) {
     RestoreText restore{};
     const auto add = [&restore](const char *part) {
@@ -47,174 +31,7 @@ RestoreText restore_text(int row) {
     return restore;
 }
 
-struct SavedTerminal {
-    std::atomic<bool> active{false};
-    bool have_modes = false;
-    termios modes{};
-    // The console's keystroke mode, while it is set.
-    std::atomic<bool> keys_set{false};
-    termios keys{};
-    std::atomic<int> last_row{console_rows}; // the console's last row shown
-};
-SavedTerminal saved_terminal;
-
-void put_terminal_back() {
-    if (saved_terminal.have_modes) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
-    }
-    const RestoreText restore = restore_text(saved_terminal.last_row.load());
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(STDOUT_FILENO, restore.text, restore.length);
-}
-
-void restore_terminal() {
-    if (saved_terminal.active.exchange(false)) {
-        put_terminal_back();
-    }
-}
-
-// The line that an interrupt writes on standard error. The run rewrites it as
-// it creates its files; the signal handler may read it at any moment, so a
-// new text goes into the buffer not in use and is then published whole.
-struct InterruptLine {
-    char text[2][1024] = {"interrupted\n", "interrupted\n"};
-    std::size_t length[2] = {12, 12};
-    std::atomic<int> current{0};
-};
-InterruptLine interrupt_line;
-// A line on standard error that is not finished yet (a progress line): the
-// interrupt line then starts on a line of its own.
-std::atomic<bool> error_line_open{false};
-
-extern "C" void restore_on_signal(int signal_number) {
-    // While the outputs are put in place the signal waits for them.
-    if (!remove_temporaries_on_signal(signal_number)) {
-        return;
-    }
-    restore_terminal();
-    if (error_line_open.load()) {
-        [[maybe_unused]] const ssize_t ignored =
-            ::write(STDERR_FILENO, "\n", 1);
-    }
-    const int current = interrupt_line.current.load();
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(STDERR_FILENO, interrupt_line.text[current],
-                interrupt_line.length[current]);
-    // Ended by the signal itself, so that a shell loop around the program
-    // stops as it should.
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-}
-
-void install_signal_handlers() {
-    install_termination_handlers(restore_on_signal);
-    // A console that has gone away (the reader of a pipe ended) must not end
-    // the conversion: the write fails instead, and the run goes on.
-    ::signal(SIGPIPE, SIG_IGN);
-}
-
-void install_restore_handlers(bool have_terminal_input) {
-    if (have_terminal_input &&
-        ::tcgetattr(STDIN_FILENO, &saved_terminal.modes) == 0) {
-        saved_terminal.have_modes = true;
-    }
-    saved_terminal.active = true;
-    std::atexit(restore_terminal);
-}
-
-// A resize sets the flag and writes a byte to the pipe, which wakes a read
-// that waits for a keystroke; the console then asks for the size and paints
-// the screen anew. Coming back from a suspension (Ctrl-Z, then fg) does the
-// same, after the keystroke mode is set again.
-struct ResizeSignal {
-    std::atomic<bool> resized{true}; // the size has not been asked for yet
-    int pipe[2] = {-1, -1};
-};
-ResizeSignal resize_signal;
-
-void ask_for_repaint() {
-    resize_signal.resized = true;
-    if (resize_signal.pipe[1] >= 0) {
-        [[maybe_unused]] const ssize_t ignored =
-            ::write(resize_signal.pipe[1], "w", 1);
-    }
-}
-
-extern "C" void note_resize(int) {
-    const int saved_errno = errno;
-    ask_for_repaint();
-    errno = saved_errno;
-}
-
-extern "C" void note_continue(int) {
-    const int saved_errno = errno;
-    if (saved_terminal.active && saved_terminal.keys_set) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.keys);
-    }
-    ask_for_repaint();
-    errno = saved_errno;
-}
-
-void install_suspend_handler();
-
-// The shell gets its terminal back while the program is stopped.
-extern "C" void suspend_on_signal(int) {
-    const int saved_errno = errno;
-    if (saved_terminal.active) {
-        put_terminal_back();
-    }
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    ::raise(SIGTSTP); // stopped here until continued
-    install_suspend_handler();
-    errno = saved_errno;
-}
-
-void install_handler(int signal_number, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal_number, &action, nullptr);
-}
-
-void install_suspend_handler() { install_handler(SIGTSTP, suspend_on_signal); }
-
-// Returns the descriptor that a resize makes readable, -1 without one.
-int install_terminal_handlers() {
-    if (::pipe(resize_signal.pipe) != 0) {
-        resize_signal.pipe[0] = resize_signal.pipe[1] = -1;
-    } else {
-        for (const int fd : resize_signal.pipe) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    install_handler(SIGWINCH, note_resize);
-    install_handler(SIGCONT, note_continue);
-    // Ignored on entry (a shell without job control): stays ignored.
-    struct sigaction previous {};
-    if (::sigaction(SIGTSTP, nullptr, &previous) == 0 &&
-        previous.sa_handler != SIG_IGN) {
-        install_suspend_handler();
-    }
-    return resize_signal.pipe[0];
-}
-
-std::optional<TerminalSize> standard_output_size() {
-    if (!resize_signal.resized.exchange(false)) {
-        return std::nullopt;
-    }
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
-        size.ws_col == 0) {
-        return std::nullopt;
-    }
-    return TerminalSize{size.ws_row, size.ws_col};
-}
+namespace {
 
 std::string cursor_to(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -260,17 +77,7 @@ class TerminalConsole final : public Console {
         }
         if (typed_) {
             input_->set_woken([this] { flush(); });
-            if (saved_terminal.have_modes) {
-                // The console echoes what is typed, where its question
-                // ends; typed-ahead keystrokes wait unseen until then.
-                termios keys = saved_terminal.modes;
-                keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-                keys.c_cc[VMIN] = 1;
-                keys.c_cc[VTIME] = 0;
-                saved_terminal.keys = keys;
-                keys_mode_set_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
-                saved_terminal.keys_set = keys_mode_set_;
-            }
+            keys_mode_set_ = enter_keystroke_mode();
         }
     }
     ~TerminalConsole() override { finish(); }
@@ -333,11 +140,10 @@ class TerminalConsole final : public Console {
             const RestoreText restore = restore_text(last_row());
             pending_.append(restore.text, restore.length);
             started_ = false;
-            saved_terminal.active = false;
+            terminal_put_back();
         }
         if (keys_mode_set_) {
-            saved_terminal.keys_set = false;
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal.modes);
+            leave_keystroke_mode();
             keys_mode_set_ = false;
         }
         send();
@@ -463,7 +269,7 @@ class TerminalConsole final : public Console {
     void take_size(const TerminalSize &size) {
         size_ = size;
         mirror_.resize(size.rows, size.columns);
-        saved_terminal.last_row = last_row();
+        set_terminal_last_row(last_row());
         const bool narrow = size.columns < console_columns;
         const bool short_of_rows = size.rows < fewest_terminal_rows;
         const bool tell_columns = narrow && !columns_told_;
@@ -509,7 +315,8 @@ class TerminalConsole final : public Console {
                !ScreenModel::text_of(counter_row()).empty();
     }
     std::string notice_text() const {
-        const std::string columns = std::to_string(console_columns) + " columns";
+        const std::string columns =
+            std::to_string(console_columns) + " columns";
         const std::string rows = std::to_string(fewest_terminal_rows) + " rows";
         if (notice_columns_ && notice_rows_) {
             return "The console needs " + columns + " and " + rows +
@@ -568,7 +375,8 @@ class TerminalConsole final : public Console {
             if (notice && r == rows) {
                 continue;
             }
-            ScreenModel::Row &painted = painted_[static_cast<std::size_t>(r - 1)];
+            ScreenModel::Row &painted =
+                painted_[static_cast<std::size_t>(r - 1)];
             const ScreenModel::Row shown = mirror_.shown_row(layout, r);
             if (shown == painted) {
                 continue;
@@ -583,9 +391,9 @@ class TerminalConsole final : public Console {
             }
             painted = shown;
         }
-        pending_ += cursor_to(mirror_.cursor_row(),
-                              std::min(mirror_.cursor_column(),
-                                       mirror_.shown_columns()));
+        pending_ +=
+            cursor_to(mirror_.cursor_row(), std::min(mirror_.cursor_column(),
+                                                     mirror_.shown_columns()));
         send();
         last_flush_ = std::chrono::steady_clock::now();
     }
@@ -613,43 +421,19 @@ class TerminalConsole final : public Console {
     bool keys_mode_set_ = false;
     bool input_ended_ = false; // Ctrl-D, or the terminal's input ended
     bool waiting_for_key_ = false;
-    bool columns_told_ = false; // a narrow terminal was told, once a run
-    bool rows_told_ = false;    // and a short one
-    bool notice_ = false; // the notice holds the counter row
+    bool columns_told_ = false;   // a narrow terminal was told, once a run
+    bool rows_told_ = false;      // and a short one
+    bool notice_ = false;         // the notice holds the counter row
     bool notice_columns_ = false; // what it tells
     bool notice_rows_ = false;
     bool notice_painted_ = false;
-    bool notice_deferred_ = false; // a key prompt held the row when it came
+    bool notice_deferred_ = false;   // a key prompt held the row when it came
     ScreenModel::Row notice_over_{}; // the counter row under the notice
     std::string colours_;            // as last set
     std::string pending_;
     std::chrono::steady_clock::time_point last_flush_ =
         std::chrono::steady_clock::now();
 };
-
-// Standard output as the console's sink. Once a write fails (the reader of a
-// pipe went away, a full disk) nothing more is written: the conversion goes
-// on, and the failure is told on standard error at the end.
-struct StandardOutputState {
-    bool failed = false;
-    int error = 0;
-};
-StandardOutputState standard_output;
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty() && !standard_output.failed) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            standard_output.failed = true;
-            standard_output.error = wrote < 0 ? errno : EIO;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-}
 
 } // namespace
 
@@ -658,54 +442,6 @@ make_terminal_console(std::unique_ptr<InputSource> input, OutputSink sink,
                       bool input_is_terminal, TerminalSizeWatch watch) {
     return std::make_unique<TerminalConsole>(
         std::move(input), std::move(sink), input_is_terminal, std::move(watch));
-}
-
-void install_interrupt_handlers() { install_signal_handlers(); }
-
-void write_standard_output(std::string_view text) {
-    write_all(STDOUT_FILENO, text);
-}
-
-std::optional<std::string> standard_output_problem() {
-    if (!standard_output.failed) {
-        return std::nullopt;
-    }
-    if (standard_output.error == EPIPE) {
-        return std::string("standard output closed");
-    }
-    return std::string("standard output: cannot write: ") +
-           std::strerror(standard_output.error);
-}
-
-void set_standard_error_line_open(bool open) { error_line_open.store(open); }
-
-void set_interrupt_message(std::string_view text) {
-    const int next = 1 - interrupt_line.current.load();
-    char *buffer = interrupt_line.text[next];
-    const std::size_t room = sizeof interrupt_line.text[next] - 1;
-    const std::size_t length = text.size() < room ? text.size() : room;
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\n';
-    interrupt_line.length[next] = length + 1;
-    interrupt_line.current.store(next);
-}
-
-std::unique_ptr<Console> make_standard_console() {
-    install_signal_handlers();
-    OutputSink to_stdout = [](std::string_view text) {
-        write_all(STDOUT_FILENO, text);
-    };
-    if (::isatty(STDOUT_FILENO)) {
-        const bool typed = ::isatty(STDIN_FILENO) != 0;
-        install_restore_handlers(typed);
-        const int resized = install_terminal_handlers();
-        return make_terminal_console(
-            make_descriptor_input(STDIN_FILENO, typed ? resized : -1),
-            std::move(to_stdout), typed, standard_output_size);
-    }
-    return make_transcript_console(make_descriptor_input(STDIN_FILENO),
-                                   std::move(to_stdout),
-                                   ::isatty(STDIN_FILENO) != 0);
 }
 
 } // namespace converter

@@ -1,0 +1,99 @@
+// Paths as the system reads them: the folder split that the data base lookup
+// lists and joins by, what a folder holds, the checks of what a name is, and
+// the scratch folders.
+
+#include "platform/file_identity.hpp"
+#include "platform/folders.hpp"
+#include "support/scratch_directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace converter::testing {
+namespace {
+
+TEST(Folders, SplitTheFolderAsWrittenAndAsTheSystemTakesIt) {
+    struct Case {
+        std::string path;
+        FolderSplit split;
+        std::string folder_of, file_name_of;
+    };
+    const Case cases[] = {
+        {"DB", {"", "DB"}, ".", "DB"},
+        {"sub/DB.NDX", {"sub/", "DB.NDX"}, "sub", "DB.NDX"},
+        {"./DB", {"./", "DB"}, ".", "DB"},
+        {"/DB", {"/", "DB"}, "/", "DB"},
+        {"a/b/", {"a/b/", ""}, "a/b", ""},
+        {"a//b", {"a//", "b"}, "a", "b"},
+        {"", {"", ""}, ".", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const FolderSplit split = split_folder(c.path);
+        EXPECT_EQ(split.folder, c.split.folder);
+        EXPECT_EQ(split.name, c.split.name);
+        EXPECT_EQ(split.folder + split.name, c.path);
+        EXPECT_EQ(folder_of(c.path), c.folder_of);
+        EXPECT_EQ(file_name_of(c.path), c.file_name_of);
+    }
+    EXPECT_EQ(joined("sub", "DB"), "sub/DB");
+    EXPECT_EQ(split_folder(joined("a/b", "DB")).folder, "a/b/");
+}
+
+TEST(Folders, ListTheNamesInAFolderAndTellWhatANameIs) {
+    ScratchDirectory dir;
+    dir.write("A", "a");
+    dir.write("b", "b");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink("NOWHERE", dir / "DANGLING");
+    std::vector<std::string> names =
+        folder_entries(split_folder(dir / "A").folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "DANGLING", "b", "sub"}));
+    EXPECT_TRUE(folder_entries(dir / "missing").empty());
+    EXPECT_TRUE(folder_entries(dir / "A").empty()); // a file lists nothing
+
+    struct Case {
+        std::string name;
+        bool there, there_itself, plain_file;
+    };
+    const Case cases[] = {
+        {"A", true, true, true},
+        {"sub", true, true, false},
+        {"DANGLING", false, true, false},
+        {"missing", false, false, false},
+        {"A/under_a_file", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_there(dir / c.name), c.there);
+        EXPECT_EQ(is_there_itself(dir / c.name), c.there_itself);
+        EXPECT_EQ(is_plain_file(dir / c.name), c.plain_file);
+    }
+}
+
+TEST(Folders, ScratchFoldersAreNewAndGoWithWhatTheyHold) {
+    ScratchDirectory dir;
+    const std::string base = split_folder(dir / "x").folder;
+    const std::string first = make_scratch_folder(base, "run_");
+    const std::string second = make_scratch_folder(base, "run_");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(file_name_of(first).rfind("run_", 0), 0U);
+    EXPECT_TRUE(std::filesystem::is_directory(first));
+    std::filesystem::create_directory(joined(first, "inner"));
+    dir.write(file_name_of(first) + "/inner/F", "f");
+    remove_folder_tree(first);
+    EXPECT_FALSE(is_there(first));
+    EXPECT_TRUE(is_there(second));
+    EXPECT_TRUE(make_scratch_folder(dir / "missing", "run_").empty());
+    EXPECT_TRUE(is_there(scratch_base()));
+}
+
+} // namespace
+} // namespace converter::testing
