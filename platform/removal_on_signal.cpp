@@ -1,4 +1,5 @@
 #include "platform/removal_on_signal.hpp"
+#include "platform/termination_signals.hpp"
 
 #include <atomic>
 #include <climits>

@@ -6,15 +6,12 @@
 // either whole or not at all.
 //
 // The replacement of earlier files by their temporaries is held apart from
-// the handler: while a ReplacementHold lives, a handler that runs on another
-// thread neither removes nor ends anything; the signal is taken again when
-// the hold ends, and the handler then finds the files in place.
-
-#include <csignal>
+// the handler: while a ReplacementHold (platform/termination_signals.hpp)
+// lives, a handler that runs on another thread neither removes nor ends
+// anything; the signal is taken again when the hold ends, and the handler
+// then finds the files in place.
 
 namespace converter {
-
-inline constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Keeps `path` for removal by remove_temporaries_on_signal(); returns the
 // slot to give to forget_temporary(), or -1 when the table is full or the
@@ -31,37 +28,6 @@ void forget_temporary(int slot);
 // again when the files are in place.
 bool remove_temporaries_on_signal(int signal_number);
 
-// Blocks the termination signals in the calling thread while it lives.
-class TerminationSignalsBlocked {
-  public:
-    TerminationSignalsBlocked();
-    ~TerminationSignalsBlocked();
-    TerminationSignalsBlocked(const TerminationSignalsBlocked &) = delete;
-    TerminationSignalsBlocked &
-    operator=(const TerminationSignalsBlocked &) = delete;
-
-  private:
-    sigset_t previous_;
-};
-
-// The renames of one run's outputs over their earlier files, done as one
-// step: the termination signals are blocked in this thread and kept from the
-// handlers of the others, and a signal that came meanwhile is raised again
-// when the hold ends.
-class ReplacementHold {
-  public:
-    ReplacementHold();
-    ~ReplacementHold();
-    ReplacementHold(const ReplacementHold &) = delete;
-    ReplacementHold &operator=(const ReplacementHold &) = delete;
-
-  private:
-    TerminationSignalsBlocked blocked_;
-};
-
-// Installs `handler` for the termination signals; a signal that is ignored on
-// entry (a background job, nohup) stays ignored.
-void install_termination_handlers(void (*handler)(int));
 // The handlers of a program that has nothing else to put right: the kept
 // temporaries are removed, then the program ends by the signal itself.
 void install_removal_handlers();

@@ -3,6 +3,7 @@
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/removal_on_signal.hpp"
+#include "platform/termination_signals.hpp"
 
 #include <cerrno>
 #include <cstdlib>

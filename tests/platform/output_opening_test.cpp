@@ -4,6 +4,7 @@
 
 #include "platform/fatal_error.hpp"
 #include "platform/removal_on_signal.hpp"
+#include "platform/termination_signals.hpp"
 #include "platform/text_output.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_directory.hpp"
