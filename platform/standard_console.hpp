@@ -4,13 +4,13 @@
 // Terminal (standard output is a terminal): ANSI escapes, bright white on blue,
 // the 80x25 screen in the terminal's top left corner. On a terminal of fewer
 // than 25 rows row 25 is its last row and the text area the rows above it;
-// rows are cut at its width (see ScreenModel). The text area is the scroll region, so that the
-// counter row stays put. Keystrokes are read raw without the terminal's echo;
-// the console echoes them. A resize (SIGWINCH) is followed with a repaint; a
-// terminal narrower than 80 columns is told once, on its last row, that the
-// console needs 80, and one of fewer than 12 rows that it needs 12; a key
-// prompt on the last row keeps the row. The terminal's modes, colours and
-// scroll region are put back by finish(), at exit and on SIGINT, SIGTERM,
+// rows are cut at its width (see ScreenModel). The text area is the scroll
+// region, so that the counter row stays put. Keystrokes are read raw without
+// the terminal's echo; the console echoes them. A resize (SIGWINCH) is followed
+// with a repaint; a terminal narrower than 80 columns is told once, on its last
+// row, that the console needs 80, and one of fewer than 12 rows that it needs
+// 12; a key prompt on the last row keeps the row. The terminal's modes, colours
+// and scroll region are put back by finish(), at exit and on SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT.
 //
 // Transcript (standard output is not a terminal): plain text. A positioned

@@ -509,7 +509,8 @@ class TerminalConsole final : public Console {
                !ScreenModel::text_of(counter_row()).empty();
     }
     std::string notice_text() const {
-        const std::string columns = std::to_string(console_columns) + " columns";
+        const std::string columns =
+            std::to_string(console_columns) + " columns";
         const std::string rows = std::to_string(fewest_terminal_rows) + " rows";
         if (notice_columns_ && notice_rows_) {
             return "The console needs " + columns + " and " + rows +
@@ -568,7 +569,8 @@ class TerminalConsole final : public Console {
             if (notice && r == rows) {
                 continue;
             }
-            ScreenModel::Row &painted = painted_[static_cast<std::size_t>(r - 1)];
+            ScreenModel::Row &painted =
+                painted_[static_cast<std::size_t>(r - 1)];
             const ScreenModel::Row shown = mirror_.shown_row(layout, r);
             if (shown == painted) {
                 continue;
@@ -583,9 +585,9 @@ class TerminalConsole final : public Console {
             }
             painted = shown;
         }
-        pending_ += cursor_to(mirror_.cursor_row(),
-                              std::min(mirror_.cursor_column(),
-                                       mirror_.shown_columns()));
+        pending_ +=
+            cursor_to(mirror_.cursor_row(), std::min(mirror_.cursor_column(),
+                                                     mirror_.shown_columns()));
         send();
         last_flush_ = std::chrono::steady_clock::now();
     }
@@ -613,13 +615,13 @@ class TerminalConsole final : public Console {
     bool keys_mode_set_ = false;
     bool input_ended_ = false; // Ctrl-D, or the terminal's input ended
     bool waiting_for_key_ = false;
-    bool columns_told_ = false; // a narrow terminal was told, once a run
-    bool rows_told_ = false;    // and a short one
-    bool notice_ = false; // the notice holds the counter row
+    bool columns_told_ = false;   // a narrow terminal was told, once a run
+    bool rows_told_ = false;      // and a short one
+    bool notice_ = false;         // the notice holds the counter row
     bool notice_columns_ = false; // what it tells
     bool notice_rows_ = false;
     bool notice_painted_ = false;
-    bool notice_deferred_ = false; // a key prompt held the row when it came
+    bool notice_deferred_ = false;   // a key prompt held the row when it came
     ScreenModel::Row notice_over_{}; // the counter row under the notice
     std::string colours_;            // as last set
     std::string pending_;
