@@ -51,9 +51,8 @@ void TerminalCounter(benchmark::State &state) {
         console->write_line("CORNERS(METERS) = 0");
         console->locate(24, 1);
         for (std::int64_t record = 1; record <= records; ++record) {
-            const int length =
-                std::snprintf(digits, sizeof digits, " %lld ",
-                              static_cast<long long>(record));
+            const int length = std::snprintf(digits, sizeof digits, " %lld ",
+                                             static_cast<long long>(record));
             console->locate(25, 1);
             console->write({digits, static_cast<std::size_t>(length)});
         }

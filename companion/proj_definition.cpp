@@ -81,8 +81,7 @@ std::string proj_definition_of_file(const std::string &path,
                                     std::ostream &messages) {
     const std::string shown_path = escape_controls(path);
     std::ifstream file;
-    if (const std::optional<std::string> reason =
-            open_text_file(path, file)) {
+    if (const std::optional<std::string> reason = open_text_file(path, file)) {
         throw FatalError("cannot open " + shown_path + ": " + *reason);
     }
     std::int16_t code = 0;

@@ -286,8 +286,7 @@ struct Projection {
 Projection read_projection(const std::string &path) {
     const std::string shown = escape_controls(path);
     std::ifstream file;
-    if (const std::optional<std::string> reason =
-            open_text_file(path, file)) {
+    if (const std::optional<std::string> reason = open_text_file(path, file)) {
         throw FatalError("PARAMS=" + shown + ": cannot open: " + *reason);
     }
     Projection projection;

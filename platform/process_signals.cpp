@@ -1,8 +1,8 @@
 #include "platform/process_signals.hpp"
 
 #include "platform/removal_on_signal.hpp"
-#include "platform/termination_signals.hpp"
 #include "platform/terminal_modes.hpp"
+#include "platform/termination_signals.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -13,8 +13,9 @@ int rows_for(int terminal_rows) {
 }
 
 bool is_blank(const ScreenModel::Row &line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](const ScreenModel::Cell &c) { return c == blank_cell; });
+    return std::all_of(
+        line.begin(), line.end(),
+        [](const ScreenModel::Cell &c) { return c == blank_cell; });
 }
 
 } // namespace
@@ -94,8 +95,7 @@ ScreenModel::LeftOut ScreenModel::left_out() const {
     // The cursor's row counts as text: it must stay in sight.
     const int cursor = row_ == console_rows ? text_row_ : row_;
     const auto used = [&](int r) {
-        return r == cursor ||
-               !is_blank(grid_[static_cast<std::size_t>(r - 1)]);
+        return r == cursor || !is_blank(grid_[static_cast<std::size_t>(r - 1)]);
     };
     // Row 24 stays on the last text row; the blank rows between it and the
     // text above go first.
@@ -149,9 +149,8 @@ int ScreenModel::cursor_row() const {
         return rows_;
     }
     const LeftOut out = left_out();
-    const int gone = out.last >= out.first && row_ > out.last
-                         ? out.last - out.first + 1
-                         : 0;
+    const int gone =
+        out.last >= out.first && row_ > out.last ? out.last - out.first + 1 : 0;
     return row_ - out.top - gone;
 }
 

@@ -121,8 +121,8 @@ class ScreenModel : public Console {
     // Which screen row each terminal row shows, and from which column on.
     struct Layout {
         std::array<int, console_rows> screen_row{}; // by terminal row - 1
-        int shifted_row = 0;   // the terminal row shown from a later column
-        int first_column = 1;  // the screen column shown on its column 1
+        int shifted_row = 0;  // the terminal row shown from a later column
+        int first_column = 1; // the screen column shown on its column 1
     };
     Layout layout() const;
     // The cells a terminal row shows by `layout`: those past the width blank.

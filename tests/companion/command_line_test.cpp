@@ -14,7 +14,7 @@
 namespace converter::testing {
 namespace {
 
-TEST(CommandLine, HelpForTheProgramAndEachCommand) {
+TEST(ExchangeToolCommandLine, HelpForTheProgramAndEachCommand) {
     struct Case {
         std::vector<std::string> arguments;
         std::string starts_with;
@@ -42,7 +42,7 @@ TEST(CommandLine, HelpForTheProgramAndEachCommand) {
     }
 }
 
-TEST(CommandLine, UsageErrorsExitWithTwo) {
+TEST(ExchangeToolCommandLine, UsageErrorsExitWithTwo) {
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -72,7 +72,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
 }
 
 // After "--" every argument is a file name, even one that starts with "-".
-TEST(CommandLine, DoubleDashEndsTheOptions) {
+TEST(ExchangeToolCommandLine, DoubleDashEndsTheOptions) {
     Scratch dir;
     const ToolResult result = run_tool({"geojson", "--", "-LOC", dir / "ATT"});
     EXPECT_EQ(result.status, 1);
@@ -82,7 +82,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
 
 // OUT may not be a file the command reads, by any name: refused before
 // anything is written, with the input kept byte for byte.
-TEST(CommandLine, AnOutputThatIsAnInputIsRefused) {
+TEST(ExchangeToolCommandLine, AnOutputThatIsAnInputIsRefused) {
     struct Case {
         std::string command;
         std::string output;
@@ -122,7 +122,7 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused) {
 
 // OUT is replaced only by a complete result: a command that fails leaves the
 // one written before as it was, and no temporary file beside it.
-TEST(CommandLine, AFailedCommandLeavesAnEarlierOutputAsItWas) {
+TEST(ExchangeToolCommandLine, AFailedCommandLeavesAnEarlierOutputAsItWas) {
     const ExchangeFixture fixture = every_class_fixture();
     Scratch dir;
     dir.write("LOC", fixture.location);
@@ -150,7 +150,7 @@ TEST(CommandLine, AFailedCommandLeavesAnEarlierOutputAsItWas) {
 
 // A file name reaches standard error with its control characters escaped, in
 // error messages and in notes alike, so that it cannot drive the terminal.
-TEST(CommandLine, ControlCharactersInNamesAreShownEscaped) {
+TEST(ExchangeToolCommandLine, ControlCharactersInNamesAreShownEscaped) {
     const ExchangeFixture fixture = every_class_fixture();
     Scratch dir;
     const std::string name = "\x1b]0;title\a";

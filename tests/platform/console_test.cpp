@@ -225,9 +225,9 @@ TEST(ScreenModel, WhatIsShownDependsOnTheScreenAndTheSizeAlone) {
         EXPECT_EQ(resized.row(resized.shown_rows()), " 7");
         // The blank rows between went first: the corner line keeps row 1,
         // cut at the width.
-        EXPECT_EQ(resized.row(1), std::string("CORNERS(METERS) = 0")
-                                      .substr(0, static_cast<std::size_t>(
-                                                     c.columns)));
+        EXPECT_EQ(resized.row(1),
+                  std::string("CORNERS(METERS) = 0")
+                      .substr(0, static_cast<std::size_t>(c.columns)));
     }
 }
 
@@ -668,8 +668,8 @@ struct FakeTerminal {
         for (int r = 1; r <= size.rows; ++r) {
             shown.push_back(painted.row(r));
         }
-        shown.push_back("cursor " + std::to_string(painted.cursor_row()) +
-                        "," + std::to_string(painted.cursor_column()));
+        shown.push_back("cursor " + std::to_string(painted.cursor_row()) + "," +
+                        std::to_string(painted.cursor_column()));
         return shown;
     }
     TerminalSize size;
@@ -717,7 +717,7 @@ TEST(Terminal, ShowsTheScreenByTheTerminalSizeAloneThroughResizes) {
     // At the first code question the terminal is resized again and again;
     // after each resize it shows what a terminal of that size shows that
     // had it from the start.
-    const TerminalSize sizes[] = {{12, 80}, {25, 80}, {24, 80}, {12, 80},
+    const TerminalSize sizes[] = {{12, 80}, {25, 80}, {24, 80},  {12, 80},
                                   {25, 60}, {24, 80}, {40, 120}, {25, 80}};
     FakeTerminal terminal({25, 80});
     KeyBursts *typing = nullptr;
@@ -786,12 +786,18 @@ TEST(Terminal, NoticesOnTheLastRowYieldToAKeyPromptAndAreToldOnce) {
         TerminalSize again;         // short or narrow as before: not told
     };
     const Case cases[] = {
-        {{25, 80}, {25, 60},
-         "The console needs 80 columns; this terminal has 60.", {25, 50}},
-        {{25, 80}, {10, 80}, "The console needs 12 rows; this terminal has 10.",
+        {{25, 80},
+         {25, 60},
+         "The console needs 80 columns; this terminal has 60.",
+         {25, 50}},
+        {{25, 80},
+         {10, 80},
+         "The console needs 12 rows; this terminal has 10.",
          {7, 80}},
-        {{25, 80}, {8, 70},
-         "The console needs 80 columns and 12 rows; this terminal has 70 and 8.",
+        {{25, 80},
+         {8, 70},
+         "The console needs 80 columns and 12 rows; this terminal has 70 and "
+         "8.",
          {7, 50}},
     };
     const std::string prompt = "INVALID PROJECTION - HIT ANY KEY TO CONTINUE";

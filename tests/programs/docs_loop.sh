@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs the shell blocks of README's "A folder of data bases" as they stand
-# there: the loop twice over a folder holding an upper-case (ROADS.NDX) and a
+# Runs the shell blocks of "A folder of data bases" in docs/running.md as they
+# stand there: the loop twice over a folder holding an upper-case (ROADS.NDX) and a
 # lower-case (rivers.ndx) data base, the second time over its own results,
 # then the xargs -P line (and GNU parallel's, where it is installed). Every
 # output must be the dialogue's for the same data base.
 set -euo pipefail
 bin=$1
 samples=$2
-readme=$3
+doc=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,8 +20,8 @@ awk -v dir="$work" '
   section && /^```sh$/ { ++n; block = 1; next }
   block && /^```$/ { block = 0; next }
   block { print > (dir "/block" n ".sh") }
-' "$readme"
-[ -f "$work/block1.sh" ] || fail "no loop in the README section"
+' "$doc"
+[ -f "$work/block1.sh" ] || fail "no loop in the section of $doc"
 grep -q 'for ' "$work/block1.sh" || fail "the first block is not the loop"
 xargs_block=$(grep -l 'xargs -0 -P' "$work"/block*.sh) || fail "no xargs -P block"
 parallel_block=$(grep -l '^parallel ' "$work"/block*.sh) || fail "no GNU parallel block"
@@ -92,4 +92,4 @@ if parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
 else
   echo "GNU parallel not installed: its line not run"
 fi
-echo "README loop: ok"
+echo "docs loop: ok"
