@@ -1,4 +1,4 @@
-#include "companion/exchange_files.hpp"
+#include "exchange/exchange_files.hpp"
 
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"

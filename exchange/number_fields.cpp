@@ -1,4 +1,4 @@
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 
 #include <algorithm>
 #include <bit>
