@@ -2,7 +2,7 @@
 // of millions of times in a large conversion, so its decimal fields matter
 // most.
 
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 
 #include <benchmark/benchmark.h>
 

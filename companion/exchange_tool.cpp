@@ -1,10 +1,10 @@
 #include "companion/exchange_tool.hpp"
 
 #include "companion/data_base_info.hpp"
-#include "companion/exchange_files.hpp"
 #include "companion/geojson_output.hpp"
 #include "companion/proj_definition.hpp"
 #include "companion/svg_preview.hpp"
+#include "exchange/exchange_files.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/replacing_output.hpp"

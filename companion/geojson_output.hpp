@@ -7,8 +7,8 @@
 // (a ring of fewer than 3 distinct vertices, a line of one position, a feature
 // without vertices) is written in the form it allows and named on `notes`.
 
-#include "companion/exchange_files.hpp"
-#include "companion/feature_shape.hpp"
+#include "exchange/exchange_files.hpp"
+#include "exchange/feature_shape.hpp"
 
 #include <ostream>
 #include <string>

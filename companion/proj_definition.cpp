@@ -5,42 +5,13 @@
 #include "platform/text_file.hpp"
 #include "projlib/outcome.hpp"
 #include "projlib/proj_form.hpp"
-#include "projlib/projection_engine.hpp"
-#include "projlib/projection_registry.hpp"
 #include "ventex/projection_console.hpp"
 
-#include <cmath>
 #include <fstream>
 
 namespace converter {
 
 namespace {
-
-// Kilometres to metres by moving the decimal point of the value's own digits,
-// so that 6378.2064 becomes 6378206.4 and not a product's rounding.
-std::string metres_text(double kilometres) {
-    std::string text = proj_decimal(kilometres);
-    std::string sign;
-    if (!text.empty() && text.front() == '-') {
-        sign = "-";
-        text.erase(0, 1);
-    }
-    const std::size_t point = text.find('.');
-    std::string whole =
-        point == std::string::npos ? text : text.substr(0, point);
-    std::string fraction =
-        point == std::string::npos ? "" : text.substr(point + 1);
-    fraction.append(fraction.size() < 3 ? 3 - fraction.size() : 0, '0');
-    whole += fraction.substr(0, 3);
-    fraction.erase(0, 3);
-    while (whole.size() > 1 && whole.front() == '0') {
-        whole.erase(0, 1);
-    }
-    while (!fraction.empty() && fraction.back() == '0') {
-        fraction.pop_back();
-    }
-    return sign + whole + (fraction.empty() ? "" : "." + fraction);
-}
 
 [[noreturn]] void refuse(const std::string &source, const std::string &what) {
     throw FatalError(source + ": " + what);
@@ -48,33 +19,27 @@ std::string metres_text(double kilometres) {
 
 } // namespace
 
+// The first fault in the order the tool has always told them: the code, the
+// axes, the set-up, the form.
 std::string proj_definition(std::int16_t proj_code,
                             const ProjectionParameters &p,
                             const std::string &source) {
-    if (find_projection(proj_code) == nullptr) {
+    const ProjDefinition found = proj_definition_in_metres(proj_code, p);
+    if (!found.known_code) {
         refuse(source, "projection code " + std::to_string(proj_code) +
                            " is not one of 1 to 8");
     }
-    const double a = p(1);
-    const double b = p(2);
-    if (!(a > 0 && b > 0 && b <= a && std::isfinite(a))) {
-        refuse(
-            source,
-            "the axes " + proj_decimal(a) + " and " + proj_decimal(b) +
-                " do not describe an ellipsoid (0 < semi-minor <= semi-major)");
+    if (!found.ellipsoid_fault.empty()) {
+        refuse(source, found.ellipsoid_fault);
     }
-    ProjectionEngine engine;
-    const Outcome outcome = engine.set_up(proj_code, p);
-    if (outcome != Outcome::done) {
+    if (found.set_up != Outcome::done) {
         refuse(source, "the projection refuses these parameters: " +
-                           outcome_text(outcome));
+                           outcome_text(found.set_up));
     }
-    const ProjForm form = engine.proj_form();
-    if (form.definition.empty()) {
-        refuse(source, form.no_exact_form);
+    if (found.definition.empty()) {
+        refuse(source, found.no_exact_form);
     }
-    return form.definition + " +a=" + metres_text(a) + " +b=" + metres_text(b) +
-           " +units=m +no_defs";
+    return found.definition;
 }
 
 std::string proj_definition_of_file(const std::string &path,

@@ -1,7 +1,8 @@
 #pragma once
 // The PROJ definition string of the projection that a projection parameter
-// file sets up, in metres: the file's axes are kilometres, the converters
-// multiply by 1000, and no false easting or northing is applied.
+// file sets up, in metres, as exchange-tool tells it: the string itself is
+// projlib's (projlib/proj_form.hpp); the tool reads the file and words the
+// first thing that stands in its way.
 
 #include "projlib/projection_parameters.hpp"
 

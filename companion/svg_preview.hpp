@@ -6,7 +6,7 @@
 // feature is one element carrying data-feature and data-code attributes;
 // the frame, scale bar, legend and caption are fixed decoration.
 
-#include "companion/exchange_files.hpp"
+#include "exchange/exchange_files.hpp"
 
 #include <ostream>
 #include <string>

@@ -3,23 +3,26 @@
 // plan says, by its class (line, smoothed line, point, polygon or alternate
 // point): lines in the location data file and one attribute line per written
 // feature, each written feature taking the next feature number. Which
-// features a record makes is the feature splitter's; this is its text sink.
+// features a record makes is the feature splitter's; their lines are written
+// straight into the files (exchange/direct_lines.hpp).
 
 #include "conversion/feature_plan.hpp"
 #include "conversion/feature_splitter.hpp"
 #include "conversion/line_smoother.hpp"
-#include "conversion/number_fields.hpp"
+#include "exchange/direct_lines.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/text_output.hpp"
 
 #include <cstdint>
-#include <vector>
 
 namespace converter {
 
 using VertexBuffers = BasicVertexBuffers<float>;
 
-class FeatureOutput final : private FeatureSink<float> {
+// The lines one at a time (write_header, write_vertex, write_end,
+// write_point, write_attribute) are DirectLines', for a record whose
+// features are written in parts.
+class FeatureOutput final : public DirectLines {
   public:
     FeatureOutput(TextOutput &location, TextOutput &attribute);
 
@@ -28,15 +31,6 @@ class FeatureOutput final : private FeatureSink<float> {
     // buffers.y. May change the buffers.
     void write_feature(const FeaturePlan &plan, const IndexRecord &record,
                        VertexBuffers &buffers);
-    // An END line: it closes a feature's vertex lines, and the location data
-    // file after the last feature.
-    void write_end();
-
-    // The lines of a feature one at a time, for a record whose features are
-    // written in parts: a header, a vertex line, and the attribute line.
-    void write_header(std::int64_t number);
-    void write_vertex(float x, float y);
-    void write_attribute(std::int64_t number, const IndexRecord &record);
 
     // The number that the next written feature receives; from 1.
     std::int64_t feature_number() const { return splitter_.feature_number(); }
@@ -44,26 +38,16 @@ class FeatureOutput final : private FeatureSink<float> {
         splitter_.set_feature_number(number);
     }
 
-  private:
+    // The features of the splitter.
     void vertex_feature(std::int64_t number, const IndexRecord &record,
                         FeatureClass feature_class, const float *x,
-                        const float *y, std::int64_t count) override;
+                        const float *y, std::int64_t count);
     void point_feature(std::int64_t number, const IndexRecord &record,
-                       FeatureClass feature_class, float x, float y) override;
+                       FeatureClass feature_class, float x, float y);
 
-    void write_point(std::int64_t number, float x, float y);
-    void write_formatted(TextOutput &file, const LineFormat &format,
-                         std::span<const double> numbers,
-                         std::span<const std::string_view> texts = {});
-
-    TextOutput &location_;
-    TextOutput &attribute_;
-    LineFormat header_format_{header_picture};
-    LineFormat vertex_format_{vertex_picture};
-    LineFormat point_format_{point_picture};
-    LineFormat attribute_format_{attribute_picture};
+  private:
     LineSmoother smoother_;
-    FeatureSplitter<float> splitter_{*this, &smoother_};
+    FeatureSplitter<float, FeatureOutput> splitter_{*this, &smoother_};
 };
 
 } // namespace converter

@@ -13,32 +13,12 @@
 //   5. no vertices: a line or polygon is written as an empty feature (its
 //      header, END and its attribute line), a point feature not at all.
 
+#include "exchange/feature_class.hpp"
 #include "mapdb/data_base.hpp"
 
 #include <cstdint>
-#include <string_view>
 
 namespace converter {
-
-enum class FeatureClass {
-    line,
-    smoothed_line,
-    point,
-    polygon,
-    alternate_point,
-    none
-};
-
-// The class of a feature code; bounds inclusive, tested in this order.
-FeatureClass classify_feature(float code);
-
-// Classes written as point lines rather than as vertex lists.
-bool is_point_class(FeatureClass feature_class);
-
-// The class as words for messages and legends ("smoothed line"), and as a key
-// for JSON ("smoothed_line").
-std::string_view class_name(FeatureClass feature_class);
-std::string_view class_key(FeatureClass feature_class);
 
 enum class FeatureOutcome {
     // Written as its class. A class may still write no line for it (alternate

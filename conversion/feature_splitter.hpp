@@ -3,8 +3,9 @@
 // and class make of its vertices (one line, one point per vertex, one polygon
 // per ring, every second vertex as a point), each feature numbered in turn and
 // handed to a sink. The exchange files are one sink (conversion/
-// feature_output.hpp); a reader that wants geometries instead of text is
-// another, so both see the same features under the same numbers.
+// feature_output.hpp), the lines a worker records another (exchange/
+// recorded_lines.hpp); a reader that wants geometries instead of text is
+// another, so all of them see the same features under the same numbers.
 //
 // Value is the type of the vertex buffers: float for the converters' vertices
 // (projected or plane, as written), double for a reader that keeps the stored
@@ -13,6 +14,7 @@
 
 #include "conversion/feature_plan.hpp"
 #include "conversion/line_smoother.hpp"
+#include "exchange/rings.hpp"
 #include "mapdb/data_base.hpp"
 
 #include <cstdint>
@@ -45,38 +47,40 @@ template <typename Value> struct BasicVertexBuffers {
     std::vector<Value> chords, resample; // float only: the smoother's
 };
 
-// Where the features of a record go. `record` is the index record they come
-// from, `feature_class` its class.
-template <typename Value> class FeatureSink {
-  public:
-    virtual ~FeatureSink() = default;
-    // A feature of vertex lines (a line, or one ring of a polygon): `count`
-    // vertices of x and y, none for a feature written empty.
-    virtual void vertex_feature(std::int64_t number, const IndexRecord &record,
-                                FeatureClass feature_class, const Value *x,
-                                const Value *y, std::int64_t count) = 0;
-    // A point feature (of the point or the alternate point class).
-    virtual void point_feature(std::int64_t number, const IndexRecord &record,
-                               FeatureClass feature_class, Value x,
-                               Value y) = 0;
+// Where the features of a record go, bound at compile time. `record` is the
+// index record they come from, `feature_class` its class. vertex_feature: a
+// feature of vertex lines (a line, or one ring of a polygon), `count`
+// vertices of x and y, none for a feature written empty. point_feature: a
+// point feature (of the point or the alternate point class).
+template <class Sink, typename Value>
+concept FeatureSink = requires(Sink &sink, std::int64_t number,
+                               const IndexRecord &record,
+                               FeatureClass feature_class, const Value *values,
+                               Value value, std::int64_t count) {
+    sink.vertex_feature(number, record, feature_class, values, values, count);
+    sink.point_feature(number, record, feature_class, value, value);
 };
 
-template <typename Value> class FeatureSplitter {
+template <typename Value, class Sink> class FeatureSplitter {
   public:
     // `smoother` may be null: lines of the smoothed class are then given as
     // loaded. Only a float splitter takes one.
-    explicit FeatureSplitter(FeatureSink<Value> &sink,
-                             LineSmoother *smoother = nullptr)
+    explicit FeatureSplitter(Sink &sink, LineSmoother *smoother = nullptr)
         : sink_(sink), smoother_(smoother) {}
 
     // Gives the sink the features of one selected record as `plan` says;
     // when the plan loads vertices, the record's vertex_count of them stand
     // in buffers.x and buffers.y. May change the buffers (smoothing).
     // `Buffers` is BasicVertexBuffers<Value>, or for a record that is not
-    // smoothed anything whose x.data() and y.data() hold its vertices.
+    // smoothed anything whose x.data() and y.data() hold its vertices (the
+    // smoothing is compiled only for buffers that have the smoother's).
     template <class Buffers>
     void split(const FeaturePlan &plan, const IndexRecord &record,
                Buffers &buffers) {
+        // Checked here rather than as a constraint: a sink holds its splitter
+        // as a member, so the sink is complete only once a body is compiled.
+        static_assert(FeatureSink<Sink, Value>,
+                      "a sink takes vertex_feature and point_feature");
         if (plan.outcome == FeatureOutcome::no_vertices_written_empty) {
             vertex_feature(record, plan.feature_class, nullptr, nullptr, 0);
             return;
@@ -129,10 +133,15 @@ template <typename Value> class FeatureSplitter {
     }
 
     // A smoothed line of more than 5 vertices is resampled when a smoother
-    // is given; returns the vertex count to write.
+    // is given; returns the vertex count to write. Only buffers with the
+    // smoother's chords and resample arrays can be smoothed: a caller gives
+    // others only for records that are not smoothed lines.
     template <class Buffers>
     std::int64_t smoothed_count(Buffers &buffers, std::int64_t count) {
-        if constexpr (std::is_same_v<Value, float>) {
+        if constexpr (std::is_same_v<Value, float> && requires {
+                          buffers.chords.data();
+                          buffers.resample.data();
+                      }) {
             if (smoother_ != nullptr && count > 5) {
                 return smoother_->smooth_line(
                     buffers.x.data(), buffers.y.data(), buffers.chords.data(),
@@ -142,20 +151,16 @@ template <typename Value> class FeatureSplitter {
         return count;
     }
 
-    // Each ring runs from its first vertex to the first later vertex equal to
-    // it; the rest of the list starts the next ring. Walking a start offset
-    // gives the same rings as moving the rest down in the buffers.
+    // The rings (exchange/rings.hpp), walking a start offset: the same rings
+    // as moving the rest of the list down in the buffers.
     void split_rings(const IndexRecord &record, const Value *x, const Value *y,
                      std::int64_t total) {
         std::int64_t start = 0;
         while (start < total) {
-            std::int64_t end = total; // one past the ring's last vertex
-            for (std::int64_t j = start + 1; j < total; ++j) {
-                if (x[j] == x[start] && y[j] == y[start]) {
-                    end = j + 1;
-                    break;
-                }
-            }
+            const std::int64_t close =
+                ring_close(x, y, start + 1, total, x[start], y[start]);
+            // One past the ring's last vertex.
+            const std::int64_t end = close < total ? close + 1 : total;
             vertex_feature(record, FeatureClass::polygon, x + start, y + start,
                            end - start);
             start = end;
@@ -178,7 +183,7 @@ template <typename Value> class FeatureSplitter {
         }
     }
 
-    FeatureSink<Value> &sink_;
+    Sink &sink_;
     LineSmoother *smoother_;
     std::int64_t feature_number_ = 1;
 };

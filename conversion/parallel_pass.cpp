@@ -3,7 +3,9 @@
 #include "conversion/feature_plan.hpp"
 #include "conversion/feature_splitter.hpp"
 #include "conversion/line_smoother.hpp"
-#include "conversion/recorded_lines.hpp"
+#include "exchange/feature_lines.hpp"
+#include "exchange/recorded_lines.hpp"
+#include "exchange/rings.hpp"
 #include "platform/page_block.hpp"
 
 #include <algorithm>
@@ -154,7 +156,8 @@ Estimate estimate_part(const Entry &part) {
 // The vertex buffers of a record longer than the run's buffers, in pages of
 // their own that are given back after it: whichever worker takes a long
 // record, nothing of it stays behind. Only x and y: the classes that a
-// worker decides for a long record (not a smoothed line) use no others.
+// worker decides for a long record (not a smoothed line) use no others, and
+// the splitter smooths only buffers that have the smoother's arrays.
 struct LongRecordBuffers {
     struct Array {
         float *entries = nullptr;
@@ -166,7 +169,7 @@ struct LongRecordBuffers {
         y.entries = x.entries + count;
     }
     PageBlock pages;
-    Array x, y, chords, resample;
+    Array x, y;
 };
 
 // What a worker works with: its own reader of the data base, its loader,
@@ -633,8 +636,8 @@ void ParallelRun::Threads::decide_loaded(Chunk &chunk, Entry &entry,
                     buffers.x.data(), buffers.y.data(), [&] {
                         // The splitter's numbers are not kept: the writer
                         // numbers the lines.
-                        FeatureSplitter<float> splitter(chunk.lines,
-                                                        &worker.smoother);
+                        FeatureSplitter<float, RecordedLines> splitter(
+                            chunk.lines, &worker.smoother);
                         splitter.split(entry.plan, entry.record, buffers);
                     });
 }
@@ -856,11 +859,11 @@ void ParallelRun::Threads::write_part_lines(const Entry &entry, const float *x,
     std::int64_t j = 0;
     while (j < entry.count) {
         if (!feature_open_) {
-            output.write_header(output.feature_number());
+            open_vertex_feature(output, output.feature_number());
             feature_open_ = true;
             if (rings) {
-                // A ring runs from its first vertex to the first later one
-                // equal to it.
+                // The ring's first vertex, which closes it (exchange/
+                // rings.hpp).
                 ring_x_ = x[j];
                 ring_y_ = y[j];
                 write_lines(j, 1);
@@ -872,10 +875,8 @@ void ParallelRun::Threads::write_part_lines(const Entry &entry, const float *x,
             write_lines(j, entry.count - j);
             break;
         }
-        std::int64_t k = j;
-        while (k < entry.count && !(x[k] == ring_x_ && y[k] == ring_y_)) {
-            ++k;
-        }
+        const std::int64_t k =
+            ring_close(x, y, j, entry.count, ring_x_, ring_y_);
         if (k == entry.count) {
             write_lines(j, k - j);
             break;
@@ -892,8 +893,7 @@ void ParallelRun::Threads::write_part_lines(const Entry &entry, const float *x,
 void ParallelRun::Threads::close_part_feature(const IndexRecord &record) {
     FeatureOutput &output = parts_.output;
     const std::int64_t number = output.feature_number();
-    output.write_end();
-    output.write_attribute(number, record);
+    close_vertex_feature(output, number, record);
     output.set_feature_number(number + 1);
     feature_open_ = false;
 }

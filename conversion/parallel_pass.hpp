@@ -3,7 +3,7 @@
 // in chunks, in record order, each with its own reader of the data base: they
 // read every record, and for a selected one plan it, load its vertices
 // (VertexWorker) and decide its lines (conversion/feature_splitter.hpp) into
-// the chunk (conversion/recorded_lines.hpp). The calling thread is the one
+// the chunk (exchange/recorded_lines.hpp). The calling thread is the one
 // writer: it takes the chunks in record order and for every record does what
 // the one-thread pass does at that point, in that order: the source takes
 // over the worker's messages and carried values, the lines are written with

@@ -10,7 +10,7 @@
 // also written into a buffer of exactly max_length() characters, so that a line
 // longer than the formatter promised is caught by AddressSanitizer.
 
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 #include "tests/support/number_field_reference.hpp"
 
 #include <bit>

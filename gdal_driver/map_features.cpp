@@ -1,7 +1,7 @@
 #include "gdal_driver/map_features.hpp"
 
 #include "conversion/feature_splitter.hpp"
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 #include "kestex/plane_loader.hpp"
 #include "projlib/outcome.hpp"
 #include "ventex/projected_loader.hpp"
@@ -104,8 +104,7 @@ std::string shown_number(const std::optional<std::int64_t> &number) {
 // The features of one layer of a data base, record by record as the run
 // reads them. Value: float for the converters' vertices, double for the
 // stored longitude and latitude.
-template <typename Value>
-class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
+template <typename Value> class DataBaseLayer final : public FeatureStream {
   public:
     DataBaseLayer(const DataBaseSource &source, MapLayer layer,
                   WarningSink warn,
@@ -148,6 +147,46 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         }
         std::swap(feature, queue_[taken_++]);
         return true;
+    }
+
+    // The features of the splitter (conversion/feature_splitter.hpp): each
+    // one queued when it falls in the layer.
+    void vertex_feature(std::int64_t number, const IndexRecord &record,
+                        FeatureClass feature_class, const Value *x,
+                        const Value *y, std::int64_t count) {
+        const auto n = static_cast<std::size_t>(count);
+        const FeatureShape shape = feature_shape_of(
+            feature_class, false, n, [x, y](std::size_t i, std::size_t j) {
+                return x[i] == x[j] && y[i] == y[j];
+            });
+        if (layer_of(shape.kind, feature_class) != layer_) {
+            return;
+        }
+        MapFeature &feature = start_feature(number, record, shape.kind);
+        const std::size_t kept = shape.kind == GeometryKind::point ? 1 : n;
+        feature.x.assign(x, x + kept);
+        feature.y.assign(y, y + kept);
+        if (shape.close_ring) {
+            feature.x.push_back(static_cast<double>(x[0]));
+            feature.y.push_back(static_cast<double>(y[0]));
+        }
+        if (!shape.note.empty()) {
+            feature.note = "feature " + std::to_string(number) + " (code " +
+                           shown_number(feature.code) + ", index record " +
+                           std::to_string(record_) +
+                           "): " + std::string(shape.note);
+        }
+    }
+
+    void point_feature(std::int64_t number, const IndexRecord &record,
+                       FeatureClass, Value x, Value y) {
+        if (layer_ != MapLayer::points) {
+            return;
+        }
+        MapFeature &feature =
+            start_feature(number, record, GeometryKind::point);
+        feature.x.push_back(static_cast<double>(x));
+        feature.y.push_back(static_cast<double>(y));
     }
 
   private:
@@ -218,44 +257,6 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
         return feature;
     }
 
-    void vertex_feature(std::int64_t number, const IndexRecord &record,
-                        FeatureClass feature_class, const Value *x,
-                        const Value *y, std::int64_t count) override {
-        const auto n = static_cast<std::size_t>(count);
-        const FeatureShape shape = feature_shape_of(
-            feature_class, false, n, [x, y](std::size_t i, std::size_t j) {
-                return x[i] == x[j] && y[i] == y[j];
-            });
-        if (layer_of(shape.kind, feature_class) != layer_) {
-            return;
-        }
-        MapFeature &feature = start_feature(number, record, shape.kind);
-        const std::size_t kept = shape.kind == GeometryKind::point ? 1 : n;
-        feature.x.assign(x, x + kept);
-        feature.y.assign(y, y + kept);
-        if (shape.close_ring) {
-            feature.x.push_back(static_cast<double>(x[0]));
-            feature.y.push_back(static_cast<double>(y[0]));
-        }
-        if (!shape.note.empty()) {
-            feature.note = "feature " + std::to_string(number) + " (code " +
-                           shown_number(feature.code) + ", index record " +
-                           std::to_string(record_) +
-                           "): " + std::string(shape.note);
-        }
-    }
-
-    void point_feature(std::int64_t number, const IndexRecord &record,
-                       FeatureClass, Value x, Value y) override {
-        if (layer_ != MapLayer::points) {
-            return;
-        }
-        MapFeature &feature =
-            start_feature(number, record, GeometryKind::point);
-        feature.x.push_back(static_cast<double>(x));
-        feature.y.push_back(static_cast<double>(y));
-    }
-
     // The refused points of the record being read (before the first: of the
     // corners), counted by the projection.
     RefusalCounts refused_;
@@ -265,7 +266,7 @@ class DataBaseLayer final : public FeatureStream, private FeatureSink<Value> {
     std::function<bool(std::int64_t)> warn_from_record_;
     std::unique_ptr<VertexLoader> loader_; // float only
     LineSmoother smoother_;
-    FeatureSplitter<Value> splitter_{
+    FeatureSplitter<Value, DataBaseLayer> splitter_{
         *this, std::is_same_v<Value, float> ? &smoother_ : nullptr};
     BasicVertexBuffers<Value> buffers_;
     std::int64_t walked_ = 0;

@@ -13,8 +13,8 @@
 // parameter file a VENTOL data base gives its vertices as stored, longitude
 // and latitude in degrees, neither projected nor smoothed.
 
-#include "companion/exchange_files.hpp"
-#include "companion/feature_shape.hpp"
+#include "exchange/exchange_files.hpp"
+#include "exchange/feature_shape.hpp"
 #include "mapdb/data_base.hpp"
 #include "projlib/projection_parameters.hpp"
 

@@ -1,6 +1,5 @@
 #include "gdal_driver/ogr_map_exchange.hpp"
 
-#include "companion/proj_definition.hpp"
 #include "gdal_driver/data_base_files.hpp"
 #include "gdal_driver/map_features.hpp"
 #include "mapdb/data_base.hpp"
@@ -9,7 +8,9 @@
 #include "platform/shown_text.hpp"
 #include "platform/text_file.hpp"
 #include "projlib/outcome.hpp"
+#include "projlib/proj_form.hpp"
 #include "projlib/projection_engine.hpp"
+#include "projlib/projection_registry.hpp"
 #include "ventex/projection_console.hpp"
 
 #include <cpl_conv.h>
@@ -303,20 +304,22 @@ Projection read_projection(const std::string &path) {
                          std::to_string(projection.code) +
                          " is not one of 1 to 8");
     }
-    ProjectionEngine engine;
-    const Outcome set_up =
-        engine.set_up(projection.code, projection.parameters);
-    if (set_up != Outcome::done) {
+    const ProjDefinition found =
+        proj_definition_in_metres(projection.code, projection.parameters);
+    if (found.set_up != Outcome::done) {
         throw FatalError(shown + ": the projection refuses these parameters: " +
-                         outcome_text(set_up));
+                         outcome_text(found.set_up));
     }
-    try {
-        projection.definition =
-            proj_definition(projection.code, projection.parameters, shown);
-    } catch (const FatalError &error) {
-        report(CE_Warning, std::string(error.what()) +
-                               "; the layers have no coordinate system");
+    // Axes that describe no ellipsoid still set the projection up: the layers
+    // are read, without a coordinate system.
+    if (found.definition.empty()) {
+        report(CE_Warning,
+               shown + ": " +
+                   (found.ellipsoid_fault.empty() ? found.no_exact_form
+                                                  : found.ellipsoid_fault) +
+                   "; the layers have no coordinate system");
     }
+    projection.definition = found.definition;
     return projection;
 }
 

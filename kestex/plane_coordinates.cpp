@@ -1,6 +1,6 @@
 #include "kestex/plane_coordinates.hpp"
 
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 
 namespace converter {
 

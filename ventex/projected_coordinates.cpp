@@ -1,6 +1,6 @@
 #include "ventex/projected_coordinates.hpp"
 
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/text_file.hpp"
 

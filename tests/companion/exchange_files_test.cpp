@@ -2,8 +2,8 @@
 // accepted, and every other line, every feature missing from one file,
 // standing twice or out of order is refused with the file and the line.
 
-#include "companion/exchange_files.hpp"
 #include "companion_support.hpp"
+#include "exchange/exchange_files.hpp"
 #include "exchange_fixture.hpp"
 #include "platform/fatal_error.hpp"
 

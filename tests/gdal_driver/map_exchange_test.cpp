@@ -5,10 +5,10 @@
 // degenerate geometries and their faults, the layout rule and its override,
 // the coordinate systems, filters and reading by FID.
 
-#include "companion/exchange_files.hpp"
 #include "companion/exchange_fixture.hpp"
 #include "companion/proj_definition.hpp"
-#include "conversion/number_fields.hpp"
+#include "exchange/exchange_files.hpp"
+#include "exchange/number_fields.hpp"
 #include "gdal_driver/data_base_files.hpp"
 #include "gdal_driver/map_features.hpp"
 #include "gdal_driver/ogr_map_exchange.hpp"

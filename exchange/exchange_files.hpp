@@ -10,7 +10,7 @@
 // kept as the text that stands in the file (without the "%"), so that
 // whatever is written from them carries the digits unchanged.
 
-#include "conversion/feature_plan.hpp"
+#include "exchange/feature_class.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -484,7 +484,11 @@ std::uint64_t eight_digit_bytes(std::uint32_t n) {
 // The digits are those of round_single_exactly, so the result is the general
 // path's: right-aligned when it fits, "%" and the widened field when not.
 char *write_vertex_field(char *out, float value) {
-    constexpr std::size_t width = 11;
+    constexpr std::size_t width = coordinate_width;
+    // The digits below fill eight columns, the point and two decimals.
+    static_assert(width == 11 &&
+                  vertex_picture.substr(number_field(vertex_picture, 0).start,
+                                        width) == "########.##");
     const double widened = value;
     if (!(std::fabs(widened) < 1e9)) {
         return nullptr; // beyond these digits, and NaN or infinity
@@ -546,10 +550,10 @@ char *write_vertex_field(char *out, float value) {
 
 std::size_t format_vertex_line(char *out, float x, float y) {
     // "     ########.##   ########.##"
-    std::memcpy(out, "     ", 5);
-    if (char *middle = write_vertex_field(out + 5, x)) {
-        std::memcpy(middle, "   ", 3);
-        if (char *end = write_vertex_field(middle + 3, y)) {
+    std::memcpy(out, vertex_lead.data(), vertex_lead.size());
+    if (char *middle = write_vertex_field(out + vertex_lead.size(), x)) {
+        std::memcpy(middle, vertex_gap.data(), vertex_gap.size());
+        if (char *end = write_vertex_field(middle + vertex_gap.size(), y)) {
             return static_cast<std::size_t>(end - out);
         }
     }

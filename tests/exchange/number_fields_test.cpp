@@ -1,4 +1,4 @@
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 #include "support/number_field_reference.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "companion/feature_shape.hpp"
+#include "exchange/feature_shape.hpp"
 
 namespace converter {
 

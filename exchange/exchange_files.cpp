@@ -1,5 +1,6 @@
-#include "companion/exchange_files.hpp"
+#include "exchange/exchange_files.hpp"
 
+#include "exchange/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
 #include "platform/text_file.hpp"
@@ -14,18 +15,6 @@
 namespace converter {
 
 namespace {
-
-// The field widths of the converters' line pictures.
-constexpr std::size_t header_number_width = 6;
-constexpr std::size_t point_number_width = 5;
-constexpr std::size_t coordinate_width = 11;
-constexpr std::size_t attribute_number_width = 5;
-constexpr std::size_t code_width = 4;
-constexpr std::size_t attribute_width = 7;
-constexpr std::string_view vertex_lead = "     ";
-constexpr std::string_view vertex_gap = "   ";
-constexpr std::string_view point_gap = "  ";
-constexpr std::string_view attribute_separator = ", ";
 
 // A code beyond this size lies in no class whatever its digits; the bound also
 // keeps the conversion to single precision defined.
@@ -134,18 +123,41 @@ std::optional<double> decimal_value(std::string_view body) {
 
 enum class LocationLine { header, vertex, point, end };
 
-constexpr std::string_view header_form =
-    "\"######\" (the feature number right-aligned in 6 columns)";
-constexpr std::string_view vertex_form =
-    "\"     ########.##   ########.##\" (5 blanks, x in 11 columns, 3 blanks, "
-    "y in 11 columns)";
-constexpr std::string_view point_form =
-    "\"#####  ########.##  ########.##\" (the number in 5 columns, 2 blanks, x "
-    "in 11 columns, 2 "
-    "blanks, y in 11 columns)";
-constexpr std::string_view attribute_form =
-    "\"#####, ####, #######, #######\" (number, code, first and second "
-    "attribute)";
+// The lines as a message shows them, with the widths of their fields.
+std::string columns(std::size_t width) {
+    return std::to_string(width) + " columns";
+}
+
+std::string header_form() {
+    return "\"" + std::string(header_picture) +
+           "\" (the feature number right-aligned in " +
+           columns(header_number_width) + ")";
+}
+
+std::string vertex_form() {
+    return "\"" + std::string(vertex_picture) + "\" (" +
+           std::to_string(vertex_lead.size()) + " blanks, x in " +
+           columns(coordinate_width) + ", " +
+           std::to_string(vertex_gap.size()) + " blanks, y in " +
+           columns(coordinate_width) + ")";
+}
+
+std::string point_form() {
+    return "\"" + std::string(point_picture) + "\" (the number in " +
+           columns(point_number_width) + ", " +
+           std::to_string(point_gap.size()) + " blanks, x in " +
+           columns(coordinate_width) + ", " + std::to_string(point_gap.size()) +
+           " blanks, y in " + columns(coordinate_width) + ")";
+}
+
+// The picture with its "!" fields given the commas that the lines hold.
+std::string attribute_form() {
+    std::string form(attribute_picture);
+    for (char &c : form) {
+        c = c == '!' ? ',' : c;
+    }
+    return "\"" + form + "\" (number, code, first and second attribute)";
+}
 
 struct ParsedLocationLine {
     LocationLine kind;
@@ -194,8 +206,7 @@ std::optional<std::string> parse_location_line(std::string_view line,
     if (tokens == 1 && is_whole_number(numbers[0])) {
         if (!field_at(line, position, numbers[0], header_number_width) ||
             position != line.size()) {
-            return "malformed feature header line: expected " +
-                   std::string(header_form);
+            return "malformed feature header line: expected " + header_form();
         }
         parsed = {LocationLine::header, numbers[0], {}, {}};
         return std::nullopt;
@@ -209,7 +220,7 @@ std::optional<std::string> parse_location_line(std::string_view line,
             position != line.size()) {
             return "malformed vertex line: fields not in their columns; "
                    "expected " +
-                   std::string(vertex_form);
+                   vertex_form();
         }
         parsed = {LocationLine::vertex, {}, numbers[0], numbers[1]};
         return std::nullopt;
@@ -225,7 +236,7 @@ std::optional<std::string> parse_location_line(std::string_view line,
             position != line.size()) {
             return "malformed point line: fields not in their columns; "
                    "expected " +
-                   std::string(point_form);
+                   point_form();
         }
         parsed = {LocationLine::point, numbers[0], numbers[1], numbers[2]};
         return std::nullopt;
@@ -598,8 +609,7 @@ bool ExchangeReader::read_attribute() {
         start = comma + 1;
     }
     if (count != 4) {
-        fail(file, at,
-             "not an attribute line: expected " + std::string(attribute_form));
+        fail(file, at, "not an attribute line: expected " + attribute_form());
     }
     static constexpr const char *field_names[] = {
         "feature number", "code", "first attribute", "second attribute"};
@@ -626,7 +636,7 @@ bool ExchangeReader::read_attribute() {
         fail(file, at,
              "malformed attribute line: fields not in their columns; "
              "expected " +
-                 std::string(attribute_form));
+                 attribute_form());
     }
     AttributeLine &parsed = f.pending;
     parsed.number = feature_number_value(bodies[0], file, at);

@@ -1,4 +1,6 @@
-#include "conversion/recorded_lines.hpp"
+#include "exchange/recorded_lines.hpp"
+
+#include "exchange/feature_lines.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -161,29 +163,19 @@ void RecordedLines::attribute(const IndexRecord &record) {
     push(Kind::attribute, attribute_tail_, attribute_tail_length_);
 }
 
-void RecordedLines::vertex_feature(std::int64_t, const IndexRecord &record,
-                                   FeatureClass, const float *x, const float *y,
+void RecordedLines::vertex_feature(std::int64_t number,
+                                   const IndexRecord &record, FeatureClass,
+                                   const float *x, const float *y,
                                    std::int64_t count) {
-    header();
-    for (std::int64_t j = 0; j < count; ++j) {
-        vertex(x[j], y[j]);
-    }
-    end();
-    attribute(record);
+    write_vertex_feature(*this, number, record, x, y, count);
     next_feature();
 }
 
-void RecordedLines::point_feature(std::int64_t, const IndexRecord &record,
+void RecordedLines::point_feature(std::int64_t number,
+                                  const IndexRecord &record,
                                   FeatureClass feature_class, float x,
                                   float y) {
-    // An alternate point's attribute line comes before its point line.
-    if (feature_class == FeatureClass::alternate_point) {
-        attribute(record);
-        point(x, y);
-    } else {
-        point(x, y);
-        attribute(record);
-    }
+    write_point_feature(*this, number, record, feature_class, x, y);
     next_feature();
 }
 

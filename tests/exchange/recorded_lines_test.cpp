@@ -5,7 +5,7 @@
 
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_splitter.hpp"
-#include "conversion/recorded_lines.hpp"
+#include "exchange/recorded_lines.hpp"
 #include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
                 direct.write_feature(plan, record, direct_buffers);
                 const std::size_t begin = lines.position();
                 lines.start_record();
-                FeatureSplitter<float>(lines, &smoother)
+                FeatureSplitter<float, RecordedLines>(lines, &smoother)
                     .split(plan, record, recorded_buffers);
                 number = writer.write(lines, begin, lines.position(), number);
                 ASSERT_EQ(number, direct.feature_number());

@@ -81,4 +81,80 @@ inline constexpr std::string_view projected_corner_picture =
 inline constexpr std::string_view plane_corner_picture =
     "CORNERS = ########.##   ########.##";
 
+// The number fields of a picture, found at compile time, for the code that
+// writes or reads a line without a LineFormat (the vertex line's own path,
+// the strict reader of the files): the widths and the text between the fields
+// come from the pictures above and are stated nowhere else.
+struct PictureField {
+    std::size_t start, width;
+};
+
+// Number field `index` of `picture` (a "#" run, with its point and decimals):
+// where it starts and how many columns it has.
+constexpr PictureField number_field(std::string_view picture,
+                                    std::size_t index) {
+    std::size_t i = 0;
+    std::size_t found = 0;
+    while (i < picture.size()) {
+        if (picture[i] != '#') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < picture.size() && picture[i] == '#') {
+            ++i;
+        }
+        if (i + 1 < picture.size() && picture[i] == '.' &&
+            picture[i + 1] == '#') {
+            for (++i; i < picture.size() && picture[i] == '#'; ++i) {
+            }
+        }
+        if (found++ == index) {
+            return {start, i - start};
+        }
+    }
+    return {picture.size(), 0};
+}
+
+// The text of `picture` before number field `index`, from the end of the one
+// before it.
+constexpr std::string_view text_before(std::string_view picture,
+                                       std::size_t index) {
+    const PictureField before =
+        index == 0 ? PictureField{0, 0} : number_field(picture, index - 1);
+    const std::size_t from = before.start + before.width;
+    return picture.substr(from, number_field(picture, index).start - from);
+}
+
+// The fields of the location and attribute lines.
+inline constexpr std::size_t header_number_width =
+    number_field(header_picture, 0).width;
+inline constexpr std::size_t coordinate_width =
+    number_field(vertex_picture, 0).width;
+inline constexpr std::string_view vertex_lead = text_before(vertex_picture, 0);
+inline constexpr std::string_view vertex_gap = text_before(vertex_picture, 1);
+inline constexpr std::size_t point_number_width =
+    number_field(point_picture, 0).width;
+inline constexpr std::string_view point_gap = text_before(point_picture, 1);
+inline constexpr std::size_t attribute_number_width =
+    number_field(attribute_picture, 0).width;
+inline constexpr std::size_t code_width =
+    number_field(attribute_picture, 1).width;
+inline constexpr std::size_t attribute_width =
+    number_field(attribute_picture, 2).width;
+// The "!" of the attribute picture stands for the comma that every writer
+// gives it.
+inline constexpr std::string_view attribute_separator = ", ";
+
+// The lines whose fields share these names: every coordinate as wide as the
+// vertex line's, a point line's gaps alike, and both attributes alike.
+static_assert(number_field(vertex_picture, 1).width == coordinate_width &&
+              number_field(point_picture, 1).width == coordinate_width &&
+              number_field(point_picture, 2).width == coordinate_width &&
+              text_before(point_picture, 2) == point_gap &&
+              number_field(attribute_picture, 3).width == attribute_width &&
+              text_before(attribute_picture, 1) == "! " &&
+              text_before(attribute_picture, 2) == "! " &&
+              text_before(attribute_picture, 3) == "! ");
+
 } // namespace converter

@@ -4,13 +4,13 @@
 // decided; a line that holds a feature number (a header, a point line, an
 // attribute line) is held without its number, which the writer puts in
 // front as it writes, so that the numbers run on in record order whichever
-// thread decided the lines. The writer writes every line as FeatureOutput
-// does, through the same reserve and commit steps, so the files get the same
-// bytes in blocks that end at the same bytes, and a write that fails leaves
-// them as the one-thread run leaves them.
+// thread decided the lines. The writer writes every line as the direct
+// lines (exchange/direct_lines.hpp) do, through the same reserve and commit
+// steps, so the files get the same bytes in blocks that end at the same bytes,
+// and a write that fails leaves them as the one-thread run leaves them.
 
-#include "conversion/feature_splitter.hpp"
-#include "conversion/number_fields.hpp"
+#include "exchange/feature_class.hpp"
+#include "exchange/number_fields.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/page_block.hpp"
 #include "platform/text_output.hpp"
@@ -25,16 +25,17 @@ namespace converter {
 // The lines of one worker's records, taken from the feature splitter
 // (conversion/feature_splitter.hpp) one record after the other. The numbers
 // the splitter gives are not kept: the writer numbers the features.
-class RecordedLines final : public FeatureSink<float> {
+class RecordedLines final {
   public:
     RecordedLines();
 
-    // A feature's lines as FeatureOutput writes them.
+    // A feature's lines (exchange/feature_lines.hpp), as the splitter gives
+    // them.
     void vertex_feature(std::int64_t number, const IndexRecord &record,
                         FeatureClass feature_class, const float *x,
-                        const float *y, std::int64_t count) override;
+                        const float *y, std::int64_t count);
     void point_feature(std::int64_t number, const IndexRecord &record,
-                       FeatureClass feature_class, float x, float y) override;
+                       FeatureClass feature_class, float x, float y);
 
     // Called before each record's lines, and before each part's when a
     // record is recorded in parts: no run of vertex lines reaches back
@@ -60,6 +61,16 @@ class RecordedLines final : public FeatureSink<float> {
     void point(float x, float y);
     void attribute(const IndexRecord &record);
     void next_feature() { push(Kind::next_feature, 0, 0); }
+
+    // The same lines as a sink of lines (exchange/feature_lines.hpp) takes
+    // them; the numbers are left for the writer.
+    void write_header(std::int64_t) { header(); }
+    void write_vertex(float x, float y) { vertex(x, y); }
+    void write_end() { end(); }
+    void write_point(std::int64_t, float x, float y) { point(x, y); }
+    void write_attribute(std::int64_t, const IndexRecord &record) {
+        attribute(record);
+    }
 
     // The position after the lines held so far: a record's lines are those
     // between its start and its end position.

@@ -1,7 +1,7 @@
 // The vertex line's own fast path writes exactly what the general picture
 // formatter writes, at the field's edges and on random singles.
 
-#include "conversion/number_fields.hpp"
+#include "exchange/number_fields.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // a ring of 2 distinct vertices a LineString, a ring or a line of 1 a Point;
 // a feature without vertices has none.
 
-#include "conversion/feature_plan.hpp"
+#include "exchange/feature_class.hpp"
 
 #include <cstddef>
 #include <string_view>
