@@ -26,15 +26,13 @@ std::string proj_definition(std::int16_t proj_code,
                             const std::string &source) {
     const ProjDefinition found = proj_definition_in_metres(proj_code, p);
     if (!found.known_code) {
-        refuse(source, "projection code " + std::to_string(proj_code) +
-                           " is not one of 1 to 8");
+        refuse(source, found.code_fault);
     }
     if (!found.ellipsoid_fault.empty()) {
         refuse(source, found.ellipsoid_fault);
     }
     if (found.set_up != Outcome::done) {
-        refuse(source, "the projection refuses these parameters: " +
-                           outcome_text(found.set_up));
+        refuse(source, found.set_up_fault);
     }
     if (found.definition.empty()) {
         refuse(source, found.no_exact_form);

@@ -299,16 +299,14 @@ Projection read_projection(const std::string &path) {
     if (reading.error) {
         throw FatalError(message_of(*reading.error));
     }
-    if (reading.invalid_code || find_projection(projection.code) == nullptr) {
-        throw FatalError(shown + ": projection code " +
-                         std::to_string(projection.code) +
-                         " is not one of 1 to 8");
-    }
     const ProjDefinition found =
         proj_definition_in_metres(projection.code, projection.parameters);
+    // An invalid code (reading.invalid_code) is an unknown one.
+    if (!found.known_code) {
+        throw FatalError(shown + ": " + found.code_fault);
+    }
     if (found.set_up != Outcome::done) {
-        throw FatalError(shown + ": the projection refuses these parameters: " +
-                         outcome_text(found.set_up));
+        throw FatalError(shown + ": " + found.set_up_fault);
     }
     // Axes that describe no ellipsoid still set the projection up: the layers
     // are read, without a coordinate system.

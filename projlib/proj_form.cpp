@@ -47,12 +47,12 @@ std::string proj_decimal(double value) {
 
 ProjDefinition proj_definition_in_metres(std::int16_t proj_code,
                                          const ProjectionParameters &p) {
-    ProjDefinition found{find_projection(proj_code) != nullptr,
-                         {},
-                         Outcome::illegal_projection,
-                         {},
-                         {}};
+    ProjDefinition found{};
+    found.known_code = find_projection(proj_code) != nullptr;
+    found.set_up = Outcome::illegal_projection;
     if (!found.known_code) {
+        found.code_fault = "projection code " + std::to_string(proj_code) +
+                           " is not one of 1 to 8";
         return found;
     }
     const double a = p(1);
@@ -66,6 +66,10 @@ ProjDefinition proj_definition_in_metres(std::int16_t proj_code,
     // point), so it is told even when the axes are at fault.
     ProjectionEngine engine;
     found.set_up = engine.set_up(proj_code, p);
+    if (found.set_up != Outcome::done) {
+        found.set_up_fault = "the projection refuses these parameters: " +
+                             outcome_text(found.set_up);
+    }
     if (!found.ellipsoid_fault.empty() || found.set_up != Outcome::done) {
         return found;
     }

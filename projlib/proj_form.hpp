@@ -34,10 +34,15 @@ std::string proj_decimal(double value);
 // found on its own, so that every caller reports the first of them in its own
 // order and words.
 struct ProjDefinition {
-    bool known_code;             // the code is one of 1 to 8
+    bool known_code; // the code is one of 1 to 8
+    // "projection code 9 is not one of 1 to 8" when it is not, or empty.
+    std::string code_fault;
     std::string ellipsoid_fault; // why the axes describe no ellipsoid, or empty
     Outcome set_up;              // how the projection's set-up ended
-    std::string no_exact_form;   // why no PROJ form gives it exactly, or empty
+    // "the projection refuses these parameters: ..." with the set-up's words
+    // when it did not end well, or empty.
+    std::string set_up_fault;
+    std::string no_exact_form; // why no PROJ form gives it exactly, or empty
     // The whole string ("... +a=6378206.4 +b=6356583.8 +units=m +no_defs");
     // empty unless the code, the axes, the set-up and the form are all good.
     std::string definition;
