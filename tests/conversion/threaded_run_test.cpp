@@ -7,7 +7,7 @@
 // records the writer must do (a refused first point, one above the bound)
 // were done by the writer.
 
-#include "conversion/parallel_pass.hpp"
+#include "conversion/record_pass.hpp"
 #include "support/program_fixture.hpp"
 
 #include <gtest/gtest.h>
