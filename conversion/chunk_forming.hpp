@@ -56,18 +56,18 @@ struct Chunk {
     bool last = false;     // the pass ends with this chunk
     std::size_t text = 0;  // what its lines may take: text bytes
     std::size_t steps = 0; // and steps
-    // What rendering it takes beyond the storage it holds: more storage for
+    // What rendering it takes beyond the storage it has: more storage for
     // its lines and grown vertex buffers.
     std::size_t more = 0;
 
-    // The storage it holds, counted against the bytes in flight.
+    // The storage it has, charged against the bytes in flight.
     std::size_t bytes() const { return lines.bytes(); }
     // Gives back its storage while it waits to be formed.
     void shed() { lines.clear(0); }
 };
 
 // The sizes of the chunks of a run on several threads, from its bytes in
-// flight and the chunks it holds at once.
+// flight and the chunks in flight at once.
 struct ChunkSizes {
     ChunkSizes(std::size_t bytes_in_flight, std::size_t chunks);
     std::size_t bound;  // the bytes in flight

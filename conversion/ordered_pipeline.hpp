@@ -13,20 +13,21 @@
 //   write   serial in order, on the thread that runs the pass (the sink).
 //
 // Tokens live in a ring of slots reused from pass to pass; a token is let in
-// by the bytes it holds, not by a count: a token holds bytes() of storage,
-// and while it is rendered the `more` bytes that the input stage said it
-// takes. A token is taken only while everything held stays within the bound,
-// except the one the sink waits for, which is always taken (it waits for the
-// tokens in order, so nothing else is taken then). Before a token waits for
-// room, the idle slots give back their storage (shed()).
+// by bytes, not by a count of tokens. Every slot is charged with the storage
+// its token has (bytes()), and a taken one also with the `more` bytes that
+// the input stage said its rendering takes. A token is taken only while the
+// bytes charged stay within the bound, except the one the sink waits for,
+// which is always taken (it waits for the tokens in order, so nothing else is
+// taken then). Before a token waits for room, the idle slots give back their
+// storage (shed()).
 //
 // A stage that throws stops the pipeline at its token: the tokens before it
 // are written, none after it, and the sink throws the error where it would
 // have written the token. A render that returns false ends the pass with its
-// token in the same way, but the token is written: the write stage raises
-// whatever the token holds. Either way no token after it is formed, and the
-// pipeline is only destroyed afterwards. The workers persist from one pass to
-// the next, and are stopped and joined when the pipeline goes.
+// token in the same way, but the token is written, so that the write stage
+// can raise what the token carries. Either way no token after it is formed, and
+// the pipeline is only destroyed afterwards. The workers persist from one pass
+// to the next, and are stopped and joined when the pipeline goes.
 //
 // The machinery (the slot ring and its states, the lock, the wake-ups, the
 // byte count, stopping) is this file's alone: the stages see their tokens and
@@ -47,12 +48,12 @@ namespace converter {
 
 // What the input stage tells of a token it formed.
 struct FormedToken {
-    std::size_t more; // the bytes its rendering takes beyond what it holds
+    std::size_t more; // the bytes its rendering takes beyond its storage
     bool last;        // the pass ends with it
 };
 
 // Token: default-constructible, with `std::size_t bytes() const` (the storage
-// it holds now) and `void shed()` (gives its storage back while it is idle).
+// it has now) and `void shed()` (gives its storage back while it is idle).
 // Kit: what one thread renders with.
 template <class Token, class Kit> class OrderedPipeline {
   public:
@@ -73,8 +74,8 @@ template <class Token, class Kit> class OrderedPipeline {
         ~Stages() = default;
     };
 
-    // `tokens` slots; at most `bound` bytes held; the sink renders tokens of
-    // at most `sink_most` bytes itself.
+    // `tokens` slots; at most `bound` bytes charged; the sink renders tokens
+    // that take at most `sink_most` bytes more itself.
     OrderedPipeline(Stages &stages, std::size_t tokens, std::size_t bound,
                     std::size_t sink_most)
         : stages_(stages), slots_(std::make_unique<Slot[]>(tokens)),
@@ -270,8 +271,8 @@ template <class Token, class Kit> class OrderedPipeline {
         bool wake_sink = false, wake_worker = false;
         {
             const std::lock_guard lock(mutex_);
-            // From what it was given to what it holds: what rendering took
-            // beyond its storage is given back by now.
+            // From what it was given to the storage it has: what rendering
+            // took beyond that is given back by now.
             recharge(slot);
             if (failure || !go_on) {
                 slot.failure = failure;
@@ -305,7 +306,7 @@ template <class Token, class Kit> class OrderedPipeline {
         }
     }
 
-    // Charges a slot with the storage its token holds now; under mutex_.
+    // Charges a slot with the storage its token has now; under mutex_.
     void recharge(Slot &slot) {
         charged_ -= slot.charged;
         slot.charged = slot.token.bytes();
