@@ -11,8 +11,10 @@ namespace {
 
 // Entries and index records of a chunk at most, so that the writer can
 // begin early and a pass over records that are not selected still goes on
-// in chunks.
+// in chunks. On one thread a chunk is only the next few records: the pass
+// holds little more than the record it writes.
 constexpr std::size_t max_entries = 1024;
+constexpr std::size_t max_inline_entries = 64;
 constexpr std::int64_t max_records = 65536;
 
 // Whether a selected record is done in parts: a line or polygon longer than
@@ -132,7 +134,9 @@ void ChunkForming::form(Chunk &chunk) {
     const std::int64_t coordinate_records =
         index_reader_.coordinate_file().record_count();
     const std::int64_t first = next_record_;
-    while (next_record_ <= records_ && chunk.entries.size() < max_entries &&
+    const std::size_t most_entries =
+        sizes_ != nullptr ? max_entries : max_inline_entries;
+    while (next_record_ <= records_ && chunk.entries.size() < most_entries &&
            next_record_ - first < max_records) {
         IndexRecord record;
         try {
