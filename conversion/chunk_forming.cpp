@@ -157,24 +157,23 @@ void ChunkForming::form(Chunk &chunk) {
             ++next_record_;
             continue;
         }
-        Entry entry{};
+        // Made in place, and taken out again when it starts the next chunk.
+        Entry &entry = chunk.entries.emplace_back();
         entry.number = next_record_;
         entry.record = record;
         entry.plan = plan_feature(entry.record, coordinate_records);
         if (entry.plan.stops_run()) {
             entry.work = Work::stops_run;
-            chunk.entries.push_back(entry);
             ++next_record_;
             chunk.last = true;
             break;
         }
         if (sizes_ == nullptr) {
             entry.work = Work::in_order;
-            chunk.entries.push_back(entry);
             ++next_record_;
             continue;
         }
-        if (!add_for_workers(chunk, entry, text, steps, buffers)) {
+        if (!add_for_workers(chunk, text, steps, buffers)) {
             break;
         }
     }
@@ -195,16 +194,18 @@ void ChunkForming::form(Chunk &chunk) {
         buffers;
 }
 
-bool ChunkForming::add_for_workers(Chunk &chunk, Entry &entry,
-                                   std::size_t &text, std::size_t &steps,
-                                   std::size_t &buffers) {
+bool ChunkForming::add_for_workers(Chunk &chunk, std::size_t &text,
+                                   std::size_t &steps, std::size_t &buffers) {
     const ChunkSizes &sizes = *sizes_;
+    Entry &entry = chunk.entries.back();
     if (in_parts(entry.record, entry.plan, sizes.part_vertices)) {
         // As many parts as the chunk takes; the next chunk goes on with the
         // rest.
-        const std::int64_t total = entry.record.vertex_count;
+        const Entry whole = entry;
+        chunk.entries.pop_back();
+        const std::int64_t total = whole.record.vertex_count;
         while (next_from_ < total) {
-            Entry part = entry;
+            Entry part = whole;
             part.part = true;
             part.from = next_from_;
             part.count = std::min(sizes.part_vertices, total - next_from_);
@@ -240,10 +241,12 @@ bool ChunkForming::add_for_workers(Chunk &chunk, Entry &entry,
     if (record_bytes > sizes.bound || long_smoothed) {
         entry.work = Work::in_order;
     } else {
-        if (!chunk.entries.empty() &&
+        // Unless it is the chunk's first entry, it may start the next chunk.
+        if (chunk.entries.size() > 1 &&
             chunk.lines.storage(text + need.text, steps + need.steps) +
                     std::max(buffers, need.buffers) >
                 sizes.target) {
+            chunk.entries.pop_back();
             return false; // it starts the next chunk
         }
         entry.work = Work::rendered;
@@ -251,7 +254,6 @@ bool ChunkForming::add_for_workers(Chunk &chunk, Entry &entry,
         steps += need.steps;
         buffers = std::max(buffers, need.buffers);
     }
-    chunk.entries.push_back(entry);
     ++next_record_;
     return true;
 }

@@ -96,10 +96,11 @@ class ChunkForming {
     void form(Chunk &chunk);
 
   private:
-    // Adds the selected `entry` to a chunk for workers; false when it starts
-    // the next chunk (all of it, or the rest of its parts).
-    bool add_for_workers(Chunk &chunk, Entry &entry, std::size_t &text,
-                         std::size_t &steps, std::size_t &buffers);
+    // Makes the selected record that the chunk ends with an entry for the
+    // workers, or its parts; false when it starts the next chunk instead
+    // (all of it, or the rest of its parts).
+    bool add_for_workers(Chunk &chunk, std::size_t &text, std::size_t &steps,
+                         std::size_t &buffers);
 
     const DataBase &index_reader_;
     const ChunkSizes *const sizes_;
