@@ -26,8 +26,8 @@
 namespace converter::testing {
 namespace {
 
-// What the stages hold, as they hold it.
-struct Held {
+// The bytes that the stages have in use, as they take and give them back.
+struct InUse {
     std::atomic<std::size_t> bytes{0};
     std::atomic<std::size_t> most{0};
     void add(std::size_t n) {
@@ -43,11 +43,11 @@ struct Token {
     std::int64_t number = -1; // in the pass, in the order formed
     std::size_t more = 0;
     std::size_t storage = 0;
-    Held *held = nullptr;
+    InUse *in_use = nullptr;
     std::size_t bytes() const { return storage; }
     void shed() {
-        if (held != nullptr) {
-            held->take(storage);
+        if (in_use != nullptr) {
+            in_use->take(storage);
         }
         storage = 0;
     }
@@ -77,7 +77,7 @@ class Stages final : public OrderedPipeline<Token, Kit>::Stages {
   public:
     Stages(const Case &c, std::thread::id sink) : case_(c), sink_(sink) {}
 
-    Held held;
+    InUse in_use;
     std::vector<std::int64_t> written;
     std::atomic<int> forming{0};
     std::atomic<int> overlapping_forms{0};
@@ -91,7 +91,7 @@ class Stages final : public OrderedPipeline<Token, Kit>::Stages {
             ++overlapping_forms;
         }
         wait(20);
-        token.held = &held;
+        token.in_use = &in_use;
         token.number = next++;
         // Needs from nothing to the most, in a pattern of its own.
         token.more = static_cast<std::size_t>(token.number * 7919 % 97) *
@@ -110,11 +110,11 @@ class Stages final : public OrderedPipeline<Token, Kit>::Stages {
                 ++sink_above_limit;
             }
         }
-        held.add(token.more);
+        in_use.add(token.more);
         token.storage += token.more;
         wait(200);
         // What rendering took beyond its result is given back.
-        held.take(token.more / 2);
+        in_use.take(token.more / 2);
         token.storage -= token.more / 2;
         --kit.users;
         if (token.number == case_.fails_at) {
@@ -128,7 +128,7 @@ class Stages final : public OrderedPipeline<Token, Kit>::Stages {
         written.push_back(token.number);
         wait(50);
         if (token.storage > kept) {
-            held.take(token.storage - kept);
+            in_use.take(token.storage - kept);
             token.storage = kept;
         }
     }
@@ -247,7 +247,7 @@ TEST(OrderedPipeline, KeepsOrderBoundAndFailures) {
                 ASSERT_EQ(stages.written[static_cast<std::size_t>(k)], k);
             }
         }
-        EXPECT_LE(stages.held.most.load(), bound);
+        EXPECT_LE(stages.in_use.most.load(), bound);
         EXPECT_EQ(stages.overlapping_forms.load(), 0);
         EXPECT_EQ(stages.shared_kits.load(), 0);
         EXPECT_EQ(stages.sink_above_limit.load(), 0);
