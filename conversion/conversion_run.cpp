@@ -3,7 +3,7 @@
 #include "conversion/command_line.hpp"
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_plan.hpp"
-#include "conversion/parallel_pass.hpp"
+#include "conversion/record_pass.hpp"
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/process_signals.hpp"
@@ -202,32 +202,11 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         output.set_feature_number(1);
 
         const std::int64_t walked = records_walked(header.feature_count);
-        const PassParts parts{data_base, source,    front,  output,
-                              location,  attribute, buffers};
-        ParallelRun parallel(parts, settings);
-        while (const std::optional<float> next = front.next_selection()) {
-            const float selection = *next;
-            data_base.start_pass();
-            front.pass_started(walked);
-            if (parallel.run_pass(selection, walked)) {
-                front.pass_ended();
-                continue;
-            }
-            // An integer counter: a single-precision one would stop growing
-            // at 2^24.
-            for (std::int64_t r = 1; r <= walked; ++r) {
-                const IndexRecord record = data_base.read_index_record(r);
-                if (selection == -1.0f || selection == record.code) {
-                    const FeaturePlan plan = plan_feature(
-                        record, data_base.coordinate_file().record_count());
-                    if (plan.stops_run()) {
-                        data_base.check_vertex_range(record); // raises it
-                    }
-                    write_record_in_order(parts, record, plan);
-                }
-                front.record_done(r);
-            }
-            front.pass_ended();
+        const PassContext context{data_base, source,    front,  output,
+                                  location,  attribute, buffers};
+        RecordPass pass(context, settings);
+        while (const std::optional<float> selection = front.next_selection()) {
+            pass.run_pass(*selection, walked);
         }
 
         output.write_end();

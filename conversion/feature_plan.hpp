@@ -45,6 +45,12 @@ struct FeaturePlan {
     }
 };
 
+// Whether a pass with `selection` (-1: every code) does the index record:
+// the records it does not are only counted.
+inline bool is_selected(float selection, const IndexRecord &record) {
+    return selection == -1.0f || selection == record.code;
+}
+
 // The plan for a selected index record when the coordinate file holds
 // `coordinate_records` whole records.
 FeaturePlan plan_feature(const IndexRecord &record,

@@ -24,10 +24,10 @@ enum class LayoutCheck { refuse, warn };
 // writes or shows.
 struct RunSettings {
     // Threads in all. 1: the calling thread does every step in order. More:
-    // worker threads read, load and decide the selected records' features,
+    // worker threads read, load and render the selected records' features,
     // and the calling thread writes them in record order.
     unsigned threads = 1;
-    // What a run on several threads holds at once of decided lines and the
+    // What a run on several threads holds at once of rendered lines and the
     // workers' grown vertex buffers; a record that would need more is done
     // on the writing thread.
     std::size_t bytes_in_flight = std::size_t{14} << 20;

@@ -1,10 +1,10 @@
 #pragma once
-// The lines of records decided on a worker thread, held until the one writer
+// The lines of records rendered on a worker thread, held until the one writer
 // writes them in record order. Vertex lines are formatted where they are
-// decided; a line that holds a feature number (a header, a point line, an
+// rendered; a line that holds a feature number (a header, a point line, an
 // attribute line) is held without its number, which the writer puts in
 // front as it writes, so that the numbers run on in record order whichever
-// thread decided the lines. The writer writes every line as the direct
+// thread rendered the lines. The writer writes every line as the direct
 // lines (exchange/direct_lines.hpp) do, through the same reserve and commit
 // steps, so the files get the same bytes in blocks that end at the same bytes,
 // and a write that fails leaves them as the one-thread run leaves them.
