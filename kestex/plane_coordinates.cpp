@@ -26,9 +26,8 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --overwrite      replace an output file that exists (refused otherwise)
       --progress       a progress line on standard error
   -v, --verbose        the corner lines on standard output
-  -q, --quiet          only the errors on standard error: no warnings, no
-                       summary of refused points (the exit status still
-                       says 3); not with -v or --progress
+  -q, --quiet          only the errors on standard error, no warnings; not
+                       with -v or --progress
       --threads N      threads for the work (default: KESTEX_THREADS, else the
                        processors it may use, at most 8); the files are the
                        same with any number
