@@ -40,8 +40,8 @@ struct CommandLineRun {
     bool overwrite = false;               // an output that exists is replaced
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
-    bool quiet = false; // -q: standard error holds the errors alone
-    std::optional<unsigned> threads;         // --threads: threads in all
+    bool quiet = false;                   // -q: errors alone on standard error
+    std::optional<unsigned> threads;      // --threads: threads in all
     std::optional<LayoutCheck> layout_check; // --layout-check
 };
 
