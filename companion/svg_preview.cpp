@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace converter {
 
@@ -23,6 +24,10 @@ constexpr double legend_swatch = 26;  // the swatch and the gap before the text
 // picture is wide enough for the longest legend text.
 constexpr double letter_width = 7.5;
 constexpr double legend_row = 20;
+// A legend of hundreds of codes would dwarf the map: beyond this many codes
+// it shows the most frequent and a row that counts the rest. One code more
+// is shown rather than counted, since its row takes the count's place.
+constexpr std::size_t legend_codes = 12;
 constexpr double point_radius = 3;
 // A map of no extent (one point, or all points on one line) is given this
 // share of its other side, or this many metres when it has none at all.
@@ -269,14 +274,30 @@ void write_svg_preview(ExchangeReader &reader, std::ostream &out,
         ++drawn;
     }
     std::size_t index = 0;
-    std::size_t longest_label = std::string_view("Codes").size();
+    std::vector<const CodeEntry *> legend; // its rows, in order
     for (auto &[code, entry] : codes) {
         entry.colour = code_colour(index++);
         entry.label = shortest_number(code) + "  " +
                       std::string(class_name(entry.feature_class)) + ", " +
                       std::to_string(entry.features) +
                       (entry.features == 1 ? " feature" : " features");
-        longest_label = std::max(longest_label, entry.label.size());
+        legend.push_back(&entry);
+    }
+    std::string more_label; // "248 more", when codes are left out
+    if (legend.size() > legend_codes + 1) {
+        // Most features first; ties in the order of the codes, which the
+        // sort keeps.
+        std::stable_sort(legend.begin(), legend.end(),
+                         [](const CodeEntry *a, const CodeEntry *b) {
+                             return a->features > b->features;
+                         });
+        more_label = std::to_string(legend.size() - legend_codes) + " more";
+        legend.resize(legend_codes);
+    }
+    std::size_t longest_label =
+        std::max(std::string_view("Codes").size(), more_label.size());
+    for (const CodeEntry *entry : legend) {
+        longest_label = std::max(longest_label, entry->label.size());
     }
     const double legend_width =
         legend_swatch + static_cast<double>(longest_label) * letter_width;
@@ -302,8 +323,10 @@ void write_svg_preview(ExchangeReader &reader, std::ostream &out,
     const double frame_height = map_height + 2 * inner_pad;
     const double legend_x = frame_x + frame_width + legend_gap;
     const double width = legend_x + legend_width + margin;
+    const std::size_t legend_rows =
+        legend.size() + (more_label.empty() ? 0 : 1);
     const double legend_bottom =
-        frame_y + legend_row * (static_cast<double>(codes.size()) + 1.5);
+        frame_y + legend_row * (static_cast<double>(legend_rows) + 1.5);
     const double height =
         std::max(frame_y + frame_height + scale_bar_room, legend_bottom) +
         margin;
@@ -348,11 +371,16 @@ void write_svg_preview(ExchangeReader &reader, std::ostream &out,
     out << "<text x=\"" << pixels(legend_x) << "\" y=\"" << pixels(frame_y + 14)
         << "\" font-weight=\"bold\">Codes</text>\n";
     double row_y = frame_y + 14 + legend_row;
-    for (const auto &[code, entry] : codes) {
-        write_swatch(out, legend_x, row_y - 4, entry);
+    for (const CodeEntry *entry : legend) {
+        write_swatch(out, legend_x, row_y - 4, *entry);
         out << "<text x=\"" << pixels(legend_x + legend_swatch) << "\" y=\""
-            << pixels(row_y) << "\">" << entry.label << "</text>\n";
+            << pixels(row_y) << "\">" << entry->label << "</text>\n";
         row_y += legend_row;
+    }
+    if (!more_label.empty()) {
+        out << "<text x=\"" << pixels(legend_x + legend_swatch) << "\" y=\""
+            << pixels(row_y) << "\" fill=\"#555555\">" << more_label
+            << "</text>\n";
     }
     out << "</g>\n";
 

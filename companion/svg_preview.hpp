@@ -2,7 +2,8 @@
 // A preview picture of the joined exchange files as SVG: every feature drawn
 // by its class (polygons filled lightly, lines stroked, points as dots) in one
 // colour per code, scaled to fit with the map's aspect kept and y up, with a
-// scale bar of a round length in metres and a legend of the codes drawn. Each
+// scale bar of a round length in metres and a legend of the codes drawn (of
+// more than 13 codes, the 12 with the most features and "N more"). Each
 // feature is one element carrying data-feature and data-code attributes;
 // the frame, scale bar, legend and caption are fixed decoration.
 

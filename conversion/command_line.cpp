@@ -78,6 +78,8 @@ CommandLine read_command_line(const ProgramIdentity &program,
     bool have_parameters = false;
     bool have_selection = false;
     bool options_ended = false;
+    // As first given, for the usage error of -q beside -v or --progress.
+    std::string_view quiet_option, loud_option;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
@@ -102,10 +104,17 @@ CommandLine read_command_line(const ProgramIdentity &program,
         }
         if (argument == "--progress") {
             run.progress = true;
+            loud_option = loud_option.empty() ? argument : loud_option;
             continue;
         }
         if (argument == "-v" || argument == "--verbose") {
             run.verbose = true;
+            loud_option = loud_option.empty() ? argument : loud_option;
+            continue;
+        }
+        if (argument == "-q" || argument == "--quiet") {
+            run.quiet = true;
+            quiet_option = quiet_option.empty() ? argument : quiet_option;
             continue;
         }
         // The options with a value: -p, -s, their long forms, --threads and
@@ -187,6 +196,13 @@ CommandLine read_command_line(const ProgramIdentity &program,
             }
             run.selections = std::move(*codes);
         }
+    }
+    // -q asks for silence where -v and --progress ask for more to be said:
+    // which was meant cannot be told.
+    if (run.quiet && (run.verbose || run.progress)) {
+        return not_understood("options '" + std::string(quiet_option) +
+                              "' and '" + std::string(loud_option) +
+                              "' exclude each other");
     }
     if (operands.size() != 3) {
         return not_understood("3 names expected (" +

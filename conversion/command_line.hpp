@@ -1,16 +1,19 @@
 #pragma once
 // The command-line form of both programs, for batch work:
-//   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
+//   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v] [-q]
 //          [--threads N] [--layout-check refuse|warn]
 //          DATABASE LOCATION ATTRIBUTE
-//   kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
+//   kestex [-s CODES] [--overwrite] [--progress] [-v] [-q] [--threads N]
 //          [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
 // The run is the dialogue's with these answers: one pass per code of -s, in
 // order, then the end as after the answer 0. Nothing is asked, nothing waits
 // for a key, an output file that exists is refused unless --overwrite, and a
 // parameter file that does not open ends the run. Standard output holds the
 // report (the corner lines and every message, one line each) only with -v;
-// --progress draws GDAL's progress line on standard error.
+// --progress draws GDAL's progress line on standard error. -q keeps standard
+// error for the errors alone: no warnings, no refused-point summary (the
+// status says that points were refused); it goes with neither -v nor
+// --progress.
 
 #include "conversion/program_identity.hpp"
 #include "conversion/progress_line.hpp"
@@ -37,6 +40,7 @@ struct CommandLineRun {
     bool overwrite = false;               // an output that exists is replaced
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
+    bool quiet = false;                   // -q: errors alone on standard error
     std::optional<unsigned> threads;      // --threads: threads in all
     std::optional<LayoutCheck> layout_check; // --layout-check
 };
@@ -53,7 +57,7 @@ struct CommandLine {
 // the next argument, or joined (-s5,150, --select=5,150, --threads=4); "--"
 // ends the options. The codes of -s are read as the code question reads its
 // answer; a code of 0 (or an empty one) would end the run and is not
-// understood.
+// understood, nor is -q beside -v or --progress.
 CommandLine read_command_line(const ProgramIdentity &program,
                               std::span<const char *const> arguments);
 

@@ -25,6 +25,9 @@ constexpr std::string_view location_question =
     "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: ";
 constexpr std::string_view attribute_question =
     "ENTER OUTPUT FILENAME FOR ATTRIBUTE DATA FILE: ";
+constexpr std::string_view standard_output_refusal =
+    "the outputs are written to files, not to standard output (./- names a "
+    "file called -)";
 
 // The outputs opened so far, for the interrupt line and the line after a
 // failure: a new output is incomplete (no END), an earlier file of an
@@ -159,6 +162,12 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
             if (auto why = data_base_names.taken_by(name)) {
                 return refused_as(name, role, *why);
             }
+            // GDAL's tools and exchange-tool take "-" for standard output;
+            // a run that made a file of that name would surprise whoever
+            // meant that.
+            if (name == "-") {
+                return refused_as(name, role, standard_output_refusal);
+            }
             return std::nullopt;
         };
     };
@@ -239,11 +248,12 @@ constexpr std::string_view exit_status_usage =
 namespace {
 
 // Makes the source, runs the conversion on `front` and ends as every run
-// ends; returns the exit status.
+// ends; returns the exit status. `quiet` (-q) keeps the warnings and the
+// refused-point summary back, not the status they go with.
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
                  const VertexSourceMaker &make_source,
                  std::optional<unsigned> threads,
-                 std::optional<LayoutCheck> check) {
+                 std::optional<LayoutCheck> check, bool quiet = false) {
     std::vector<std::string> run_warnings;
     const RunSettings settings =
         read_run_settings(program, threads, check, run_warnings);
@@ -263,14 +273,19 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     const auto tell = [&program](std::string_view line) {
         std::cerr << program.name << ": " << escape_controls(line) << '\n';
     };
+    const auto warn = [&tell, quiet](std::string_view line) {
+        if (!quiet) {
+            tell(line);
+        }
+    };
     for (const std::string &line : run_warnings) {
-        tell(line);
+        warn(line);
     }
     for (const std::string &line : notes.warnings) {
-        tell(line);
+        warn(line);
     }
     for (const std::string &line : source->warnings()) {
-        tell(line);
+        warn(line);
     }
     if (const std::optional<std::string> gone = standard_output_problem()) {
         tell(*gone);
@@ -284,7 +299,7 @@ int run_and_tell(const ProgramIdentity &program, RunFront &front,
     }
     const std::vector<std::string> refused = source->refused_points();
     for (const std::string &line : refused) {
-        tell(line);
+        warn(line);
     }
     return refused.empty() ? 0 : 3;
 }
@@ -318,7 +333,7 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
                 std::fwrite(text.data(), 1, text.size(), stderr);
             });
         return run_and_tell(program, front, make_source, command.run.threads,
-                            command.run.layout_check);
+                            command.run.layout_check, command.run.quiet);
     }
     std::unique_ptr<Console> console = make_standard_console();
     DialogueFront front(*console);

@@ -38,7 +38,8 @@ struct RunNotes {
 // the selection question, or the last code of a command line); throws
 // FatalError on every failure. Neither the data base nor any file the source
 // guards is ever written: an output name that is one of them is refused
-// before any output file is created, and the data base is opened and its
+// before any output file is created (as is "-", which names no standard
+// output here), and the data base is opened and its
 // header read before any output file is created, so a name that does not
 // open leaves earlier results alone. Right after the header the layout rule
 // is applied to the open data base: a data base of the other layout on
@@ -64,8 +65,9 @@ using VertexSourceMaker =
 // or a run with its answers, status 2 for one that is not understood. Every
 // run ends alike: the console restored, then on standard error the source's
 // warnings, a standard output that went away, and the refused-point summary
-// (status 3) or the error (status 1). Status 0 only when every point was
-// taken as it came.
+// (status 3) or the error (status 1); -q leaves out the warnings and the
+// summary, not its status. Status 0 only when every point was taken as it
+// came.
 int program_main(int argc, char **argv, const ProgramIdentity &program,
                  const VertexSourceMaker &make_source);
 

@@ -10,8 +10,9 @@ std::string_view PlaneCoordinates::corner_picture() const {
 
 const ProgramIdentity &kestex_program() {
     static constexpr std::string_view usage =
-        R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
-              [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
+        R"(Usage: kestex [-s CODES] [--overwrite] [--progress] [-v] [-q]
+              [--threads N] [--layout-check refuse|warn]
+              DATABASE LOCATION ATTRIBUTE
        kestex            (no arguments: the questions are asked on the console)
        kestex --help | --version
 
@@ -25,6 +26,8 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --overwrite      replace an output file that exists (refused otherwise)
       --progress       a progress line on standard error
   -v, --verbose        the corner lines on standard output
+  -q, --quiet          only the errors on standard error, no warnings; not
+                       with -v or --progress
       --threads N      threads for the work (default: KESTEX_THREADS, else the
                        processors it may use, at most 8); the files are the
                        same with any number

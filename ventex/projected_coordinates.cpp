@@ -50,7 +50,7 @@ std::string_view ProjectedCoordinates::corner_picture() const {
 
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
-        R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
+        R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v] [-q]
               [--threads N] [--layout-check refuse|warn]
               DATABASE LOCATION ATTRIBUTE
        ventex            (no arguments: the questions are asked on the console)
@@ -67,6 +67,9 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
       --overwrite      replace an output file that exists (refused otherwise)
       --progress       a progress line on standard error
   -v, --verbose        the corner lines and every message on standard output
+  -q, --quiet          only the errors on standard error: no warnings, no
+                       summary of refused points (the exit status still
+                       says 3); not with -v or --progress
       --threads N      threads for the work (default: VENTEX_THREADS, else the
                        processors it may use, at most 8); the files and the
                        messages are the same with any number

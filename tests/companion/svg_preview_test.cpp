@@ -9,6 +9,8 @@
 
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace converter::testing {
 namespace {
@@ -109,6 +111,84 @@ TEST(SvgPreview, NorthIsUpAndBothAxesShareOneScale) {
     EXPECT_GT(middle.cy, high.cy);
     // Pixel positions carry one decimal.
     EXPECT_NEAR((high.cx - low.cx) / (low.cy - high.cy), 0.5, 0.001);
+}
+
+// The number of features drawn and the picture's height, then the legend's
+// texts in order, one a line.
+constexpr const char *list_legend = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+ns = '{http://www.w3.org/2000/svg}'
+drawn = sum(1 for e in root.iter() if 'data-feature' in e.attrib)
+texts = [e.text for e in root.iter(ns + 'text')]
+print(drawn, root.attrib['height'])
+print('\n'.join(texts[texts.index('Codes') + 1:]))
+)";
+
+// Point codes 100 and up, code 100 + k with k % 4 + 1 features: the legend
+// of many codes shows the 12 most frequent (ties by code) and counts the
+// rest; one code beyond 12 still takes a row of its own.
+TEST(SvgPreview, ALegendOfManyCodesShowsTheMostFrequent) {
+    if (!program_available("python3")) {
+        GTEST_SKIP() << "python3 not installed";
+    }
+    const auto label = [](int k) {
+        const int features = k % 4 + 1;
+        return std::to_string(100 + k) + "  point, " +
+               std::to_string(features) +
+               (features == 1 ? " feature" : " features");
+    };
+    struct Case {
+        int codes;
+        std::vector<int> shown; // the k of the codes shown, in order
+        std::string more;
+    };
+    std::vector<int> thirteen;
+    for (int k = 1; k <= 13; ++k) {
+        thirteen.push_back(k);
+    }
+    const std::vector<int> most_frequent = {3,  7, 11, 15, 19, 23,
+                                            27, 2, 6,  10, 14, 18};
+    const Case cases[] = {
+        {13, thirteen, ""},
+        {30, most_frequent, "18 more"},
+        {260, {3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47}, "248 more"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes);
+        std::string location, attributes;
+        long number = 0;
+        for (int k = 1; k <= c.codes; ++k) {
+            for (int f = 0; f <= k % 4; ++f) {
+                ++number;
+                location += point_line(number, 1000.0 + k, 2000.0 + f);
+                attributes += attribute(number, 100 + k, 0, 0);
+            }
+        }
+        Drawn drawn(location + end, attributes);
+        ASSERT_EQ(drawn.result.status, 0) << drawn.result.err;
+        const std::string script = drawn.dir.write("legend.py", list_legend);
+        const CommandResult listed =
+            run_command("python3 " + shell_quoted(script) + " " +
+                        shell_quoted(drawn.dir / "out.svg") + " 2>&1");
+        ASSERT_EQ(listed.status, 0) << listed.out;
+        std::istringstream first(listed.out);
+        long features = 0;
+        double height = 0;
+        first >> features >> height;
+        EXPECT_EQ(features, number);
+        // The map is at most 600 pixels high, and so is the picture but for
+        // its margins, caption and scale bar: the legend stays beside it.
+        EXPECT_LE(height, 744);
+        std::string expected;
+        for (const int k : c.shown) {
+            expected += label(k) + "\n";
+        }
+        if (!c.more.empty()) {
+            expected += c.more + "\n";
+        }
+        EXPECT_EQ(listed.out.substr(listed.out.find('\n') + 1), expected);
+    }
 }
 
 TEST(SvgPreview, TheScaleBarHasARoundLength) {

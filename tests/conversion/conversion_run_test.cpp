@@ -296,6 +296,34 @@ TEST(ConversionRun, EmptyFileNamesAreAskedAgainAtATerminal) {
     EXPECT_EQ(dir.read("ATT"), attribute_line(1, 150, 1, 2));
 }
 
+// "-" names no standard output here: at a terminal either output question
+// says so and asks again.
+TEST(ConversionRun, ADashForAnOutputIsAskedAgainAtATerminal) {
+    ScratchDirectory dir;
+    write_plane_db(dir / "DB", 1, 2);
+    const RunResult typed =
+        run_program(false,
+                    "\n" + dir / "DB" + "\n-\n" + dir / "LOC" + "\n-\n" +
+                        dir / "ATT" + "\n-1\n0\n",
+                    true);
+    ASSERT_EQ(typed.error, "");
+    std::string joined; // messages wrap: compare without blanks
+    for (const std::string &line : typed.screen->dialogue()) {
+        joined += line;
+    }
+    std::erase(joined, ' ');
+    for (const std::string role : {"location", "attribute"}) {
+        std::string message = "-: refused as the " + role +
+                              " data file: the outputs are written to files, "
+                              "not to standard output (./- names a file "
+                              "called -)";
+        std::erase(message, ' ');
+        EXPECT_NE(joined.find(message), std::string::npos) << role;
+    }
+    EXPECT_EQ(dir.read("LOC").substr(0, header_line(1).size()), header_line(1));
+    EXPECT_EQ(dir.read("ATT"), attribute_line(1, 5, 0, 0));
+}
+
 // A data base of the other program's layout ends the run at a terminal as
 // piped: it is no name to be asked for again, and nothing is created.
 TEST(ConversionRun, ADataBaseOfTheOtherLayoutIsRefusedAtATerminalAsPiped) {
