@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace converter::testing {
 
@@ -53,6 +56,21 @@ inline Outcome run_command_in(const ScratchDirectory &dir,
     EXPECT_EQ(std::system(line.c_str()), 0);
     return {std::stoi(dir.read("STATUS")), dir.read("STDOUT"),
             dir.read("STDERR")};
+}
+
+// The files of the scratch directory but for those of run_command_in, in
+// order: for "nothing was created".
+inline std::vector<std::string> files_of(const ScratchDirectory &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir / "")) {
+        const std::string name = entry.path().filename().string();
+        if (name != "INPUT" && name != "STDOUT" && name != "STDERR" &&
+            name != "STATUS") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The two sample data bases: SAMPLE (latitude and longitude) and PLANE.

@@ -35,20 +35,6 @@ Outcome run_in(const ScratchDirectory &dir, const std::string &program,
 // would take them as names.
 const std::string stray_input = "\nSTRAY\nSTRAY\nSTRAY\nSTRAY\n5\n0\n";
 
-// The files of the scratch directory, for "nothing was created".
-std::vector<std::string> files_of(const ScratchDirectory &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir / "")) {
-        const std::string name = entry.path().filename().string();
-        if (name != "INPUT" && name != "STDOUT" && name != "STDERR" &&
-            name != "STATUS") {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Parameter files beyond the samples: an invalid code, whose prompt waits for
 // a key in the dialogue, and a set-up that fails for every point.
 struct ParameterFile {

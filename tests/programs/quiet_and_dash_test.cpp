@@ -28,20 +28,6 @@ Outcome run_with(const ScratchDirectory &dir, const std::string &env,
     return run_command_in(dir, line, input);
 }
 
-// The scratch directory's files, but for those of run_command_in.
-std::vector<std::string> files_in(const ScratchDirectory &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir / "")) {
-        const std::string name = entry.path().filename().string();
-        if (name != "INPUT" && name != "STDOUT" && name != "STDERR" &&
-            name != "STATUS") {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void prepare(const ScratchDirectory &dir) {
     make_samples(dir);
     dir.write("P9", "9, 6378.2064, 6356.5838\n");
@@ -134,8 +120,8 @@ TEST(QuietRuns, KeepTheStatusAndTheErrorsAndDropTheRest) {
         EXPECT_EQ(hushed.status, row.status);
         EXPECT_EQ(hushed.err, row.quiet_err);
         EXPECT_EQ(hushed.out, "");
-        EXPECT_EQ(files_in(quiet), files_in(as_it_is));
-        for (const std::string &name : files_in(as_it_is)) {
+        EXPECT_EQ(files_of(quiet), files_of(as_it_is));
+        for (const std::string &name : files_of(as_it_is)) {
             EXPECT_EQ(quiet.read(name), as_it_is.read(name)) << name;
         }
     }
@@ -159,7 +145,7 @@ TEST(QuietRuns, BesideVerboseOrProgressAreUsageErrors) {
     for (const Row &row : rows) {
         ScratchDirectory dir;
         prepare(dir);
-        const std::vector<std::string> before = files_in(dir);
+        const std::vector<std::string> before = files_of(dir);
         std::vector<std::string> arguments = row.options;
         arguments.insert(arguments.end(), {"SAMPLE", "L", "N"});
         const Outcome run = run_with(dir, "", row.program, arguments);
@@ -169,7 +155,7 @@ TEST(QuietRuns, BesideVerboseOrProgressAreUsageErrors) {
                                         "\n\nUsage: " + row.program))
             << run.err;
         EXPECT_NE(run.err.find("-q, --quiet"), std::string::npos);
-        EXPECT_EQ(files_in(dir), before);
+        EXPECT_EQ(files_of(dir), before);
     }
 }
 
@@ -223,12 +209,12 @@ TEST(DashAsAnOutputName, IsRefusedOnTheCommandLineAndInThePipedDialogue) {
         SCOPED_TRACE(row.what);
         ScratchDirectory dir;
         prepare(dir);
-        const std::vector<std::string> before = files_in(dir);
+        const std::vector<std::string> before = files_of(dir);
         const Outcome run =
             run_with(dir, "", row.program, row.arguments, row.input);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, row.err);
-        EXPECT_EQ(files_in(dir), before) << "a file was created";
+        EXPECT_EQ(files_of(dir), before) << "a file was created";
     }
     // Nor is a file called - that exists replaced; ./- names it.
     ScratchDirectory dir;
