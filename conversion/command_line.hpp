@@ -1,7 +1,7 @@
 #pragma once
 // The command-line form of both programs, for batch work:
 //   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-//          [--threads N] [--layout-check refuse|warn]
+//          [--threads N] [--layout-check refuse|warn] [--no-prj]
 //          DATABASE LOCATION ATTRIBUTE
 //   kestex [-s CODES] [--overwrite] [--progress] [-v] [--threads N]
 //          [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
@@ -37,7 +37,9 @@ struct CommandLineRun {
     bool overwrite = false;               // an output that exists is replaced
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
-    std::optional<unsigned> threads;      // --threads: threads in all
+    // --no-prj: no coordinate system file beside the location file.
+    bool no_prj = false;
+    std::optional<unsigned> threads;         // --threads: threads in all
     std::optional<LayoutCheck> layout_check; // --layout-check
 };
 

@@ -3,6 +3,7 @@
 #include "exchange/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/text_file.hpp"
+#include "projlib/proj_form.hpp"
 
 #include <fstream>
 
@@ -33,6 +34,8 @@ void ProjectedCoordinates::ask_own_questions(RunFront &front) {
             throw FatalError(*failure);
         }
         loader_.use_parameters(proj_code, proj_params);
+        proj_code_ = proj_code;
+        proj_params_ = proj_params;
         return;
     }
 }
@@ -42,6 +45,18 @@ std::vector<GuardedFile> ProjectedCoordinates::guarded_inputs() const {
         return {};
     }
     return {{"the projection parameter file", *parameter_file_}};
+}
+
+std::optional<std::string> ProjectedCoordinates::coordinate_system() const {
+    if (!parameter_file_) {
+        return std::nullopt;
+    }
+    std::string wkt =
+        proj_definition_in_metres(proj_code_, proj_params_).esri_wkt;
+    if (wkt.empty()) {
+        return std::nullopt;
+    }
+    return wkt;
 }
 
 std::string_view ProjectedCoordinates::corner_picture() const {
