@@ -66,7 +66,7 @@ std::string_view ProjectedCoordinates::corner_picture() const {
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
         R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v]
-              [--threads N] [--layout-check refuse|warn]
+              [--threads N] [--layout-check refuse|warn] [--no-prj]
               DATABASE LOCATION ATTRIBUTE
        ventex            (no arguments: the questions are asked on the console)
        ventex --help | --version
@@ -91,6 +91,10 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
                        (refuse), or converted with the rule's reason as a
                        warning (warn); default: VENTEX_LAYOUT_CHECK, else
                        refuse
+      --no-prj         no coordinate system file: by default LOCATION's name
+                       with .prj for its extension holds the projection as
+                       ESRI WKT, for GDAL and QGIS (VENTEX_PRJ=0 turns it off
+                       as well)
   -h, --help           this text
       --version        the version
 
