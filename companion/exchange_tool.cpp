@@ -4,12 +4,15 @@
 #include "companion/geojson_output.hpp"
 #include "companion/proj_definition.hpp"
 #include "companion/svg_preview.hpp"
+#include "conversion/coordinate_system_file.hpp"
 #include "exchange/exchange_files.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/replacing_output.hpp"
 #include "platform/shown_text.hpp"
+#include "platform/text_file.hpp"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -115,9 +118,12 @@ small whatever the size of the files.
                  collection gets a "crs" member naming the PROJ definition
                  (as "exchange-tool proj FILE" prints it), which GDAL and
                  QGIS read; a file that gives no PROJ definition is an error.
-                 Without it the GeoJSON has no coordinate system, and readers
-                 take its metres for longitude and latitude: a warning on
-                 standard error says so.
+                 Without it the coordinate system file beside LOCATION (its
+                 name with .prj for its extension, as ventex writes it) is
+                 copied into the "crs" member's name: GDAL reads its ESRI
+                 WKT there. Without either the GeoJSON has no coordinate
+                 system, and readers take its metres for longitude and
+                 latitude: a warning on standard error says so.
 )help";
 
 constexpr std::string_view svg_help =
@@ -350,17 +356,47 @@ int run_info(const ParsedArguments &parsed, std::ostream &out) {
     return out ? exit_success : exit_failure;
 }
 
+namespace {
+
+// The text of the coordinate system file beside the location file, without
+// the blanks and line ends at its end; empty when there is none to read.
+std::string coordinate_system_beside(const std::string &prj) {
+    if (!is_plain_file(prj)) {
+        return {};
+    }
+    std::ifstream file;
+    if (open_binary_file(prj, file)) {
+        return {};
+    }
+    // A coordinate system is a few hundred bytes: a larger file is no .prj.
+    std::string text(std::size_t{1} << 20, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (!file.eof()) {
+        return {};
+    }
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text;
+}
+
+} // namespace
+
 int run_geojson(const ParsedArguments &parsed, std::ostream &out,
                 std::ostream &err) {
     std::vector<GuardedFile> inputs = exchange_inputs(parsed);
+    const std::string prj = coordinate_system_file_name(parsed.positional[0]);
     if (parsed.params) {
         inputs.push_back(
             {"the projection parameter file", identify_path(*parsed.params)});
+    } else if (is_there(prj)) {
+        inputs.push_back({"the coordinate system file", identify_path(prj)});
     }
     refuse_output_over_inputs(parsed.output, "the GeoJSON output file", inputs);
     std::string crs;
     if (parsed.params) {
         crs = proj_definition_of_file(*parsed.params, err);
+    } else {
+        crs = coordinate_system_beside(prj);
     }
     const std::unique_ptr<ExchangeReader> files = open_exchange_files(parsed);
     write_output(parsed.output, out, [&](std::ostream &stream) {

@@ -27,7 +27,8 @@ FeatureGeometry feature_geometry(const ExchangeFeature &feature);
 
 // Writes the features as the reader gives them, one at a time: memory stays
 // that of one feature whatever the files' size. `crs`, when not empty, is a
-// PROJ definition given as the collection's "crs" member in its "name" form.
+// PROJ definition or the ESRI WKT of a .prj file, given as the collection's
+// "crs" member in its "name" form (GDAL reads either there).
 void write_geojson(ExchangeReader &reader, std::ostream &out,
                    std::ostream &notes, const std::string &crs = {});
 

@@ -117,6 +117,17 @@ CommandLine read_command_line(const ProgramIdentity &program,
             quiet_option = quiet_option.empty() ? argument : quiet_option;
             continue;
         }
+        // The coordinate system file comes from the projection: a program
+        // without a parameter file writes none to turn off.
+        if (argument == "--no-prj") {
+            if (!program.takes_parameter_file) {
+                return not_understood(
+                    "unknown option '--no-prj': " + std::string(program.name) +
+                    " writes no coordinate system file");
+            }
+            run.no_prj = true;
+            continue;
+        }
         // The options with a value: -p, -s, their long forms, --threads and
         // --layout-check.
         std::string_view option = argument;

@@ -1,7 +1,7 @@
 #pragma once
 // The command-line form of both programs, for batch work:
 //   ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v] [-q]
-//          [--threads N] [--layout-check refuse|warn]
+//          [--threads N] [--layout-check refuse|warn] [--no-prj]
 //          DATABASE LOCATION ATTRIBUTE
 //   kestex [-s CODES] [--overwrite] [--progress] [-v] [-q] [--threads N]
 //          [--layout-check refuse|warn] DATABASE LOCATION ATTRIBUTE
@@ -41,7 +41,9 @@ struct CommandLineRun {
     bool progress = false;                // the progress line
     bool verbose = false;                 // the report on standard output
     bool quiet = false;                   // -q: errors alone on standard error
-    std::optional<unsigned> threads;      // --threads: threads in all
+    // --no-prj: no coordinate system file beside the location file.
+    bool no_prj = false;
+    std::optional<unsigned> threads;         // --threads: threads in all
     std::optional<LayoutCheck> layout_check; // --layout-check
 };
 

@@ -1,6 +1,7 @@
 #include "conversion/conversion_run.hpp"
 
 #include "conversion/command_line.hpp"
+#include "conversion/coordinate_system_file.hpp"
 #include "conversion/feature_output.hpp"
 #include "conversion/feature_plan.hpp"
 #include "conversion/record_pass.hpp"
@@ -153,6 +154,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
     }
     // Nor may an output take a name under which the data base is found.
     const DataBaseNames data_base_names(data_base_name, files);
+    const std::vector<GuardedFile> inputs = guarded;
     const auto output_problem = [&](std::string_view role) {
         return [&guarded, &data_base_names,
                 role](const std::string &name) -> std::optional<std::string> {
@@ -230,6 +232,15 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         }
         throw;
     }
+    // An addition beside the two outputs once they are in place: nothing
+    // about it fails the run, and a failed run never comes here.
+    std::vector<std::string> unheard;
+    settle_coordinate_system_file(
+        {location_name, attribute_name, inputs, data_base_names},
+        settings.coordinate_system_file ? source.coordinate_system()
+                                        : std::nullopt,
+        settings.replace_coordinate_system_file,
+        notes != nullptr ? notes->warnings : unheard);
 }
 
 // The end of every usage text: both programs end alike.
@@ -253,10 +264,12 @@ namespace {
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
                  const VertexSourceMaker &make_source,
                  std::optional<unsigned> threads,
-                 std::optional<LayoutCheck> check, bool quiet = false) {
+                 std::optional<LayoutCheck> check, std::optional<bool> prj,
+                 bool replace_prj, bool quiet = false) {
     std::vector<std::string> run_warnings;
-    const RunSettings settings =
-        read_run_settings(program, threads, check, run_warnings);
+    RunSettings settings =
+        read_run_settings(program, threads, check, run_warnings, prj);
+    settings.replace_coordinate_system_file = replace_prj;
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
     RunNotes notes;
@@ -333,12 +346,15 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
                 std::fwrite(text.data(), 1, text.size(), stderr);
             });
         return run_and_tell(program, front, make_source, command.run.threads,
-                            command.run.layout_check, command.run.quiet);
+                            command.run.layout_check,
+                            command.run.no_prj ? std::optional<bool>(false)
+                                               : std::nullopt,
+                            command.run.overwrite, command.run.quiet);
     }
     std::unique_ptr<Console> console = make_standard_console();
     DialogueFront front(*console);
-    return run_and_tell(program, front, make_source, std::nullopt,
-                        std::nullopt);
+    return run_and_tell(program, front, make_source, std::nullopt, std::nullopt,
+                        std::nullopt, false);
 }
 
 } // namespace converter

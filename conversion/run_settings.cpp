@@ -83,10 +83,25 @@ std::string layout_check_variable(const ProgramIdentity &program) {
     return program_variable(program, "LAYOUT_CHECK");
 }
 
+std::optional<bool> read_coordinate_system_setting(std::string_view text) {
+    if (text == "1") {
+        return true;
+    }
+    if (text == "0") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::string coordinate_system_variable(const ProgramIdentity &program) {
+    return program_variable(program, "PRJ");
+}
+
 RunSettings read_run_settings(const ProgramIdentity &program,
                               std::optional<unsigned> given,
                               std::optional<LayoutCheck> given_check,
-                              std::vector<std::string> &warnings) {
+                              std::vector<std::string> &warnings,
+                              std::optional<bool> given_prj) {
     RunSettings settings;
     settings.layout_check =
         setting_of(given_check, layout_check_variable(program),
@@ -98,6 +113,12 @@ RunSettings read_run_settings(const ProgramIdentity &program,
                    "a thread count (a whole number from 1 to " +
                        std::to_string(max_threads) + ")",
                    threads, std::to_string(threads), warnings);
+    if (program.takes_parameter_file) {
+        settings.coordinate_system_file = setting_of(
+            given_prj, coordinate_system_variable(program),
+            read_coordinate_system_setting,
+            "a coordinate system file setting (1 or 0)", true, "1", warnings);
+    }
     return settings;
 }
 

@@ -20,8 +20,8 @@ namespace converter {
 // warning.
 enum class LayoutCheck { refuse, warn };
 
-// How a run does its work; nothing here but the layout check changes what it
-// writes or shows.
+// How a run does its work; nothing here but the layout check and the
+// coordinate system file changes what it writes or shows.
 struct RunSettings {
     // Threads in all. 1: the calling thread does every step in order. More:
     // worker threads read, load and render the selected records' features,
@@ -32,6 +32,12 @@ struct RunSettings {
     // on the writing thread.
     std::size_t bytes_in_flight = std::size_t{14} << 20;
     LayoutCheck layout_check = LayoutCheck::refuse;
+    // Whether a run whose source gives a coordinate system writes it beside
+    // the location file (conversion/coordinate_system_file.hpp), and whether
+    // it replaces a file there that holds other bytes (--overwrite; the
+    // dialogue never does, the file not being one it was asked for).
+    bool coordinate_system_file = true;
+    bool replace_coordinate_system_file = false;
 };
 
 // A thread count as --threads and the environment take it: a whole number
@@ -53,14 +59,24 @@ std::optional<LayoutCheck> read_layout_check(std::string_view text);
 // VENTEX_LAYOUT_CHECK, KESTEX_LAYOUT_CHECK.
 std::string layout_check_variable(const ProgramIdentity &program);
 
+// A coordinate system file setting as the environment takes it: "1" (write
+// it) or "0" (do not).
+std::optional<bool> read_coordinate_system_setting(std::string_view text);
+// The one that turns it off when --no-prj does not: VENTEX_PRJ. Only a
+// program that takes a parameter file reads it.
+std::string coordinate_system_variable(const ProgramIdentity &program);
+
 // The settings of a run: the threads from `threads` (--threads), else the
 // program's variable (VENTEX_THREADS), else default_threads(); the layout
 // check from `check` (--layout-check), else its variable
-// (VENTEX_LAYOUT_CHECK), else refuse. A variable that holds no such setting
-// is passed over with a line in `warnings`.
+// (VENTEX_LAYOUT_CHECK), else refuse; the coordinate system file from `prj`
+// (false for --no-prj), else its variable (VENTEX_PRJ), else written. A
+// variable that holds no such setting is passed over with a line in
+// `warnings`.
 RunSettings read_run_settings(const ProgramIdentity &program,
                               std::optional<unsigned> threads,
                               std::optional<LayoutCheck> check,
-                              std::vector<std::string> &warnings);
+                              std::vector<std::string> &warnings,
+                              std::optional<bool> prj = std::nullopt);
 
 } // namespace converter

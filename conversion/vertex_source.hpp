@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ class VertexSource : public VertexLoader {
     // One line per kind of refused point with its count (without the program
     // name); any line makes a normal end exit with status 3.
     virtual std::vector<std::string> refused_points() const { return {}; }
+    // The coordinate system of the vertices as ESRI WKT 1, the bytes of the
+    // coordinate system file beside the location file
+    // (conversion/coordinate_system_file.hpp); none when the source has none
+    // to give exactly.
+    virtual std::optional<std::string> coordinate_system() const {
+        return std::nullopt;
+    }
 };
 
 } // namespace converter

@@ -126,6 +126,7 @@ class MapExchangeDataset final : public GDALDataset {
     void make_layers();
     void set_srs_from_user_input(const char *text);
     void set_srs_from_proj(const std::string &definition);
+    void set_srs_from_prj_beside(const std::string &location);
     // Whether the refused points of record r are still to be told.
     bool tell_record(std::int64_t r);
 
@@ -274,6 +275,42 @@ void MapExchangeDataset::set_srs_from_proj(const std::string &definition) {
     srs_ = srs;
 }
 
+// The coordinate system file beside a location file (NAME.prj, as ventex
+// writes it, or NAME.PRJ), read as every shapefile's is: ESRI WKT by GDAL's
+// own reading. None there leaves the layers without a coordinate system; one
+// GDAL does not read is a warning, not a failed open.
+void MapExchangeDataset::set_srs_from_prj_beside(const std::string &location) {
+    // A coordinate system is a few hundred bytes: a larger file is no .prj.
+    constexpr GIntBig most_bytes = GIntBig{1} << 20;
+    for (const char *extension : {"prj", "PRJ"}) {
+        const std::string name = CPLResetExtension(location.c_str(), extension);
+        VSIStatBufL stat;
+        if (VSIStatL(name.c_str(), &stat) != 0 || !VSI_ISREG(stat.st_mode)) {
+            continue;
+        }
+        GByte *bytes = nullptr;
+        if (!VSIIngestFile(nullptr, name.c_str(), &bytes, nullptr,
+                           most_bytes)) {
+            report(CE_Warning, name + ": cannot be read; the layers have no "
+                                      "coordinate system");
+            return;
+        }
+        char *lines[] = {reinterpret_cast<char *>(bytes), nullptr};
+        auto *srs = new OGRSpatialReference();
+        srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        const OGRErr read = srs->importFromESRI(lines);
+        VSIFree(bytes);
+        if (read != OGRERR_NONE) {
+            srs->Release();
+            report(CE_Warning, name + ": not a coordinate system that GDAL "
+                                      "reads; the layers have none");
+            return;
+        }
+        srs_ = srs;
+        return;
+    }
+}
+
 // The projection of a parameter file: its code and parameters, read and set
 // up as VENTEX does, and its PROJ definition (empty, with a warning, where no
 // PROJ form gives it exactly). Throws FatalError with VENTEX's words for a
@@ -420,14 +457,20 @@ void MapExchangeDataset::open_exchange_files(const std::string &location,
             }
         }
     }
-    if (const char *params = CSLFetchNameValue(options, "PARAMS")) {
+    // SRS, else PARAMS, else the coordinate system file beside.
+    const char *params = CSLFetchNameValue(options, "PARAMS");
+    const char *srs = CSLFetchNameValue(options, "SRS");
+    if (params != nullptr) {
         const Projection projection = read_projection(params);
         if (!projection.definition.empty()) {
             set_srs_from_proj(projection.definition);
         }
     }
-    if (const char *srs = CSLFetchNameValue(options, "SRS")) {
+    if (srs != nullptr) {
         set_srs_from_user_input(srs);
+    }
+    if (params == nullptr && srs == nullptr) {
+        set_srs_from_prj_beside(location);
     }
     // Both files are opened now, so that a missing one fails the open.
     ExchangeReader check(location, attribute);

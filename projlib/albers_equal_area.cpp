@@ -46,7 +46,9 @@ Outcome forward(const AlbersEqualArea &k, double lam, double phi, double &x,
 
 ProjForm proj_form(const AlbersEqualArea &,
                    const ProjectionParameters &proj_params) {
-    return {"+proj=aea" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0", {}};
+    return {"+proj=aea" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0",
+            {},
+            esri_projection_start("Albers") + esri_cone_text(proj_params)};
 }
 
 } // namespace converter

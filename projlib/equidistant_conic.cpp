@@ -40,7 +40,10 @@ Outcome forward(const EquidistantConic &k, double lam, double phi, double &x,
 
 ProjForm proj_form(const EquidistantConic &,
                    const ProjectionParameters &proj_params) {
-    return {"+proj=eqdc" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0", {}};
+    return {"+proj=eqdc" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0",
+            {},
+            esri_projection_start("Equidistant_Conic") +
+                esri_cone_text(proj_params)};
 }
 
 } // namespace converter

@@ -55,7 +55,10 @@ Outcome forward(const LambertConformalConic &k, double lam, double phi,
 
 ProjForm proj_form(const LambertConformalConic &,
                    const ProjectionParameters &proj_params) {
-    return {"+proj=lcc" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0", {}};
+    return {"+proj=lcc" + proj_cone_text(proj_params) + " +x_0=0 +y_0=0",
+            {},
+            esri_projection_start("Lambert_Conformal_Conic") +
+                esri_cone_text(proj_params)};
 }
 
 } // namespace converter

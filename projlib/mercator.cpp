@@ -34,7 +34,10 @@ Outcome forward(const Mercator &k, double lam, double phi, double &x,
 ProjForm proj_form(const Mercator &, const ProjectionParameters &proj_params) {
     return {"+proj=merc +lon_0=" + proj_decimal(proj_params(3)) +
                 " +lat_ts=" + proj_decimal(proj_params(4)) + " +x_0=0 +y_0=0",
-            {}};
+            {},
+            esri_projection_start("Mercator") +
+                esri_parameter("Central_Meridian", proj_params(3)) +
+                esri_parameter("Standard_Parallel_1", proj_params(4))};
 }
 
 } // namespace converter

@@ -154,21 +154,31 @@ ProjForm proj_form(const ObliqueMercator &k,
         return {{},
                 "no PROJ form gives this Oblique Mercator exactly: the centre "
                 "line does not reach the latitude of the centre, so its "
-                "azimuth there is clamped to 90 degrees"};
+                "azimuth there is clamped to 90 degrees",
+                {}};
     }
     const double shift = 0.5 * (k.Fc - 1 / k.Fc) * std::tan(gamma);
     const double lonc = adjust_longitude(k.lam0 + std::asin(shift) / k.B);
     if (!std::isfinite(lonc) || !std::isfinite(alpha)) {
         return {{},
                 "no PROJ form gives this Oblique Mercator exactly: its "
-                "constants are not finite"};
+                "constants are not finite",
+                {}};
     }
     const std::string alpha_text = proj_decimal(alpha / D);
+    // ESRI's natural-origin form takes gamma equal to alpha and u from the
+    // natural origin: the very string above.
     return {"+proj=omerc +lat_0=" + proj_decimal(proj_params(4)) +
                 " +lonc=" + proj_decimal(lonc / D) + " +alpha=" + alpha_text +
                 " +gamma=" + alpha_text + " +k_0=" +
                 proj_decimal(proj_params(3)) + " +x_0=0 +y_0=0 +no_uoff",
-            {}};
+            {},
+            esri_projection_start(
+                "Hotine_Oblique_Mercator_Azimuth_Natural_Origin") +
+                esri_parameter("Scale_Factor", proj_params(3)) +
+                esri_parameter("Azimuth", alpha / D) +
+                esri_parameter("Longitude_Of_Center", lonc / D) +
+                esri_parameter("Latitude_Of_Center", proj_params(4))};
 }
 
 } // namespace converter

@@ -43,7 +43,10 @@ Outcome forward(const Polyconic &k, double lam, double phi, double &x,
 ProjForm proj_form(const Polyconic &, const ProjectionParameters &proj_params) {
     return {"+proj=poly +lat_0=0 +lon_0=" + proj_decimal(proj_params(3)) +
                 " +x_0=0 +y_0=0",
-            {}};
+            {},
+            esri_projection_start("Polyconic") +
+                esri_parameter("Central_Meridian", proj_params(3)) +
+                esri_parameter("Latitude_Of_Origin", 0)};
 }
 
 } // namespace converter

@@ -36,6 +36,25 @@ std::string metres_text(double kilometres) {
     return sign + whole + (fraction.empty() ? "" : "." + fraction);
 }
 
+// The value that PROJ reads from a metres text, so that the WKT holds the
+// very axes of the definition.
+double value_of(const std::string &text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// ESRI's names are words joined by underscores.
+std::string esri_name(std::string_view words) {
+    std::string name(words);
+    for (char &c : name) {
+        if (c == ' ') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 std::string proj_decimal(double value) {
@@ -43,6 +62,28 @@ std::string proj_decimal(double value) {
     const auto result = std::to_chars(text, text + sizeof text, value,
                                       std::chars_format::fixed);
     return std::string(text, result.ptr);
+}
+
+std::string wkt_number(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value,
+                                      std::chars_format::general, 17);
+    std::string number(text, result.ptr);
+    if (number.find_first_of(".eEni") == std::string::npos) {
+        number += ".0";
+    }
+    return number;
+}
+
+std::string esri_projection_start(std::string_view name) {
+    return "PROJECTION[\"" + std::string(name) +
+           "\"],PARAMETER[\"False_Easting\",0.0],"
+           "PARAMETER[\"False_Northing\",0.0]";
+}
+
+std::string esri_parameter(std::string_view name, double value) {
+    return ",PARAMETER[\"" + std::string(name) + "\"," + wkt_number(value) +
+           "]";
 }
 
 ProjDefinition proj_definition_in_metres(std::int16_t proj_code,
@@ -78,8 +119,22 @@ ProjDefinition proj_definition_in_metres(std::int16_t proj_code,
         found.no_exact_form = form.no_exact_form;
         return found;
     }
-    found.definition = form.definition + " +a=" + metres_text(a) +
-                       " +b=" + metres_text(b) + " +units=m +no_defs";
+    const std::string a_text = metres_text(a);
+    const std::string b_text = metres_text(b);
+    found.definition = form.definition + " +a=" + a_text + " +b=" + b_text +
+                       " +units=m +no_defs";
+    // The figure has no name of its own (the parameter file gives only its
+    // axes), nor has the datum: both are "unknown", as GDAL itself writes
+    // them in ESRI's terms.
+    const double a_m = value_of(a_text);
+    const double b_m = value_of(b_text);
+    const double inverse_flattening = a_m == b_m ? 0.0 : a_m / (a_m - b_m);
+    found.esri_wkt =
+        "PROJCS[\"" + esri_name(find_projection(proj_code)->name) +
+        "\",GEOGCS[\"GCS_unknown\",DATUM[\"D_unknown\",SPHEROID[\"unknown\"," +
+        wkt_number(a_m) + "," + wkt_number(inverse_flattening) +
+        "]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]," +
+        form.esri_projection + ",UNIT[\"Meter\",1.0]]";
     return found;
 }
 

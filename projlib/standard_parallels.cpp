@@ -28,4 +28,11 @@ std::string proj_cone_text(const ProjectionParameters &proj_params) {
            " +lon_0=" + proj_decimal(proj_params(5));
 }
 
+std::string esri_cone_text(const ProjectionParameters &proj_params) {
+    return esri_parameter("Central_Meridian", proj_params(5)) +
+           esri_parameter("Standard_Parallel_1", proj_params(3)) +
+           esri_parameter("Standard_Parallel_2", proj_params(4)) +
+           esri_parameter("Latitude_Of_Origin", 0);
+}
+
 } // namespace converter

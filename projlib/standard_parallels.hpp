@@ -39,5 +39,9 @@ inline void cone_point(double n, const StandardParallels &parallels,
 // The PROJ parameters of the same cone, as the file gives them:
 // " +lat_0=0 +lat_1=... +lat_2=... +lon_0=...".
 std::string proj_cone_text(const ProjectionParameters &proj_params);
+// The same as ESRI WKT parameters: ',PARAMETER["Central_Meridian",...],
+// PARAMETER["Standard_Parallel_1",...],PARAMETER["Standard_Parallel_2",...],
+// PARAMETER["Latitude_Of_Origin",0.0]'.
+std::string esri_cone_text(const ProjectionParameters &proj_params);
 
 } // namespace converter

@@ -83,7 +83,11 @@ ProjForm proj_form(const TransverseMercator &,
                    const ProjectionParameters &proj_params) {
     return {"+proj=tmerc +lat_0=0 +lon_0=" + proj_decimal(proj_params(3)) +
                 " +k_0=" + proj_decimal(proj_params(4)) + " +x_0=0 +y_0=0",
-            {}};
+            {},
+            esri_projection_start("Transverse_Mercator") +
+                esri_parameter("Central_Meridian", proj_params(3)) +
+                esri_parameter("Scale_Factor", proj_params(4)) +
+                esri_parameter("Latitude_Of_Origin", 0)};
 }
 
 } // namespace converter

@@ -3,6 +3,7 @@
 #include "exchange/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/text_file.hpp"
+#include "projlib/proj_form.hpp"
 
 #include <fstream>
 
@@ -33,6 +34,8 @@ void ProjectedCoordinates::ask_own_questions(RunFront &front) {
             throw FatalError(*failure);
         }
         loader_.use_parameters(proj_code, proj_params);
+        proj_code_ = proj_code;
+        proj_params_ = proj_params;
         return;
     }
 }
@@ -44,6 +47,18 @@ std::vector<GuardedFile> ProjectedCoordinates::guarded_inputs() const {
     return {{"the projection parameter file", *parameter_file_}};
 }
 
+std::optional<std::string> ProjectedCoordinates::coordinate_system() const {
+    if (!parameter_file_) {
+        return std::nullopt;
+    }
+    std::string wkt =
+        proj_definition_in_metres(proj_code_, proj_params_).esri_wkt;
+    if (wkt.empty()) {
+        return std::nullopt;
+    }
+    return wkt;
+}
+
 std::string_view ProjectedCoordinates::corner_picture() const {
     return projected_corner_picture;
 }
@@ -51,7 +66,7 @@ std::string_view ProjectedCoordinates::corner_picture() const {
 const ProgramIdentity &ventex_program() {
     static constexpr std::string_view usage =
         R"(Usage: ventex -p PARAMS [-s CODES] [--overwrite] [--progress] [-v] [-q]
-              [--threads N] [--layout-check refuse|warn]
+              [--threads N] [--layout-check refuse|warn] [--no-prj]
               DATABASE LOCATION ATTRIBUTE
        ventex            (no arguments: the questions are asked on the console)
        ventex --help | --version
@@ -79,6 +94,10 @@ DATABASE is the data base's NAME; LOCATION and ATTRIBUTE are the output files.
                        (refuse), or converted with the rule's reason as a
                        warning (warn); default: VENTEX_LAYOUT_CHECK, else
                        refuse
+      --no-prj         no coordinate system file: by default LOCATION's name
+                       with .prj for its extension holds the projection as
+                       ESRI WKT, for GDAL and QGIS (VENTEX_PRJ=0 turns it off
+                       as well)
   -h, --help           this text
       --version        the version
 

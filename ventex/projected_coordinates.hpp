@@ -51,10 +51,16 @@ class ProjectedCoordinates final : public VertexSource {
     std::vector<std::string> refused_points() const override {
         return loader_.refused_points();
     }
+    // The parameter file's projection as ESRI WKT, for every code whose
+    // parameters have an exact PROJ form (projlib/proj_form.hpp): none for
+    // a set-up that fails, nor before the file was read.
+    std::optional<std::string> coordinate_system() const override;
 
   private:
     ProjectedLoader loader_;
     std::optional<FileIdentity> parameter_file_;
+    std::int16_t proj_code_ = 0; // as the parameter file gave them
+    ProjectionParameters proj_params_{};
     std::vector<std::string> warnings_;
 };
 

@@ -101,6 +101,9 @@ TEST(ProgramsCommandLine, GivesTheDialoguesFilesForTheSameAnswers) {
                  codes.empty() ? std::vector<std::string>{"-1"} : codes) {
                 answers += code + "\n";
             }
+            // Each run writes its own coordinate system file beside the
+            // location file, or none.
+            std::filesystem::remove(dir / "DL.prj");
             const Outcome dialogue =
                 run_in(dir, run.program, {}, answers + "0\n");
 
@@ -114,6 +117,7 @@ TEST(ProgramsCommandLine, GivesTheDialoguesFilesForTheSameAnswers) {
             arguments.insert(arguments.end(), {run.data_base, "CL", "CA"});
             std::filesystem::remove(dir / "CL");
             std::filesystem::remove(dir / "CA");
+            std::filesystem::remove(dir / "CL.prj");
             const Outcome command =
                 run_in(dir, run.program, arguments, stray_input);
 
@@ -125,6 +129,10 @@ TEST(ProgramsCommandLine, GivesTheDialoguesFilesForTheSameAnswers) {
             EXPECT_EQ(dir.read("CL"), dir.read("DL"));
             EXPECT_EQ(dir.read("CA"), dir.read("DA"));
             EXPECT_NE(dir.read("CL").find("END"), std::string::npos);
+            EXPECT_EQ(dir.read("CL.prj"), dir.read("DL.prj"));
+            // The two extra parameter files give no exact PROJ form.
+            EXPECT_EQ(std::filesystem::exists(dir / "CL.prj"),
+                      run.parameters != nullptr && run.parameters->status == 0);
         }
     }
 }
@@ -209,6 +217,9 @@ TEST(ProgramsCommandLine, VerboseShowsTheCornerLinesAndEveryMessageInOrder) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.parameters);
+        // A parameter file of an earlier case left its coordinate system
+        // file, which one that has none warns about.
+        std::filesystem::remove(dir / "L.prj");
         const Outcome verbose = run_in(dir, "ventex",
                                        {"-v", "--overwrite", "-s", "5,150",
                                         "-p", c.parameters, "POLE", "L", "A"});

@@ -60,12 +60,12 @@ done
 
 check_outputs() {
   for base in ROADS rivers; do
-    for kind in loc att; do
+    for kind in loc att prj; do
       cmp -s "out/$base.$kind" "expected/$base.$kind" ||
         fail "$1: out/$base.$kind is not the dialogue's"
     done
   done
-  [ "$(ls out | wc -l)" = 4 ] || fail "$1: other files in out: $(ls out)"
+  [ "$(ls out | wc -l)" = 6 ] || fail "$1: other files in out: $(ls out)"
 }
 
 export PATH="$bin:$PATH"

@@ -42,6 +42,8 @@ TEST(Programs, VentexConvertsTheSampleWithEveryCode) {
         std::filesystem::copy_file(
             params, dir / "PARAMS",
             std::filesystem::copy_options::overwrite_existing);
+        // The code before left its own coordinate system file.
+        std::filesystem::remove(dir / "LOC.prj");
         const Outcome run = run_in(dir, bin_dir + "/ventex",
                                    "\nSAMPLE\nPARAMS\nLOC\nATT\n-1\n0\n");
         EXPECT_EQ(run.status, 0);
@@ -155,6 +157,7 @@ TEST(Programs, NamesWithTrailingBlanksAndDataBasesInLowerCase) {
         }
         std::filesystem::remove(dir / "LOC");
         std::filesystem::remove(dir / "ATT");
+        std::filesystem::remove(dir / "LOC.prj");
     }
 }
 
