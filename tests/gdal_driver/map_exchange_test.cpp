@@ -33,6 +33,7 @@
 #include <valgrind/valgrind.h>
 #endif
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -174,22 +175,19 @@ std::map<std::int64_t, ReadFeature> read_all(GDALDataset &dataset) {
     return features;
 }
 
-// A value as the location data file writes it: two decimals, rounded as the
-// converters round.
-std::string as_written(double value) {
-    static const LineFormat field("########.##");
-    std::string text = field.to_string(std::vector<double>{value});
-    text.erase(0, text.find_first_not_of(" %"));
-    return text;
+// Bit for bit: -0.0 and 0.0 differ.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // The features of a pair of exchange files must be the driver's: the same
-// numbers, codes and attributes, every coordinate the file's digits after
-// rounding (`rounded`) or exactly their value, each feature in the layer of
-// its geometry.
+// numbers, codes and attributes, every coordinate bit for bit the value that
+// the exchange reader reads from the file's digits (a data base's vertices
+// included: the driver gives them as the files show them), each feature in
+// the layer of its geometry.
 void expect_features_of_files(const std::map<std::int64_t, ReadFeature> &read,
                               const std::string &location,
-                              const std::string &attribute, bool rounded) {
+                              const std::string &attribute) {
     ExchangeReader files(location, attribute);
     ExchangeFeature feature{};
     std::size_t count = 0;
@@ -225,13 +223,10 @@ void expect_features_of_files(const std::map<std::int64_t, ReadFeature> &read,
         for (std::size_t i = 0; i < r.positions.size(); ++i) {
             const ExchangeVertex &file = v[i < v.size() ? i : 0];
             const auto [x, y] = r.positions[i];
-            if (rounded) {
-                EXPECT_EQ(as_written(x), file.x_text) << i;
-                EXPECT_EQ(as_written(y), file.y_text) << i;
-            } else {
-                EXPECT_EQ(x, file.x) << i;
-                EXPECT_EQ(y, file.y) << i;
-            }
+            EXPECT_TRUE(same_bits(x, file.x))
+                << i << ": " << x << " for " << file.x_text;
+            EXPECT_TRUE(same_bits(y, file.y))
+                << i << ": " << y << " for " << file.y_text;
         }
     }
     EXPECT_EQ(read.size(), count);
@@ -344,7 +339,7 @@ TEST(MapExchangeDriver, AVentolDataBaseWithParamsIsWhatVentexWrites) {
         EXPECT_TRUE(messages.failures.empty()) << messages.all();
         const std::string stem =
             expected_dir + "sample_code" + std::to_string(code);
-        expect_features_of_files(read, stem + ".loc", stem + ".att", true);
+        expect_features_of_files(read, stem + ".loc", stem + ".att");
 
         std::ostringstream ignored;
         OGRSpatialReference expected;
@@ -367,7 +362,7 @@ TEST(MapExchangeDriver, AKestraDataBaseIsWhatKestexWritesWithoutACrs) {
     ASSERT_TRUE(dataset);
     EXPECT_STREQ(dataset->GetMetadataItem("LAYOUT"), "KESTRA");
     expect_features_of_files(read_all(*dataset), expected_dir + "plane.loc",
-                             expected_dir + "plane.att", true);
+                             expected_dir + "plane.att");
     EXPECT_EQ(dataset->GetLayer(0)->GetSpatialRef(), nullptr);
 
     const std::unique_ptr<GDALDataset> given =
@@ -462,7 +457,7 @@ TEST(MapExchangeDriver, RefusedPointsCarryTheValuesOfThePointBefore) {
         open(dir / "DB.NDX", {"PARAMS=" + params});
     ASSERT_TRUE(dataset);
     const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
-    expect_features_of_files(read, dir / "L", dir / "A", true);
+    expect_features_of_files(read, dir / "L", dir / "A");
     const std::string each = " (each holds the values of the point before)";
     const std::string pole =
         "1 point: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES" + each;
@@ -530,7 +525,7 @@ TEST(MapExchangeDriver, RefusedPointsAreCountedPerMessageInTheOrderTheyCame) {
     const std::unique_ptr<GDALDataset> dataset =
         open(dir / "DB.NDX", {"PARAMS=" + params});
     ASSERT_TRUE(dataset);
-    expect_features_of_files(read_all(*dataset), dir / "L", dir / "A", true);
+    expect_features_of_files(read_all(*dataset), dir / "L", dir / "A");
     const std::string each = " (each holds the values of the point before)";
     const std::string pole = "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES";
     const std::string beyond = "POINT CANNOT BE PROJECTED";
@@ -620,7 +615,7 @@ TEST(MapExchangeDriver, ExchangeFilesGiveTheirFeaturesInTheLayerOfTheirShape) {
     const std::unique_ptr<GDALDataset> dataset = open(dir / "out.loc");
     ASSERT_TRUE(dataset) << messages.all();
     const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
-    expect_features_of_files(read, dir / "out.loc", dir / "out.att", false);
+    expect_features_of_files(read, dir / "out.loc", dir / "out.att");
     const std::map<std::int64_t, std::string> layers = {
         {1, "lines"},    {2, "lines"},    {3, "points"}, {4, "points"},
         {5, "polygons"}, {6, "polygons"}, {7, "lines"},  {8, "points"},
