@@ -373,6 +373,61 @@ TEST(MapExchangeDriver, AKestraDataBaseIsWhatKestexWritesWithoutACrs) {
     EXPECT_STREQ(srs->GetAuthorityCode(nullptr), "32613");
 }
 
+// The values at the edges of the written fields, through the data base and
+// through the files that KESTEX writes from it: "-0.00" as -0.0 (and a
+// stored -0.0, written "0.00", as 0.0), a widened field, the 16-digit
+// expansion of a huge value; vertices that differ as stored but are written
+// alike are one, so a ring that the files show closed is not closed again
+// and a line of two such vertices is a Point, as from the files.
+TEST(MapExchangeDriver, ADataBaseGivesTheValuesItsExchangeFilesShow) {
+    const ScratchDirectory dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, k, -k);
+        }
+        writer.begin_feature(5, 0, 0);
+        for (const auto &[x, y] : {std::pair{-0.004, 0.004},
+                                   {-0.0, 2.675},
+                                   {-12345678.0, -3e17},
+                                   {0.001, -1e-30}}) {
+            writer.add_vertex(x, y);
+        }
+        writer.begin_feature(420, 0, 0);
+        for (const auto &[x, y] : {std::pair{1.001, 1.001},
+                                   {3.0, 1.0},
+                                   {3.0, 3.0},
+                                   {1.002, 1.003}}) {
+            writer.add_vertex(x, y);
+        }
+        writer.begin_feature(5, 0, 0);
+        writer.add_vertex(7.001, 7.001);
+        writer.add_vertex(7.002, 7.004);
+        writer.begin_feature(150, 0, 0);
+        writer.add_vertex(-0.001, 99999999.995);
+        writer.finish();
+    }
+    const RunResult run =
+        run_program(false, "\n" + dir / "DB" + "\n" + dir / "L" + "\n" +
+                               dir / "A" + "\n-1\n0\n");
+    ASSERT_EQ(run.error, "");
+    const std::unique_ptr<GDALDataset> dataset = open(dir / "DB.NDX");
+    ASSERT_TRUE(dataset);
+    const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
+    expect_features_of_files(read, dir / "L", dir / "A");
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_TRUE(std::signbit(read.at(1).positions[0].first));
+    EXPECT_FALSE(std::signbit(read.at(1).positions[1].first));
+    // The fixture reaches the fields it means to.
+    const std::string location = dir.read("L");
+    for (const char *field : {"-0.00", "%-12345678.00",
+                              "%-299999995292024800.00", "%100000000.00"}) {
+        EXPECT_NE(location.find(field), std::string::npos) << field;
+    }
+    EXPECT_EQ(read.at(2).positions.size(), 4u);
+    EXPECT_EQ(read.at(3).kind, "POINT");
+}
+
 // Without PARAMS: longitude and latitude as stored, not smoothed, in
 // degrees on the WGS 84 ellipsoid with no datum named.
 TEST(MapExchangeDriver, AVentolDataBaseWithoutParamsGivesTheStoredDegrees) {
