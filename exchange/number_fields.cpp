@@ -548,6 +548,37 @@ char *write_vertex_field(char *out, float value) {
 
 } // namespace
 
+double coordinate_as_written(float value) {
+    const double widened = value;
+    if (!std::isfinite(widened)) {
+        return widened;
+    }
+    // -0.0 is not below zero and is written "0.00", without its sign.
+    const bool negative = widened < 0;
+    const double magnitude = std::fabs(widened);
+    double shown = magnitude;
+    if (magnitude < 0x1p24) {
+        // The hundredths written are a whole number below 2^31, exact as a
+        // double, so one correctly rounded division gives the double nearest
+        // to the decimal, as reading its digits does.
+        const std::uint64_t hundredths =
+            round_single_exactly(std::bit_cast<std::uint64_t>(magnitude), 2)
+                .scaled;
+        shown = static_cast<double>(hundredths) / 100;
+    } else if (!(magnitude < fast_path_limit)) {
+        // From 2^24 on a single is a whole number, written exactly up to 16
+        // digits. Beyond, the field holds the 16-digit expansion followed by
+        // zeros (no decimal is left to round), and the double nearest to it
+        // is found by reading those digits: never a map's coordinate.
+        char text[32];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, magnitude,
+                          std::chars_format::scientific, expansion_digits - 1);
+        std::from_chars(text, written.ptr, shown);
+    }
+    return negative ? -shown : shown;
+}
+
 std::size_t format_vertex_line(char *out, float x, float y) {
     // "     ########.##   ########.##"
     std::memcpy(out, vertex_lead.data(), vertex_lead.size());

@@ -68,6 +68,15 @@ inline std::size_t line_room(const LineFormat &format) {
 // .max_length() characters; returns the length written.
 std::size_t format_vertex_line(char *out, float x, float y);
 
+// The value that a coordinate field of the vertex and point lines shows for
+// `value`, as a reader of the file gets it back: the double nearest to the
+// decimal written (so std::from_chars of the field's digits gives it, for
+// every finite single, widened fields included), -0.0 for a "-0.00". Found
+// from the same rounding as the field's digits, without writing them. A value
+// that is not finite (written as a mark that no reader takes) comes back as
+// it is.
+double coordinate_as_written(float value);
+
 // The pictures of the system.
 inline constexpr std::string_view header_picture = "######";
 inline constexpr std::string_view vertex_picture =
@@ -156,5 +165,18 @@ static_assert(number_field(vertex_picture, 1).width == coordinate_width &&
               text_before(attribute_picture, 1) == "! " &&
               text_before(attribute_picture, 2) == "! " &&
               text_before(attribute_picture, 3) == "! ");
+
+// Every coordinate field has the two decimals that coordinate_as_written
+// rounds to.
+constexpr bool has_two_decimals(std::string_view picture, PictureField field) {
+    return field.width > 3 &&
+           picture.substr(field.start + field.width - 3, 3) == ".##";
+}
+static_assert(has_two_decimals(vertex_picture,
+                               number_field(vertex_picture, 0)) &&
+              has_two_decimals(vertex_picture,
+                               number_field(vertex_picture, 1)) &&
+              has_two_decimals(point_picture, number_field(point_picture, 1)) &&
+              has_two_decimals(point_picture, number_field(point_picture, 2)));
 
 } // namespace converter

@@ -155,20 +155,26 @@ template <typename Value> class DataBaseLayer final : public FeatureStream {
                         FeatureClass feature_class, const Value *x,
                         const Value *y, std::int64_t count) {
         const auto n = static_cast<std::size_t>(count);
+        // Two vertices are one where the files would show them alike, so
+        // that the feature takes the shape it takes from the files.
         const FeatureShape shape = feature_shape_of(
             feature_class, false, n, [x, y](std::size_t i, std::size_t j) {
-                return x[i] == x[j] && y[i] == y[j];
+                return shown(x[i]) == shown(x[j]) && shown(y[i]) == shown(y[j]);
             });
         if (layer_of(shape.kind, feature_class) != layer_) {
             return;
         }
         MapFeature &feature = start_feature(number, record, shape.kind);
         const std::size_t kept = shape.kind == GeometryKind::point ? 1 : n;
-        feature.x.assign(x, x + kept);
-        feature.y.assign(y, y + kept);
+        feature.x.resize(kept);
+        feature.y.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            feature.x[i] = shown(x[i]);
+            feature.y[i] = shown(y[i]);
+        }
         if (shape.close_ring) {
-            feature.x.push_back(static_cast<double>(x[0]));
-            feature.y.push_back(static_cast<double>(y[0]));
+            feature.x.push_back(feature.x[0]);
+            feature.y.push_back(feature.y[0]);
         }
         if (!shape.note.empty()) {
             feature.note = "feature " + std::to_string(number) + " (code " +
@@ -185,11 +191,22 @@ template <typename Value> class DataBaseLayer final : public FeatureStream {
         }
         MapFeature &feature =
             start_feature(number, record, GeometryKind::point);
-        feature.x.push_back(static_cast<double>(x));
-        feature.y.push_back(static_cast<double>(y));
+        feature.x.push_back(shown(x));
+        feature.y.push_back(shown(y));
     }
 
   private:
+    // A vertex of the converters (a single) as the exchange files of the
+    // same run show it, so that both routes give one set of coordinates; the
+    // stored degrees, which no exchange file holds, as stored.
+    static double shown(Value value) {
+        if constexpr (std::is_same_v<Value, float>) {
+            return coordinate_as_written(value);
+        } else {
+            return value;
+        }
+    }
+
     void read_record(std::int64_t r) {
         const IndexRecord record = data_base_.read_index_record(r);
         const FeaturePlan plan = plan_feature(record, coordinate_records_);

@@ -9,9 +9,12 @@
 // vertices (projected with the parameter file as VENTEX does it, including
 // the values a refused point takes; plane as KESTEX copies them), the
 // smoother resamples the smoothed lines, and the feature splitter numbers
-// the features; only the last step, the text, is left out. Without a
-// parameter file a VENTOL data base gives its vertices as stored, longitude
-// and latitude in degrees, neither projected nor smoothed.
+// the features; only the last step, the text, is left out, and each vertex
+// is given as the exchange files show it (the double nearest to its two
+// written decimals), so a data base and the exchange files converted from it
+// give the same coordinates bit for bit. Without a parameter file a VENTOL
+// data base gives its vertices as stored, longitude and latitude in degrees,
+// neither projected nor smoothed nor rounded: no exchange file holds them.
 
 #include "exchange/exchange_files.hpp"
 #include "exchange/feature_shape.hpp"

@@ -33,6 +33,7 @@
 #include <valgrind/valgrind.h>
 #endif
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -174,22 +175,19 @@ std::map<std::int64_t, ReadFeature> read_all(GDALDataset &dataset) {
     return features;
 }
 
-// A value as the location data file writes it: two decimals, rounded as the
-// converters round.
-std::string as_written(double value) {
-    static const LineFormat field("########.##");
-    std::string text = field.to_string(std::vector<double>{value});
-    text.erase(0, text.find_first_not_of(" %"));
-    return text;
+// Bit for bit: -0.0 and 0.0 differ.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // The features of a pair of exchange files must be the driver's: the same
-// numbers, codes and attributes, every coordinate the file's digits after
-// rounding (`rounded`) or exactly their value, each feature in the layer of
-// its geometry.
+// numbers, codes and attributes, every coordinate bit for bit the value that
+// the exchange reader reads from the file's digits (a data base's vertices
+// included: the driver gives them as the files show them), each feature in
+// the layer of its geometry.
 void expect_features_of_files(const std::map<std::int64_t, ReadFeature> &read,
                               const std::string &location,
-                              const std::string &attribute, bool rounded) {
+                              const std::string &attribute) {
     ExchangeReader files(location, attribute);
     ExchangeFeature feature{};
     std::size_t count = 0;
@@ -225,13 +223,10 @@ void expect_features_of_files(const std::map<std::int64_t, ReadFeature> &read,
         for (std::size_t i = 0; i < r.positions.size(); ++i) {
             const ExchangeVertex &file = v[i < v.size() ? i : 0];
             const auto [x, y] = r.positions[i];
-            if (rounded) {
-                EXPECT_EQ(as_written(x), file.x_text) << i;
-                EXPECT_EQ(as_written(y), file.y_text) << i;
-            } else {
-                EXPECT_EQ(x, file.x) << i;
-                EXPECT_EQ(y, file.y) << i;
-            }
+            EXPECT_TRUE(same_bits(x, file.x))
+                << i << ": " << x << " for " << file.x_text;
+            EXPECT_TRUE(same_bits(y, file.y))
+                << i << ": " << y << " for " << file.y_text;
         }
     }
     EXPECT_EQ(read.size(), count);
@@ -344,7 +339,7 @@ TEST(MapExchangeDriver, AVentolDataBaseWithParamsIsWhatVentexWrites) {
         EXPECT_TRUE(messages.failures.empty()) << messages.all();
         const std::string stem =
             expected_dir + "sample_code" + std::to_string(code);
-        expect_features_of_files(read, stem + ".loc", stem + ".att", true);
+        expect_features_of_files(read, stem + ".loc", stem + ".att");
 
         std::ostringstream ignored;
         OGRSpatialReference expected;
@@ -367,7 +362,7 @@ TEST(MapExchangeDriver, AKestraDataBaseIsWhatKestexWritesWithoutACrs) {
     ASSERT_TRUE(dataset);
     EXPECT_STREQ(dataset->GetMetadataItem("LAYOUT"), "KESTRA");
     expect_features_of_files(read_all(*dataset), expected_dir + "plane.loc",
-                             expected_dir + "plane.att", true);
+                             expected_dir + "plane.att");
     EXPECT_EQ(dataset->GetLayer(0)->GetSpatialRef(), nullptr);
 
     const std::unique_ptr<GDALDataset> given =
@@ -376,6 +371,61 @@ TEST(MapExchangeDriver, AKestraDataBaseIsWhatKestexWritesWithoutACrs) {
     const OGRSpatialReference *srs = given->GetLayer(2)->GetSpatialRef();
     ASSERT_NE(srs, nullptr);
     EXPECT_STREQ(srs->GetAuthorityCode(nullptr), "32613");
+}
+
+// The values at the edges of the written fields, through the data base and
+// through the files that KESTEX writes from it: "-0.00" as -0.0 (and a
+// stored -0.0, written "0.00", as 0.0), a widened field, the 16-digit
+// expansion of a huge value; vertices that differ as stored but are written
+// alike are one, so a ring that the files show closed is not closed again
+// and a line of two such vertices is a Point, as from the files.
+TEST(MapExchangeDriver, ADataBaseGivesTheValuesItsExchangeFilesShow) {
+    const ScratchDirectory dir;
+    {
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, k, -k);
+        }
+        writer.begin_feature(5, 0, 0);
+        for (const auto &[x, y] : {std::pair{-0.004, 0.004},
+                                   {-0.0, 2.675},
+                                   {-12345678.0, -3e17},
+                                   {0.001, -1e-30}}) {
+            writer.add_vertex(x, y);
+        }
+        writer.begin_feature(420, 0, 0);
+        for (const auto &[x, y] : {std::pair{1.001, 1.001},
+                                   {3.0, 1.0},
+                                   {3.0, 3.0},
+                                   {1.002, 1.003}}) {
+            writer.add_vertex(x, y);
+        }
+        writer.begin_feature(5, 0, 0);
+        writer.add_vertex(7.001, 7.001);
+        writer.add_vertex(7.002, 7.004);
+        writer.begin_feature(150, 0, 0);
+        writer.add_vertex(-0.001, 99999999.995);
+        writer.finish();
+    }
+    const RunResult run =
+        run_program(false, "\n" + dir / "DB" + "\n" + dir / "L" + "\n" +
+                               dir / "A" + "\n-1\n0\n");
+    ASSERT_EQ(run.error, "");
+    const std::unique_ptr<GDALDataset> dataset = open(dir / "DB.NDX");
+    ASSERT_TRUE(dataset);
+    const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
+    expect_features_of_files(read, dir / "L", dir / "A");
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_TRUE(std::signbit(read.at(1).positions[0].first));
+    EXPECT_FALSE(std::signbit(read.at(1).positions[1].first));
+    // The fixture reaches the fields it means to.
+    const std::string location = dir.read("L");
+    for (const char *field : {"-0.00", "%-12345678.00",
+                              "%-299999995292024800.00", "%100000000.00"}) {
+        EXPECT_NE(location.find(field), std::string::npos) << field;
+    }
+    EXPECT_EQ(read.at(2).positions.size(), 4u);
+    EXPECT_EQ(read.at(3).kind, "POINT");
 }
 
 // Without PARAMS: longitude and latitude as stored, not smoothed, in
@@ -462,7 +512,7 @@ TEST(MapExchangeDriver, RefusedPointsCarryTheValuesOfThePointBefore) {
         open(dir / "DB.NDX", {"PARAMS=" + params});
     ASSERT_TRUE(dataset);
     const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
-    expect_features_of_files(read, dir / "L", dir / "A", true);
+    expect_features_of_files(read, dir / "L", dir / "A");
     const std::string each = " (each holds the values of the point before)";
     const std::string pole =
         "1 point: TRANSFORMATION CANNOT BE COMPUTED AT THE POLES" + each;
@@ -530,7 +580,7 @@ TEST(MapExchangeDriver, RefusedPointsAreCountedPerMessageInTheOrderTheyCame) {
     const std::unique_ptr<GDALDataset> dataset =
         open(dir / "DB.NDX", {"PARAMS=" + params});
     ASSERT_TRUE(dataset);
-    expect_features_of_files(read_all(*dataset), dir / "L", dir / "A", true);
+    expect_features_of_files(read_all(*dataset), dir / "L", dir / "A");
     const std::string each = " (each holds the values of the point before)";
     const std::string pole = "TRANSFORMATION CANNOT BE COMPUTED AT THE POLES";
     const std::string beyond = "POINT CANNOT BE PROJECTED";
@@ -620,7 +670,7 @@ TEST(MapExchangeDriver, ExchangeFilesGiveTheirFeaturesInTheLayerOfTheirShape) {
     const std::unique_ptr<GDALDataset> dataset = open(dir / "out.loc");
     ASSERT_TRUE(dataset) << messages.all();
     const std::map<std::int64_t, ReadFeature> read = read_all(*dataset);
-    expect_features_of_files(read, dir / "out.loc", dir / "out.att", false);
+    expect_features_of_files(read, dir / "out.loc", dir / "out.att");
     const std::map<std::int64_t, std::string> layers = {
         {1, "lines"},    {2, "lines"},    {3, "points"}, {4, "points"},
         {5, "polygons"}, {6, "polygons"}, {7, "lines"},  {8, "points"},

@@ -3,7 +3,8 @@
 (GDAL_DRIVER_PATH names the build's plugin folder): ogrinfo's layers, counts
 and fields; every feature's coordinates against the converters' expected
 files; the coordinate systems; ogr2ogr to GeoPackage, Shapefile and
-FlatGeobuf; a malformed pair failing with its line; the layout rule and a
+FlatGeobuf; a data base and the exchange files converted from it giving the
+same geometries bit for bit; a malformed pair failing with its line; the layout rule and a
 forced layout that does not fit.
 
     tools_test.py BIN_DIR SOURCE_DIR
@@ -15,6 +16,7 @@ missing.
 import decimal
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -231,6 +233,57 @@ class PluginThroughGdal(unittest.TestCase):
                 self.assertIsNotNone(srs)
                 self.assertEqual(srs.GetProjParm(osr.SRS_PP_CENTRAL_MERIDIAN), -105)
                 self.assertAlmostEqual(srs.GetSemiMajor(), 6378206.4, places=6)
+
+    def test_a_data_base_and_its_exchange_files_give_the_same_geometries(self):
+        """Through ogr2ogr into GeoPackage: the data base (with PARAMS, each
+        code; KESTRA) and the exchange files that ventex or kestex write from
+        it give every coordinate bit for bit alike."""
+        def packed(path, options=()):
+            out = self.path("route.gpkg")
+            result = run("ogr2ogr", "-f", "GPKG", "-overwrite", out, path,
+                         *sum((["-oo", o] for o in options), []))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            dataset = gdal.OpenEx(out, gdal.OF_VECTOR)
+            features = {}
+            for i in range(dataset.GetLayerCount()):
+                for feature in dataset.GetLayer(i):
+                    geometry = feature.GetGeometryRef()
+                    points = []
+                    parts = ([geometry.GetGeometryRef(r)
+                              for r in range(geometry.GetGeometryCount())]
+                             if geometry and geometry.GetGeometryCount()
+                             else [geometry] if geometry else [])
+                    for part in parts:
+                        points += [part.GetPoint_2D(j)
+                                   for j in range(part.GetPointCount())]
+                    features[feature.GetField("feature")] = (
+                        geometry.GetGeometryName() if geometry else "",
+                        b"".join(struct.pack("<dd", x, y) for x, y in points),
+                        points)
+            dataset = None
+            os.remove(out)
+            return features
+
+        runs = [(self.sample, "ventex", ["-p", params(code)],
+                 ["PARAMS=" + params(code)], "code %d" % code)
+                for code in range(1, 9)]
+        runs.append((self.plane, "kestex", [], [], "KESTRA"))
+        for db, program, arguments, options, name in runs:
+            with self.subTest(name):
+                loc, att = self.path("route.loc"), self.path("route.att")
+                converted = run(os.path.join(BIN_DIR, program), *arguments,
+                                "--overwrite", db[:-len(".NDX")], loc, att)
+                self.assertIn(converted.returncode, (0, 3), converted.stderr)
+                through_db = packed(db, options)
+                through_files = packed(loc)
+                self.assertEqual(sorted(through_db), sorted(through_files))
+                self.assertTrue(any(len(f[2]) > 1 for f in through_db.values()))
+                for number, (kind, data, points) in through_files.items():
+                    self.assertEqual(through_db[number][0], kind, number)
+                    self.assertEqual(through_db[number][1], data,
+                                     "feature %d: %r through the data base, %r "
+                                     "through the files"
+                                     % (number, through_db[number][2], points))
 
     def test_a_malformed_pair_fails_with_its_line(self):
         with open(self.pair, encoding="ascii", newline="") as f:
