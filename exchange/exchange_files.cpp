@@ -3,12 +3,10 @@
 #include "exchange/number_fields.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
-#include "platform/text_file.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -408,9 +406,11 @@ struct ExchangeReader::Files {
 };
 
 ExchangeReader::ExchangeReader(const std::string &location_path,
-                               const std::string &attribute_path)
-    : location_path_(location_path), attribute_path_(attribute_path),
-      location_name_(location_path), attribute_name_(attribute_path) {
+                               const std::string &attribute_path,
+                               const FileAccess &files)
+    : access_(&files), location_path_(location_path),
+      attribute_path_(attribute_path), location_name_(location_path),
+      attribute_name_(attribute_path) {
     open_files();
 }
 
@@ -426,13 +426,12 @@ ExchangeReader::ExchangeReader(std::unique_ptr<std::istream> location,
 ExchangeReader::~ExchangeReader() = default;
 
 void ExchangeReader::open_files() {
-    auto open = [](const std::string &path) {
-        auto in = std::make_unique<std::ifstream>();
-        if (const std::optional<std::string> reason =
-                open_binary_file(path, *in)) {
-            throw FatalError("cannot open " + path + ": " + *reason);
+    auto open = [this](const std::string &path) {
+        StreamOpening opened = access_->open_stream(path, StreamKind::bytes);
+        if (!opened.stream) {
+            throw FatalError("cannot open " + path + ": " + opened.reason);
         }
-        return in;
+        return std::move(opened.stream);
     };
     std::unique_ptr<std::istream> location = open(location_path_);
     std::unique_ptr<std::istream> attribute = open(attribute_path_);
@@ -441,7 +440,7 @@ void ExchangeReader::open_files() {
 }
 
 void ExchangeReader::restart() {
-    if (location_path_.empty()) {
+    if (access_ == nullptr) {
         throw FatalError("cannot read " + location_name_ + " again");
     }
     open_files();

@@ -11,6 +11,7 @@
 // whatever is written from them carries the digits unchanged.
 
 #include "exchange/feature_class.hpp"
+#include "platform/file_access.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,10 +78,12 @@ bool is_location_line(std::string_view line);
 
 class ExchangeReader {
   public:
-    // Opens both files, the location file first, so that its failure is the
-    // one reported when both fail; throws FatalError("cannot open NAME: ...").
+    // Opens both files through `files`, the location file first, so that
+    // its failure is the one reported when both fail; throws
+    // FatalError("cannot open NAME: ..."). `files` must outlive the reader.
     ExchangeReader(const std::string &location_path,
-                   const std::string &attribute_path);
+                   const std::string &attribute_path,
+                   const FileAccess &files = system_files());
     // Reads two streams under these names (a test's texts, say); restart()
     // is then refused.
     ExchangeReader(std::unique_ptr<std::istream> location,
@@ -113,6 +116,7 @@ class ExchangeReader {
     bool read_attribute();
     void finish();
 
+    const FileAccess *access_ = nullptr; // none for a reader of two streams
     std::string location_path_, attribute_path_;
     std::string location_name_, attribute_name_;
     std::unique_ptr<Files> files_;

@@ -16,10 +16,14 @@ namespace converter {
 // missing, so that opening it names the missing file; and when the lookup
 // refuses NAME (two files that differ only in case), so that opening it
 // reports why.
-bool names_data_base(const std::string &name);
+// The files are looked for through `files`.
+bool names_data_base(const std::string &name,
+                     const FileAccess &files = system_files());
 // The files of NAME when names_data_base(NAME) finds them (the lookup's,
 // whether or not both are there); none when NAME names no data base. Throws
 // FatalError when the lookup refuses NAME.
-std::optional<DataBaseFiles> data_base_files_of(const std::string &name);
+std::optional<DataBaseFiles>
+data_base_files_of(const std::string &name,
+                   const FileAccess &files = system_files());
 
 } // namespace converter

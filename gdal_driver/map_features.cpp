@@ -109,7 +109,8 @@ template <typename Value> class DataBaseLayer final : public FeatureStream {
     DataBaseLayer(const DataBaseSource &source, MapLayer layer,
                   WarningSink warn,
                   std::function<bool(std::int64_t)> warn_from_record)
-        : data_base_(source.index_path, source.coordinate_path, source.layout),
+        : data_base_(source.index_path, source.coordinate_path, source.layout,
+                     *source.files),
           layer_(layer), warn_(std::move(warn)),
           warn_from_record_(std::move(warn_from_record)) {
         const DataBaseHeader header = data_base_.read_data_base_header();
@@ -297,8 +298,9 @@ template <typename Value> class DataBaseLayer final : public FeatureStream {
 class ExchangeLayer final : public FeatureStream {
   public:
     ExchangeLayer(const std::string &location_path,
-                  const std::string &attribute_path, MapLayer layer)
-        : reader_(location_path, attribute_path), layer_(layer) {}
+                  const std::string &attribute_path, MapLayer layer,
+                  const FileAccess &files)
+        : reader_(location_path, attribute_path, files), layer_(layer) {}
 
     bool next(MapFeature &out) override {
         while (reader_.next(feature_)) {
@@ -365,9 +367,10 @@ open_data_base_layer(const DataBaseSource &source, MapLayer layer,
 
 std::unique_ptr<FeatureStream>
 open_exchange_layer(const std::string &location_path,
-                    const std::string &attribute_path, MapLayer layer) {
-    return std::make_unique<ExchangeLayer>(location_path, attribute_path,
-                                           layer);
+                    const std::string &attribute_path, MapLayer layer,
+                    const FileAccess &files) {
+    return std::make_unique<ExchangeLayer>(location_path, attribute_path, layer,
+                                           files);
 }
 
 } // namespace converter

@@ -67,6 +67,8 @@ struct DataBaseSource {
     bool projected = false;
     std::int16_t projection_code = 0;
     ProjectionParameters projection_parameters{};
+    // How the files are reached; it must outlive the layers.
+    const FileAccess *files = &system_files();
 };
 
 // A stream of the features of one layer, read from the start.
@@ -89,9 +91,11 @@ open_data_base_layer(const DataBaseSource &source, MapLayer layer,
                      WarningSink warn,
                      std::function<bool(std::int64_t)> warn_from_record);
 
-// The features of `layer` of the exchange files.
+// The features of `layer` of the exchange files, reached through `files`
+// (which must outlive the stream).
 std::unique_ptr<FeatureStream>
 open_exchange_layer(const std::string &location_path,
-                    const std::string &attribute_path, MapLayer layer);
+                    const std::string &attribute_path, MapLayer layer,
+                    const FileAccess &files = system_files());
 
 } // namespace converter

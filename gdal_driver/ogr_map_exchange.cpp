@@ -2,11 +2,11 @@
 
 #include "gdal_driver/data_base_files.hpp"
 #include "gdal_driver/map_features.hpp"
+#include "gdal_driver/vsi_files.hpp"
 #include "mapdb/data_base.hpp"
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
 #include "platform/shown_text.hpp"
-#include "platform/text_file.hpp"
 #include "projlib/outcome.hpp"
 #include "projlib/proj_form.hpp"
 #include "projlib/projection_engine.hpp"
@@ -22,7 +22,6 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -323,13 +322,13 @@ struct Projection {
 
 Projection read_projection(const std::string &path) {
     const std::string shown = escape_controls(path);
-    std::ifstream file;
-    if (const std::optional<std::string> reason = open_text_file(path, file)) {
-        throw FatalError("PARAMS=" + shown + ": cannot open: " + *reason);
+    const StreamOpening file = vsi_files().open_stream(path, StreamKind::text);
+    if (!file.stream) {
+        throw FatalError("PARAMS=" + shown + ": cannot open: " + file.reason);
     }
     Projection projection;
     const ParameterFileReading reading = read_projection_parameters(
-        file, path, projection.code, projection.parameters);
+        *file.stream, path, projection.code, projection.parameters);
     for (const ParameterFileWarning &warning : reading.warnings) {
         report(CE_Warning, message_of(warning));
     }
@@ -375,11 +374,12 @@ std::optional<CoordinateLayout> layout_option(CSLConstList options) {
 
 void MapExchangeDataset::open_data_base(const DataBaseFiles &files,
                                         CSLConstList options) {
-    const LayoutEvidence evidence =
-        read_layout_evidence(files.index_name, files.coordinate_name);
+    const LayoutEvidence evidence = read_layout_evidence(
+        files.index_name, files.coordinate_name, vsi_files());
     DataBaseSource source;
     source.index_path = files.index_name;
     source.coordinate_path = files.coordinate_name;
+    source.files = &vsi_files();
     source.layout = evidence.layout;
     if (const std::optional<CoordinateLayout> forced = layout_option(options)) {
         const std::string named = "LAYOUT=" + std::string(layout_kind(*forced));
@@ -426,7 +426,8 @@ void MapExchangeDataset::open_data_base(const DataBaseFiles &files,
         set_srs_from_user_input(srs);
     }
     // The header is read now, so that a data base without one fails the open.
-    DataBase(source.index_path, source.coordinate_path, source.layout)
+    DataBase(source.index_path, source.coordinate_path, source.layout,
+             vsi_files())
         .read_data_base_header();
     open_layer_ = [this, source](MapLayer layer) {
         return open_data_base_layer(
@@ -473,9 +474,9 @@ void MapExchangeDataset::open_exchange_files(const std::string &location,
         set_srs_from_prj_beside(location);
     }
     // Both files are opened now, so that a missing one fails the open.
-    ExchangeReader check(location, attribute);
+    ExchangeReader check(location, attribute, vsi_files());
     open_layer_ = [location, attribute](MapLayer layer) {
-        return open_exchange_layer(location, attribute, layer);
+        return open_exchange_layer(location, attribute, layer, vsi_files());
     };
     make_layers();
 }
@@ -521,7 +522,7 @@ bool looks_like_location_file(const GDALOpenInfo *info) {
 }
 
 int identify_dataset(GDALOpenInfo *info) {
-    if (names_data_base(info->pszFilename)) {
+    if (names_data_base(info->pszFilename, vsi_files())) {
         return TRUE;
     }
     return looks_like_location_file(info) ? TRUE : FALSE;
@@ -542,7 +543,7 @@ GDALDataset *open_dataset(GDALOpenInfo *info) {
         auto dataset = std::make_unique<MapExchangeDataset>();
         dataset->SetDescription(info->pszFilename);
         if (const std::optional<DataBaseFiles> files =
-                data_base_files_of(info->pszFilename)) {
+                data_base_files_of(info->pszFilename, vsi_files())) {
             dataset->open_data_base(*files, info->papszOpenOptions);
         } else {
             dataset->open_exchange_files(info->pszFilename,
@@ -568,6 +569,7 @@ void register_map_exchange_driver() {
     auto *driver = new GDALDriver();
     driver->SetDescription(driver_name);
     driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
+    driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
     driver->SetMetadataItem(
         GDAL_DMD_LONGNAME,
         "VENTOL and KESTRA map data bases and their exchange files");

@@ -2,6 +2,7 @@
 
 #include "mapdb/mbf.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/file_access.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
 
@@ -49,13 +50,15 @@ bool ends_ignoring_case(std::string_view text, std::string_view end) {
            equal_ignoring_case(text.substr(text.size() - end.size()), end);
 }
 
-DataBaseFiles find_data_base_files(const std::string &name) {
+DataBaseFiles find_data_base_files(const std::string &name,
+                                   const FileAccess &access) {
     std::optional<DataBaseFiles> first_partial;
     // True when both files are there; the first rule that finds only one is
     // kept for the error.
-    const auto finds_both = [&first_partial](const DataBaseFiles &files) {
-        const bool index = is_there(files.index_name);
-        const bool coordinates = is_there(files.coordinate_name);
+    const auto finds_both = [&first_partial,
+                             &access](const DataBaseFiles &files) {
+        const bool index = access.is_there(files.index_name);
+        const bool coordinates = access.is_there(files.coordinate_name);
         if (index != coordinates && !first_partial) {
             first_partial = files;
         }
@@ -81,7 +84,11 @@ DataBaseFiles find_data_base_files(const std::string &name) {
     const std::string &folder = split.folder;
     const std::string_view stem = split.name;
     std::vector<std::string> indexes, coordinates;
-    for (const std::string &file : folder_entries(folder)) {
+    // Without a listing the rule finds nothing: a remote folder is not
+    // guessed at.
+    const std::vector<std::string> entries =
+        access.folder_entries(folder).value_or(std::vector<std::string>());
+    for (const std::string &file : entries) {
         if (file.size() != stem.size() + index_extension.size() ||
             !equal_ignoring_case(std::string_view(file).substr(0, stem.size()),
                                  stem)) {
@@ -189,9 +196,10 @@ std::int64_t round_record_number(double number) {
 }
 
 DataBase::DataBase(const std::string &index_name,
-                   const std::string &coordinate_name, CoordinateLayout layout)
-    : index_(index_name, index_record_length),
-      coordinates_(coordinate_name, coordinate_record_length(layout)),
+                   const std::string &coordinate_name, CoordinateLayout layout,
+                   const FileAccess &files)
+    : index_(index_name, index_record_length, files),
+      coordinates_(coordinate_name, coordinate_record_length(layout), files),
       layout_(layout) {}
 
 CoordinatePair DataBase::decode_coordinates(const unsigned char *bytes) const {

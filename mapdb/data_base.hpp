@@ -88,7 +88,10 @@ struct DataBaseFiles {
 // NAME.LSF when none found either. Throws FatalError when rule 3 finds two
 // names for one file (sample.ndx and Sample.NDX), naming them all, and when
 // only rule 3 found a file and not the other, naming the one it found.
-DataBaseFiles find_data_base_files(const std::string &name);
+// Rule 3 is left out where `files` gives no listing of the folder (a web
+// server that lists nothing).
+DataBaseFiles find_data_base_files(const std::string &name,
+                                   const FileAccess &files = system_files());
 
 // The names under which find_data_base_files finds a data base again: the
 // folder of the name it was given by, and the base names that the lookup
@@ -113,7 +116,7 @@ class DataBase {
     // Opens the index file and the coordinate file; throws FatalError naming
     // the file that cannot be opened.
     DataBase(const std::string &index_name, const std::string &coordinate_name,
-             CoordinateLayout layout);
+             CoordinateLayout layout, const FileAccess &files = system_files());
     DataBase(const DataBaseFiles &files, CoordinateLayout layout)
         : DataBase(files.index_name, files.coordinate_name, layout) {}
 

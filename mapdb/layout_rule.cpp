@@ -163,9 +163,10 @@ LayoutEvidence read_layout_evidence(const DataBase &data_base) {
 }
 
 LayoutEvidence read_layout_evidence(const std::string &index_path,
-                                    const std::string &coordinate_path) {
-    return read_layout_evidence(
-        DataBase(index_path, coordinate_path, CoordinateLayout::plane_x_y));
+                                    const std::string &coordinate_path,
+                                    const FileAccess &files) {
+    return read_layout_evidence(DataBase(index_path, coordinate_path,
+                                         CoordinateLayout::plane_x_y, files));
 }
 
 LayoutVerdict judge_layout(const LayoutEvidence &evidence,

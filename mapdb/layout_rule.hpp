@@ -54,10 +54,12 @@ struct LayoutEvidence {
 // record windows are left elsewhere (DataBase::start_pass() empties them).
 // Throws FatalError naming a file that cannot be read.
 LayoutEvidence read_layout_evidence(const DataBase &data_base);
-// The same for the files by name (exchange-tool info, the driver); throws
-// FatalError naming a file that cannot be opened or read.
+// The same for the files by name (exchange-tool info, the driver), reached
+// through `files`; throws FatalError naming a file that cannot be opened or
+// read.
 LayoutEvidence read_layout_evidence(const std::string &index_path,
-                                    const std::string &coordinate_path);
+                                    const std::string &coordinate_path,
+                                    const FileAccess &files = system_files());
 
 // What a converter that reads `own` makes of the evidence. `other`: strong
 // evidence of the other layout, on which a converter refuses the data base,

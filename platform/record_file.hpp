@@ -4,8 +4,10 @@
 // record outside it is asked for, so a read is a bounds check and a pointer,
 // with no system call per record, and memory stays the window's size however
 // large the file is. A file that cannot be read at an offset (a pipe) is read
-// whole instead, up to 512 MiB.
+// whole instead, up to 512 MiB. The file is reached through a FileAccess: the
+// system's files unless the reader is given another (the GDAL driver's).
 
+#include "platform/file_access.hpp"
 #include "platform/file_identity.hpp"
 
 #include <cstddef>
@@ -19,10 +21,12 @@ class RecordFile {
   public:
     // Opens the file; throws FatalError naming the file when it cannot be
     // opened or read, or when it is read whole and holds more than 512 MiB.
-    RecordFile(std::string path, std::size_t record_length);
+    RecordFile(std::string path, std::size_t record_length,
+               const FileAccess &files = system_files());
     ~RecordFile();
     // A second reader of the file that `file` has open, for another thread:
-    // the same descriptor (pread keeps no file offset), a smaller window of
+    // the same open file (the system's pread keeps no file offset; another
+    // FileAccess is read on one thread only), a smaller window of
     // its own and the size that `file` last took, so that both read the same
     // records. It must not outlive `file`, and follows it after
     // file.refresh() by follow(file). A file held whole is shared, not
@@ -48,7 +52,7 @@ class RecordFile {
     void refresh();
     // The file's identity (device and inode) as opened, for telling whether
     // an output would overwrite it.
-    const FileIdentity &identity() const { return identity_; }
+    const FileIdentity &identity() const { return file_->identity(); }
 
     // Whole records in the file, and its bytes, as last taken.
     std::int64_t record_count() const { return record_count_; }
@@ -63,26 +67,23 @@ class RecordFile {
 
   private:
     std::string path_;
-    FileIdentity identity_;
     std::size_t record_length_;
     std::size_t size_ = 0;
     std::int64_t record_count_ = 0;
-    int fd_ = -1;
-    bool owns_fd_ = true; // false for a ThreadReader of another's descriptor
-    bool whole_ = false;  // the file is held whole in window_
+    // The open file: owned_, or the one of the RecordFile a ThreadReader
+    // reads.
+    std::unique_ptr<OpenFile> owned_;
+    const OpenFile *file_ = nullptr;
+    bool whole_ = false; // the file is held whole by file_
     std::unique_ptr<unsigned char[]> window_;
     // The bytes that read() serves: window_'s, or those of the file held
-    // whole by the RecordFile a ThreadReader reads.
+    // whole.
     const unsigned char *records_ = nullptr;
     std::size_t window_records_ = 0;
     mutable std::int64_t window_first_ =
         0; // record number of the window's first record
     mutable std::int64_t window_count_ = 0; // records the window holds
 
-    // After the open: the file's kind and size, and its window or, for a
-    // file that cannot be read at an offset, its whole contents.
-    void open_contents();
-    void read_whole();
     void fill_window(std::int64_t number) const;
 };
 
