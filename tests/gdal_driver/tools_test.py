@@ -22,6 +22,8 @@ import sys
 import tempfile
 import unittest
 
+import plugin_suite
+
 try:
     from osgeo import gdal, ogr, osr
 except ImportError:
@@ -315,25 +317,5 @@ class PluginThroughGdal(unittest.TestCase):
                       % self.path("PLANE.LSF"), forced.stderr)
 
 
-def main():
-    global BIN_DIR, SOURCE_DIR
-    BIN_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
-    missing = [tool for tool in ("ogrinfo", "ogr2ogr") if shutil.which(tool) is None]
-    if gdal is None:
-        missing.append("GDAL's Python bindings (python3-gdal)")
-    if missing:
-        print("skipped: %s not installed" % ", ".join(missing))
-        return 77
-    if gdal.GetDriverByName("MapExchange") is None:
-        gdal.AllRegister()
-    if gdal.GetDriverByName("MapExchange") is None:
-        print("the MapExchange plugin did not load from GDAL_DRIVER_PATH=%s"
-              % os.environ.get("GDAL_DRIVER_PATH"))
-        return 1
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PluginThroughGdal)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    return 0 if result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(plugin_suite.run(PluginThroughGdal, ("ogrinfo", "ogr2ogr"), sys.modules[__name__]))

@@ -21,6 +21,8 @@ import tarfile
 import tempfile
 import threading
 import unittest
+
+import plugin_suite
 import zipfile
 
 try:
@@ -233,25 +235,5 @@ class VirtualFiles(unittest.TestCase):
             server.server_close()
 
 
-def main():
-    global BIN_DIR, SOURCE_DIR
-    BIN_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
-    missing = [tool for tool in ("ogrinfo",) if shutil.which(tool) is None]
-    if gdal is None:
-        missing.append("GDAL's Python bindings (python3-gdal)")
-    if missing:
-        print("skipped: %s not installed" % ", ".join(missing))
-        return 77
-    if gdal.GetDriverByName("MapExchange") is None:
-        gdal.AllRegister()
-    if gdal.GetDriverByName("MapExchange") is None:
-        print("the MapExchange plugin did not load from GDAL_DRIVER_PATH=%s"
-              % os.environ.get("GDAL_DRIVER_PATH"))
-        return 1
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(VirtualFiles)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    return 0 if result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(plugin_suite.run(VirtualFiles, ("ogrinfo",), sys.modules[__name__]))
