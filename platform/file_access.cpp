@@ -29,17 +29,6 @@ std::string system_error_text(const std::string &path, const char *what) {
 // buffer and the one it grew from).
 constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
 
-// A buffer whose bytes are all read into before they are used, so it is left
-// uninitialised.
-std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
-                                             const std::string &path) {
-    try {
-        return std::make_unique_for_overwrite<unsigned char[]>(bytes);
-    } catch (const std::bad_alloc &) {
-        throw FatalError(path + ": cannot read: out of memory");
-    }
-}
-
 // A file of the system: read with pread, or held whole where it cannot be
 // read at an offset.
 class SystemFile final : public OpenFile {
@@ -222,6 +211,15 @@ class SystemFiles final : public FileAccess {
 const FileAccess &system_files() {
     static const SystemFiles files;
     return files;
+}
+
+std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
+                                             const std::string &path) {
+    try {
+        return std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    } catch (const std::bad_alloc &) {
+        throw FatalError(path + ": cannot read: out of memory");
+    }
 }
 
 } // namespace converter

@@ -79,4 +79,10 @@ class FileAccess {
 // the standard library.
 const FileAccess &system_files();
 
+// Room for `bytes` bytes to be read from `path`, left uninitialised (every
+// byte is read into before it is used); FatalError naming the file when the
+// memory is not to be had.
+std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
+                                             const std::string &path);
+
 } // namespace converter

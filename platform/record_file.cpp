@@ -15,17 +15,6 @@ constexpr std::size_t window_bytes = 1 << 18;
 // A reader for another thread: one of several, each reading a share.
 constexpr std::size_t thread_window_bytes = 1 << 16;
 
-// A buffer whose bytes are all read into before they are used, so it is left
-// uninitialised.
-std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
-                                             const std::string &path) {
-    try {
-        return std::make_unique_for_overwrite<unsigned char[]>(bytes);
-    } catch (const std::bad_alloc &) {
-        throw FatalError(path + ": cannot read: out of memory");
-    }
-}
-
 } // namespace
 
 RecordFile::RecordFile(std::string path, std::size_t record_length,
