@@ -5,10 +5,9 @@
 // handlers that remove its temporaries (platform/removal_on_signal.hpp).
 
 #include <csignal>
+#include <cstddef>
 
 namespace converter {
-
-inline constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Blocks the termination signals in the calling thread while it lives.
 class TerminationSignalsBlocked {
@@ -20,7 +19,10 @@ class TerminationSignalsBlocked {
     operator=(const TerminationSignalsBlocked &) = delete;
 
   private:
-    sigset_t previous_;
+    // The thread's signal mask as it was, in the system's own form (a
+    // sigset_t, which this header does not name; a system without one
+    // leaves it unused).
+    alignas(std::max_align_t) unsigned char previous_[128];
 };
 
 // The renames of one run's outputs over their earlier files, done as one

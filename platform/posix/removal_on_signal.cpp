@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <new>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace converter {
@@ -29,6 +32,15 @@ std::atomic<int> hold_state{open_to_handlers};
 std::atomic<int> deferred_signal{0};
 
 static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The saved mask lives in the header's bytes.
+static_assert(sizeof(sigset_t) <= 128 &&
+              alignof(sigset_t) <= alignof(std::max_align_t));
+sigset_t &saved_mask(unsigned char *bytes) {
+    return *reinterpret_cast<sigset_t *>(bytes);
+}
 
 sigset_t termination_set() {
     sigset_t set;
@@ -98,11 +110,11 @@ bool remove_temporaries_on_signal(int signal_number) {
 
 TerminationSignalsBlocked::TerminationSignalsBlocked() {
     const sigset_t set = termination_set();
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    ::pthread_sigmask(SIG_BLOCK, &set, new (previous_) sigset_t);
 }
 
 TerminationSignalsBlocked::~TerminationSignalsBlocked() {
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &saved_mask(previous_), nullptr);
 }
 
 ReplacementHold::ReplacementHold() {

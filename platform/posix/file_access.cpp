@@ -1,0 +1,215 @@
+#include "platform/file_access.hpp"
+
+#include "platform/fatal_error.hpp"
+#include "platform/text_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace converter {
+
+namespace {
+
+std::string system_error_text(const std::string &path, const char *what) {
+    return path + ": " + what + ": " + std::strerror(errno);
+}
+
+// The most that a file read whole (a pipe, a device) may hold: two and a half
+// times the coordinate file of the largest real data base (216 MB for 13.5
+// million vertices), so that any real data base passes, while a file that
+// never ends (/dev/zero) ends the run after at most 768 MiB held (the last
+// buffer and the one it grew from).
+constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
+
+// A file of the system: read with pread, or held whole where it cannot be
+// read at an offset.
+class SystemFile final : public OpenFile {
+  public:
+    explicit SystemFile(const std::string &path) : path_(path) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            throw FatalError(system_error_text(path_, "cannot open"));
+        }
+        try {
+            open_contents();
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+    }
+    ~SystemFile() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    SystemFile(const SystemFile &) = delete;
+    SystemFile &operator=(const SystemFile &) = delete;
+
+    void read_at(std::uint64_t offset, unsigned char *buffer,
+                 std::size_t bytes) const override;
+    std::uint64_t size() const override;
+    const FileIdentity &identity() const override { return identity_; }
+    const unsigned char *held() const override { return whole_.get(); }
+
+  private:
+    void open_contents();
+    void read_whole();
+
+    std::string path_;
+    int fd_ = -1;
+    FileIdentity identity_;
+    std::unique_ptr<unsigned char[]> whole_; // a file read whole
+    std::size_t whole_size_ = 0;
+};
+
+void SystemFile::open_contents() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        throw FatalError(system_error_text(path_, "cannot read"));
+    }
+    identity_ = identify_descriptor(fd_);
+    if (S_ISDIR(info.st_mode)) {
+        throw FatalError(path_ + ": cannot open: it is a directory");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // Not readable at an offset (a pipe or a special file): read it whole.
+        read_whole();
+        return;
+    }
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void SystemFile::read_whole() {
+    // Bytes read into `to`, at most `most`; 0 at the end of the file.
+    const auto read_some = [this](unsigned char *to, std::size_t most) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, most);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                throw FatalError(system_error_text(path_, "cannot read"));
+            }
+        }
+    };
+    std::size_t capacity = 1 << 16;
+    std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity && capacity == whole_file_bound) {
+            // Full at the bound: one more byte tells a file of exactly the
+            // bound from a longer one.
+            unsigned char beyond = 0;
+            if (read_some(&beyond, 1) > 0) {
+                throw FatalError(path_ +
+                                 ": cannot read: a pipe or device is read "
+                                 "whole, up to 512 MiB, and this one holds "
+                                 "more");
+            }
+            break;
+        }
+        if (used == capacity) {
+            const std::size_t larger = std::min(capacity * 2, whole_file_bound);
+            std::unique_ptr<unsigned char[]> grown = read_buffer(larger, path_);
+            std::memcpy(grown.get(), buffer.get(), used);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const std::size_t got = read_some(buffer.get() + used, capacity - used);
+        if (got == 0) {
+            break;
+        }
+        used += got;
+    }
+    whole_size_ = used;
+    whole_ = std::move(buffer);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::uint64_t SystemFile::size() const {
+    if (whole_) {
+        return whole_size_;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        throw FatalError(system_error_text(path_, "cannot read"));
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void SystemFile::read_at(std::uint64_t offset, unsigned char *buffer,
+                         std::size_t bytes) const {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd_, buffer + done, bytes - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw FatalError(system_error_text(path_, "cannot read"));
+        }
+        if (got == 0) {
+            throw FatalError(
+                path_ +
+                ": cannot read: the file became shorter while it was read");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+class SystemFiles final : public FileAccess {
+  public:
+    std::unique_ptr<OpenFile> open(const std::string &path) const override {
+        return std::make_unique<SystemFile>(path);
+    }
+    StreamOpening open_stream(const std::string &path,
+                              StreamKind kind) const override {
+        auto file = std::make_unique<std::ifstream>();
+        const std::optional<std::string> reason =
+            kind == StreamKind::text ? open_text_file(path, *file)
+                                     : open_binary_file(path, *file);
+        if (reason) {
+            return {nullptr, *reason};
+        }
+        return {std::move(file), {}};
+    }
+    bool is_there(const std::string &path) const override {
+        return converter::is_there(path);
+    }
+    bool is_plain_file(const std::string &path) const override {
+        return converter::is_plain_file(path);
+    }
+    std::optional<std::vector<std::string>>
+    folder_entries(const std::string &folder) const override {
+        std::error_code error;
+        std::filesystem::directory_iterator entry(
+            folder.empty() ? std::string(".") : folder, error);
+        if (error) {
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        for (; !error && entry != std::filesystem::directory_iterator();
+             entry.increment(error)) {
+            names.push_back(entry->path().filename().string());
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+const FileAccess &system_files() {
+    static const SystemFiles files;
+    return files;
+}
+
+} // namespace converter

@@ -1,0 +1,231 @@
+#include "platform/file_access.hpp"
+
+#include "platform/fatal_error.hpp"
+#include "platform/folders.hpp"
+#include "platform/text_file.hpp"
+#include "platform/windows/wide_text.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <windows.h>
+
+namespace converter {
+
+namespace {
+
+std::string system_error_text(const std::string &path, const char *what,
+                              DWORD error) {
+    return path + ": " + what + ": " + system_error_words(error);
+}
+
+// As elsewhere: a pipe or a device is read whole, up to 512 MiB.
+constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
+// ReadFile counts in a DWORD: a larger read goes in parts.
+constexpr std::size_t largest_read = std::size_t{1} << 30;
+
+// A file of the system: read at offsets (ReadFile with an OVERLAPPED
+// offset), or held whole where it cannot be read at an offset.
+class SystemFile final : public OpenFile {
+  public:
+    explicit SystemFile(const std::string &path) : path_(path) {
+        const std::wstring name = wide(path_);
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw FatalError(path_ + ": cannot open: it is a directory");
+        }
+        handle_ = ::CreateFileW(
+            name.c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            throw FatalError(
+                system_error_text(path_, "cannot open", ::GetLastError()));
+        }
+        try {
+            open_contents();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~SystemFile() override { close(); }
+    SystemFile(const SystemFile &) = delete;
+    SystemFile &operator=(const SystemFile &) = delete;
+
+    void read_at(std::uint64_t offset, unsigned char *buffer,
+                 std::size_t bytes) const override;
+    std::uint64_t size() const override;
+    const FileIdentity &identity() const override { return identity_; }
+    const unsigned char *held() const override { return whole_.get(); }
+
+  private:
+    void open_contents();
+    void read_whole();
+    void close() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+    std::string path_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    FileIdentity identity_;
+    std::unique_ptr<unsigned char[]> whole_;
+    std::size_t whole_size_ = 0;
+};
+
+void SystemFile::open_contents() {
+    if (::GetFileType(handle_) == FILE_TYPE_DISK) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(handle_, &info)) {
+            throw FatalError(
+                system_error_text(path_, "cannot read", ::GetLastError()));
+        }
+        identity_.exists = true;
+        identity_.device = info.dwVolumeSerialNumber;
+        identity_.inode =
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        return;
+    }
+    // A pipe or a device (NUL, CON): read whole.
+    read_whole();
+}
+
+void SystemFile::read_whole() {
+    const auto read_some = [this](unsigned char *to, std::size_t most) {
+        DWORD got = 0;
+        if (!::ReadFile(handle_, to,
+                        static_cast<DWORD>(std::min(most, largest_read)), &got,
+                        nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+                return std::size_t{0}; // the writer has closed its end
+            }
+            throw FatalError(system_error_text(path_, "cannot read", error));
+        }
+        return static_cast<std::size_t>(got);
+    };
+    std::size_t capacity = 1 << 16;
+    std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity && capacity == whole_file_bound) {
+            unsigned char beyond = 0;
+            if (read_some(&beyond, 1) > 0) {
+                throw FatalError(path_ +
+                                 ": cannot read: a pipe or device is read "
+                                 "whole, up to 512 MiB, and this one holds "
+                                 "more");
+            }
+            break;
+        }
+        if (used == capacity) {
+            const std::size_t larger = std::min(capacity * 2, whole_file_bound);
+            std::unique_ptr<unsigned char[]> grown = read_buffer(larger, path_);
+            std::memcpy(grown.get(), buffer.get(), used);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const std::size_t got = read_some(buffer.get() + used, capacity - used);
+        if (got == 0) {
+            break;
+        }
+        used += got;
+    }
+    whole_size_ = used;
+    whole_ = std::move(buffer);
+    close();
+}
+
+std::uint64_t SystemFile::size() const {
+    if (whole_) {
+        return whole_size_;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle_, &size)) {
+        throw FatalError(
+            system_error_text(path_, "cannot read", ::GetLastError()));
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void SystemFile::read_at(std::uint64_t offset, unsigned char *buffer,
+                         std::size_t bytes) const {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const std::uint64_t at = offset + done;
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(
+                handle_, buffer + done,
+                static_cast<DWORD>(std::min(bytes - done, largest_read)), &got,
+                &position)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_HANDLE_EOF) {
+                throw FatalError(
+                    system_error_text(path_, "cannot read", error));
+            }
+            got = 0;
+        }
+        if (got == 0) {
+            throw FatalError(
+                path_ +
+                ": cannot read: the file became shorter while it was read");
+        }
+        done += got;
+    }
+}
+
+class SystemFiles final : public FileAccess {
+  public:
+    std::unique_ptr<OpenFile> open(const std::string &path) const override {
+        return std::make_unique<SystemFile>(path);
+    }
+    StreamOpening open_stream(const std::string &path,
+                              StreamKind kind) const override {
+        auto file = std::make_unique<std::ifstream>();
+        const std::optional<std::string> reason =
+            kind == StreamKind::text ? open_text_file(path, *file)
+                                     : open_binary_file(path, *file);
+        if (reason) {
+            return {nullptr, *reason};
+        }
+        return {std::move(file), {}};
+    }
+    bool is_there(const std::string &path) const override {
+        return converter::is_there(path);
+    }
+    bool is_plain_file(const std::string &path) const override {
+        return converter::is_plain_file(path);
+    }
+    std::optional<std::vector<std::string>>
+    folder_entries(const std::string &folder) const override {
+        std::error_code error;
+        std::filesystem::directory_iterator entry(
+            std::filesystem::path(wide(folder.empty() ? "." : folder)), error);
+        if (error) {
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        for (; !error && entry != std::filesystem::directory_iterator();
+             entry.increment(error)) {
+            names.push_back(utf8(entry->path().filename().native()));
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+const FileAccess &system_files() {
+    static const SystemFiles files;
+    return files;
+}
+
+} // namespace converter

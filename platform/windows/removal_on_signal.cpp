@@ -1,0 +1,151 @@
+#include "platform/removal_on_signal.hpp"
+#include "platform/termination_signals.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <windows.h>
+
+// On Windows Ctrl-C, Ctrl-Break and the closing of the console window come
+// to a handler (SetConsoleCtrlHandler) that the system runs on a thread of
+// its own: it may wait, so a hold or a file being created is waited for
+// instead of being raised again afterwards, and the program ends with the
+// status of a console program ended by Ctrl-C.
+
+namespace converter {
+
+namespace {
+
+enum SlotState : int { free_slot, filling, kept, removing };
+
+// Room for the longest name the wide calls take (32767 UTF-16 units), in
+// UTF-8.
+constexpr std::size_t longest_name = 32767 * 3;
+
+struct TemporarySlot {
+    std::atomic<int> state{free_slot};
+    char path[longest_name + 1];
+};
+
+TemporarySlot temporary_slots[8];
+
+enum HoldState : int { open_to_handlers, holding, handler_removing };
+std::atomic<int> hold_state{open_to_handlers};
+// Threads between the creation of a temporary and its note here.
+std::atomic<int> creating{0};
+
+void (*termination_handler)(int) = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        if (termination_handler != nullptr) {
+            termination_handler(static_cast<int>(event)); // does not return
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void remove_then_end(int event) {
+    while (!remove_temporaries_on_signal(event)) {
+        ::Sleep(1);
+    }
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+void remove_file(const char *path) {
+    // Converted here, on the handler's own thread, where allocating is
+    // allowed.
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    if (length <= 0) {
+        return;
+    }
+    std::wstring name(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path, -1, name.data(), length);
+    ::DeleteFileW(name.c_str());
+}
+
+} // namespace
+
+int keep_temporary(const char *path) {
+    const std::size_t length = std::strlen(path);
+    if (length > longest_name) {
+        return -1;
+    }
+    for (int slot = 0; slot < static_cast<int>(std::size(temporary_slots));
+         ++slot) {
+        TemporarySlot &taken = temporary_slots[slot];
+        int expected = free_slot;
+        if (taken.state.compare_exchange_strong(expected, filling)) {
+            std::memcpy(taken.path, path, length + 1);
+            taken.state.store(kept);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void forget_temporary(int slot) {
+    if (slot < 0) {
+        return;
+    }
+    int expected = kept;
+    temporary_slots[slot].state.compare_exchange_strong(expected, free_slot);
+}
+
+bool remove_temporaries_on_signal(int signal_number) {
+    static_cast<void>(signal_number);
+    if (creating.load() > 0) {
+        return false; // a temporary is about to be noted: wait for it
+    }
+    int expected = open_to_handlers;
+    if (!hold_state.compare_exchange_strong(expected, handler_removing)) {
+        // Under a hold the caller waits and asks again; another handler
+        // already at it ends the program.
+        return expected != holding;
+    }
+    for (TemporarySlot &slot : temporary_slots) {
+        int kept_state = kept;
+        if (slot.state.compare_exchange_strong(kept_state, removing)) {
+            remove_file(slot.path);
+        }
+    }
+    return true;
+}
+
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+    static_cast<void>(previous_);
+    ++creating;
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() { --creating; }
+
+ReplacementHold::ReplacementHold() {
+    int expected = open_to_handlers;
+    while (!hold_state.compare_exchange_strong(expected, holding)) {
+        // A handler is removing the temporaries and ends the program.
+        ::Sleep(INFINITE);
+    }
+}
+
+ReplacementHold::~ReplacementHold() {
+    // A handler waiting for the hold goes on by itself.
+    hold_state.store(open_to_handlers);
+}
+
+void install_termination_handlers(void (*handler)(int)) {
+    termination_handler = handler;
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void install_removal_handlers() {
+    install_termination_handlers(remove_then_end);
+}
+
+} // namespace converter
