@@ -1,10 +1,10 @@
 #include "conversion/coordinate_system_file.hpp"
 
 #include "platform/fatal_error.hpp"
+#include "platform/folders.hpp"
 #include "platform/replacing_output.hpp"
 #include "platform/text_file.hpp"
 
-#include <filesystem>
 #include <fstream>
 
 namespace converter {
@@ -30,9 +30,7 @@ bool holds_exactly(const std::string &name, const std::string &bytes) {
 } // namespace
 
 std::string coordinate_system_file_name(const std::string &location_name) {
-    std::filesystem::path path(location_name);
-    path.replace_extension(".prj");
-    return path.string();
+    return with_extension(location_name, ".prj");
 }
 
 void settle_coordinate_system_file(const FinishedOutputs &outputs,

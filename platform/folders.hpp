@@ -26,6 +26,11 @@ std::string folder_of(const std::string &path);
 // The last part of `path`, "" when it ends in a separator.
 std::string file_name_of(const std::string &path);
 
+// `path` with its extension (from the last dot of its last part) replaced by
+// `extension` (".prj"), or with `extension` added where it has none; a
+// leading dot starts no extension (".loc" becomes ".loc.prj").
+std::string with_extension(const std::string &path, std::string_view extension);
+
 // `name` in `folder`, with one separator between them.
 std::string joined(const std::string &folder, std::string_view name);
 

@@ -31,6 +31,13 @@ std::string file_name_of(const std::string &path) {
     return std::filesystem::path(path).filename().string();
 }
 
+std::string with_extension(const std::string &path,
+                           std::string_view extension) {
+    std::filesystem::path replaced(path);
+    replaced.replace_extension(std::string(extension));
+    return replaced.string();
+}
+
 std::string joined(const std::string &folder, std::string_view name) {
     std::string path = folder;
     path += separator;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace converter::testing {
@@ -42,6 +43,15 @@ TEST(Folders, SplitTheFolderAsWrittenAndAsTheSystemTakesIt) {
     }
     EXPECT_EQ(joined("sub", "DB"), "sub/DB");
     EXPECT_EQ(split_folder(joined("a/b", "DB")).folder, "a/b/");
+    // The extension is the last part's, from its last dot; a leading dot
+    // starts none.
+    for (const auto &[path, prj] : {std::pair{"out.loc", "out.prj"},
+                                    {"LOC", "LOC.prj"},
+                                    {"x.tar.loc", "x.tar.prj"},
+                                    {"a.b/loc", "a.b/loc.prj"},
+                                    {".loc", ".loc.prj"}}) {
+        EXPECT_EQ(with_extension(path, ".prj"), prj) << path;
+    }
 }
 
 TEST(Folders, ListTheNamesInAFolderAndTellWhatANameIs) {
