@@ -45,6 +45,24 @@ std::string file_name_of(const std::string &path) {
     return text_of(path_of(path).filename());
 }
 
+std::string with_extension(const std::string &path,
+                           std::string_view extension) {
+    // Worked on the UTF-8 text itself: a path built from a narrow string
+    // would pass through the ANSI code page. Every byte of a multibyte
+    // character is 0x80 or above, so '.', '/' and '\\' found here are
+    // characters. As on other systems, "." and ".." have no extension.
+    const std::size_t part = split_folder(path).folder.size();
+    const std::string_view name = std::string_view(path).substr(part);
+    std::size_t end = path.size();
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0 && name != "..") {
+        end = part + dot;
+    }
+    std::string replaced = path.substr(0, end);
+    replaced += extension;
+    return replaced;
+}
+
 std::string joined(const std::string &folder, std::string_view name) {
     // The separator the folder is written with, so that a name given with
     // forward slashes is shown as it was given (as on other systems).
