@@ -22,3 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The programs take nothing from a DLL of the toolchain (libstdc++, libgcc,
 # winpthread): each .exe is copied alone and runs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# ctest (and GoogleTest's discovery of the cases) run the cross-built test
+# programs under Wine, with the build folder's prefix.
+get_filename_component(converter_wine_run ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${converter_wine_run})
