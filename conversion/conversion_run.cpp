@@ -259,17 +259,18 @@ constexpr std::string_view exit_status_usage =
 namespace {
 
 // Makes the source, runs the conversion on `front` and ends as every run
-// ends; returns the exit status. `quiet` (-q) keeps the warnings and the
-// refused-point summary back, not the status they go with.
+// ends; returns the exit status. `options` are the command line's (for the
+// dialogue none is given: CommandLineRun's defaults); -q keeps the warnings
+// and the refused-point summary back, not the status they go with.
 int run_and_tell(const ProgramIdentity &program, RunFront &front,
                  const VertexSourceMaker &make_source,
-                 std::optional<unsigned> threads,
-                 std::optional<LayoutCheck> check, std::optional<bool> prj,
-                 bool replace_prj, bool quiet = false) {
+                 const CommandLineRun &options) {
     std::vector<std::string> run_warnings;
-    RunSettings settings =
-        read_run_settings(program, threads, check, run_warnings, prj);
-    settings.replace_coordinate_system_file = replace_prj;
+    RunSettings settings = read_run_settings(
+        program, options.threads, options.layout_check, run_warnings,
+        options.no_prj ? std::optional<bool>(false) : std::nullopt);
+    settings.replace_coordinate_system_file = options.overwrite;
+    const bool quiet = options.quiet;
     std::unique_ptr<VertexSource> source = make_source(front);
     std::string failure;
     RunNotes notes;
@@ -345,16 +346,11 @@ int program_main(int argc, char **argv, const ProgramIdentity &program,
                 // One write per call: stderr is unbuffered.
                 std::fwrite(text.data(), 1, text.size(), stderr);
             });
-        return run_and_tell(program, front, make_source, command.run.threads,
-                            command.run.layout_check,
-                            command.run.no_prj ? std::optional<bool>(false)
-                                               : std::nullopt,
-                            command.run.overwrite, command.run.quiet);
+        return run_and_tell(program, front, make_source, command.run);
     }
     std::unique_ptr<Console> console = make_standard_console();
     DialogueFront front(*console);
-    return run_and_tell(program, front, make_source, std::nullopt, std::nullopt,
-                        std::nullopt, false);
+    return run_and_tell(program, front, make_source, CommandLineRun{});
 }
 
 } // namespace converter

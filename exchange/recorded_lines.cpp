@@ -119,7 +119,7 @@ void RecordedLines::clear(std::size_t kept) {
     }
 }
 
-void RecordedLines::vertex(float x, float y) {
+void RecordedLines::write_vertex(float x, float y) {
     char *out = room(vertex_room_);
     std::size_t length = format_vertex_line(out, x, y);
     out[length++] = '\r';
@@ -137,7 +137,7 @@ void RecordedLines::vertex(float x, float y) {
     text_used_ += length;
 }
 
-void RecordedLines::point(float x, float y) {
+void RecordedLines::write_point(std::int64_t, float x, float y) {
     char *out = room(point_room_);
     const double values[] = {x, y};
     std::size_t length = point_tail_.format(out, values);
@@ -147,7 +147,7 @@ void RecordedLines::point(float x, float y) {
     text_used_ += length;
 }
 
-void RecordedLines::attribute(const IndexRecord &record) {
+void RecordedLines::write_attribute(std::int64_t, const IndexRecord &record) {
     if (attribute_tail_ == none) {
         static constexpr std::string_view commas[] = {",", ",", ","};
         char *out = room(attribute_room_);

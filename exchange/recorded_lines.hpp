@@ -52,25 +52,16 @@ class RecordedLines final {
     void copy_values(std::size_t offset, std::size_t count, float *x,
                      float *y) const;
 
-    // The lines one at a time: a header, a vertex line, END, a point line
-    // and an attribute line, and the end of a feature, after which the next
-    // one takes the next number.
-    void header() { push(Kind::header, 0, 0); }
-    void vertex(float x, float y);
-    void end() { push(Kind::end, 0, 0); }
-    void point(float x, float y);
-    void attribute(const IndexRecord &record);
+    // The lines one at a time, as a sink of lines (exchange/feature_lines.hpp)
+    // takes them, the numbers left for the writer: a header, a vertex line,
+    // END, a point line and an attribute line; and the end of a feature,
+    // after which the next one takes the next number.
+    void write_header(std::int64_t) { push(Kind::header, 0, 0); }
+    void write_vertex(float x, float y);
+    void write_end() { push(Kind::end, 0, 0); }
+    void write_point(std::int64_t, float x, float y);
+    void write_attribute(std::int64_t, const IndexRecord &record);
     void next_feature() { push(Kind::next_feature, 0, 0); }
-
-    // The same lines as a sink of lines (exchange/feature_lines.hpp) takes
-    // them; the numbers are left for the writer.
-    void write_header(std::int64_t) { header(); }
-    void write_vertex(float x, float y) { vertex(x, y); }
-    void write_end() { end(); }
-    void write_point(std::int64_t, float x, float y) { point(x, y); }
-    void write_attribute(std::int64_t, const IndexRecord &record) {
-        attribute(record);
-    }
 
     // The position after the lines held so far: a record's lines are those
     // between its start and its end position.

@@ -172,23 +172,23 @@ TEST(RecordedLines, AFixedReservationStopsALineThatDoesNotFit) {
     RecordedLines lines;
     lines.reserve(31 * 10, 4, true);
     const RecordedLines::Mark mark = lines.mark();
-    lines.header();
+    lines.write_header(0);
     for (int j = 0; j < 10; ++j) {
-        lines.vertex(1.0f, 2.0f);
+        lines.write_vertex(1.0f, 2.0f);
     }
-    lines.end();
+    lines.write_end();
     EXPECT_EQ(lines.position(), 3u);
     EXPECT_THROW(
         {
             for (int j = 0; j < 200; ++j) {
-                lines.vertex(1.0f, 2.0f);
+                lines.write_vertex(1.0f, 2.0f);
             }
         },
         RecordedLines::LimitReached);
     lines.go_back(mark);
     EXPECT_EQ(lines.position(), 0u);
-    lines.header();
-    lines.end();
+    lines.write_header(0);
+    lines.write_end();
     lines.next_feature();
     lines.next_feature();
     EXPECT_THROW(lines.next_feature(), RecordedLines::LimitReached);
