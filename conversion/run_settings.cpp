@@ -36,6 +36,32 @@ std::optional<LayoutCheck> read_layout_check(std::string_view text) {
     return std::nullopt;
 }
 
+VectorPath best_vector_path() {
+    const VectorExtensions extensions = vector_extensions();
+    if (extensions.avx512) {
+        return VectorPath::avx512;
+    }
+    if (extensions.avx2_fma) {
+        return VectorPath::avx2;
+    }
+    return VectorPath::plain;
+}
+
+std::optional<VectorPath> read_vector_path(std::string_view text) {
+    std::optional<VectorPath> path;
+    if (text == "plain") {
+        path = VectorPath::plain;
+    } else if (text == "avx2") {
+        path = VectorPath::avx2;
+    } else if (text == "avx512") {
+        path = VectorPath::avx512;
+    }
+    if (path && !allows(best_vector_path(), *path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 namespace {
 
 // A variable of the program's environment: its name in capitals, then
@@ -97,6 +123,26 @@ std::string coordinate_system_variable(const ProgramIdentity &program) {
     return program_variable(program, "PRJ");
 }
 
+std::string vector_path_variable(const ProgramIdentity &program) {
+    return program_variable(program, "VECTOR_PATH");
+}
+
+namespace {
+
+const char *path_name(VectorPath path) {
+    switch (path) {
+    case VectorPath::avx2:
+        return "avx2";
+    case VectorPath::avx512:
+        return "avx512";
+    case VectorPath::plain:
+        break;
+    }
+    return "plain";
+}
+
+} // namespace
+
 RunSettings read_run_settings(const ProgramIdentity &program,
                               std::optional<unsigned> given,
                               std::optional<LayoutCheck> given_check,
@@ -119,6 +165,12 @@ RunSettings read_run_settings(const ProgramIdentity &program,
             read_coordinate_system_setting,
             "a coordinate system file setting (1 or 0)", true, "1", warnings);
     }
+    const VectorPath best = best_vector_path();
+    settings.vector_path =
+        setting_of(std::optional<VectorPath>{}, vector_path_variable(program),
+                   read_vector_path,
+                   "a code path this processor has (plain, avx2 or avx512)",
+                   best, path_name(best), warnings);
     return settings;
 }
 

@@ -20,6 +20,10 @@ namespace converter {
 // warning.
 enum class LayoutCheck { refuse, warn };
 
+// The code paths of the computing kernels, narrowest first: the plain C++
+// path, AVX2 with FMA, AVX-512.
+enum class VectorPath { plain, avx2, avx512 };
+
 // How a run does its work; nothing here but the layout check and the
 // coordinate system file changes what it writes or shows.
 struct RunSettings {
@@ -38,6 +42,10 @@ struct RunSettings {
     // dialogue never does, the file not being one it was asked for).
     bool coordinate_system_file = true;
     bool replace_coordinate_system_file = false;
+    // The widest code path that the kernels of a run may take (a kernel
+    // takes the widest one it has at or below it); every path writes the
+    // same bytes.
+    VectorPath vector_path = VectorPath::plain;
 };
 
 // A thread count as --threads and the environment take it: a whole number
@@ -66,11 +74,24 @@ std::optional<bool> read_coordinate_system_setting(std::string_view text);
 // program that takes a parameter file reads it.
 std::string coordinate_system_variable(const ProgramIdentity &program);
 
+// A code path as the environment takes it: "plain", "avx2" or "avx512",
+// only when this processor has it (best_vector_path() or narrower).
+std::optional<VectorPath> read_vector_path(std::string_view text);
+// The widest path this processor and build have.
+VectorPath best_vector_path();
+// The variable that narrows it: VENTEX_VECTOR_PATH, KESTEX_VECTOR_PATH.
+std::string vector_path_variable(const ProgramIdentity &program);
+// Whether `path` allows the kernels of `at_least`.
+inline bool allows(VectorPath path, VectorPath at_least) {
+    return static_cast<int>(path) >= static_cast<int>(at_least);
+}
+
 // The settings of a run: the threads from `threads` (--threads), else the
 // program's variable (VENTEX_THREADS), else default_threads(); the layout
 // check from `check` (--layout-check), else its variable
 // (VENTEX_LAYOUT_CHECK), else refuse; the coordinate system file from `prj`
-// (false for --no-prj), else its variable (VENTEX_PRJ), else written. A
+// (false for --no-prj), else its variable (VENTEX_PRJ), else written; the
+// vector path from its variable (VENTEX_VECTOR_PATH), else the best. A
 // variable that holds no such setting is passed over with a line in
 // `warnings`.
 RunSettings read_run_settings(const ProgramIdentity &program,

@@ -35,4 +35,10 @@ unsigned usable_processors() {
     return reported > 0 ? reported : 1;
 }
 
+// None: the Windows build runs every computation on its plain path. GCC
+// does not align the stack beyond 16 bytes on 64-bit Windows, so a spilled
+// AVX register may fault, and the exact projection's libm there is not the
+// one whose error bounds the projection kernels take.
+VectorExtensions vector_extensions() { return {}; }
+
 } // namespace converter

@@ -278,6 +278,20 @@ TEST(CommandLineOptions, LayoutChecks) {
     }
 }
 
+// A code path is taken by its name, and only when this processor has it.
+TEST(RunSettings, VectorPathsByNameAndOnlyThoseThisProcessorHas) {
+    EXPECT_EQ(read_vector_path("plain"), VectorPath::plain);
+    for (const char *text : {"", "Plain", "avx", "avx512 ", "sse2"}) {
+        EXPECT_FALSE(read_vector_path(text)) << text;
+    }
+    const VectorPath best = best_vector_path();
+    EXPECT_EQ(read_vector_path("avx2").has_value(),
+              allows(best, VectorPath::avx2));
+    EXPECT_EQ(read_vector_path("avx512").has_value(),
+              allows(best, VectorPath::avx512));
+    EXPECT_EQ(vector_path_variable(ventex_program()), "VENTEX_VECTOR_PATH");
+}
+
 // A command-line front whose standard error is recorded write by write.
 struct ProgressRun {
     std::vector<std::string> writes;
