@@ -39,6 +39,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/removal_on_signal.hpp"
 #include "platform/shown_text.hpp"
+#include "platform/text_file.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -101,8 +102,10 @@ int main(int argc, char **argv) {
             converter::write_data_base_from_description(std::cin, "-",
                                                         data_base_name);
         } else {
-            std::ifstream description(description_name);
-            if (!description) {
+            // Opened by the platform's own call, so that a name in any
+            // script opens on every system.
+            std::ifstream description;
+            if (converter::open_text_file(description_name, description)) {
                 std::cerr << converter::escape_controls(description_name)
                           << ": cannot be opened\n";
                 return 1;
