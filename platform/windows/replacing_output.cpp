@@ -284,7 +284,17 @@ void ReplacingOutput::commit() {
     if (!direct_ &&
         !::MoveFileExW(wide(temporary_).c_str(), wide(replaced_).c_str(),
                        MOVEFILE_REPLACE_EXISTING)) {
-        fail("cannot replace", static_cast<int>(::GetLastError()));
+        const DWORD error = ::GetLastError();
+        // Windows refuses to replace a file that another program holds open
+        // (an editor, a GIS with the layer loaded): say so, since the
+        // system's words name no cause.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+            error == ERROR_LOCK_VIOLATION) {
+            throw FatalError(target_ +
+                             ": cannot replace: " + system_error_words(error) +
+                             " (another program may hold it open)");
+        }
+        fail("cannot replace", static_cast<int>(error));
     }
     committed_ = true;
     forget_temporary(removal_slot_);

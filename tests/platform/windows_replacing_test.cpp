@@ -1,0 +1,54 @@
+// Replacing an output on Windows, where a file that another program holds
+// open cannot be replaced: the run is told why, and the earlier file keeps
+// its bytes.
+
+#include "platform/fatal_error.hpp"
+#include "platform/folders.hpp"
+#include "platform/replacing_output.hpp"
+#include "support/scratch_directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <windows.h>
+
+namespace converter::testing {
+namespace {
+
+TEST(WindowsReplacing,
+     AFileHeldOpenElsewhereKeepsItsBytesAndTheMessageSaysWhy) {
+    const ScratchDirectory dir;
+    const std::string target = dir.write("held.loc", "earlier");
+    // Held as an editor holds a file: shared for reading and writing, not
+    // for deletion or renaming.
+    const HANDLE held = ::CreateFileA(
+        target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
+    {
+        ReplacingOutput output(target);
+        output.write("later", 5);
+        try {
+            output.commit();
+        } catch (const FatalError &error) {
+            message = error.what();
+        }
+    }
+    ::CloseHandle(held);
+    EXPECT_EQ(message.rfind(target + ": cannot replace: ", 0), 0u) << message;
+    EXPECT_NE(message.find("(another program may hold it open)"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(dir.read("held.loc"), "earlier");
+    EXPECT_EQ(folder_entries(dir / "").size(), 1u) << "a temporary is left";
+
+    // Once it is let go, the same replacement goes through.
+    ReplacingOutput output(target);
+    output.write("later", 5);
+    output.commit();
+    EXPECT_EQ(dir.read("held.loc"), "later");
+}
+
+} // namespace
+} // namespace converter::testing
