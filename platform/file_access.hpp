@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -84,5 +85,19 @@ const FileAccess &system_files();
 // memory is not to be had.
 std::unique_ptr<unsigned char[]> read_buffer(std::size_t bytes,
                                              const std::string &path);
+
+// A file that cannot be read at offsets (a pipe, a device) read whole from
+// its start by `read_some(to, most)`, which gives the bytes it read into `to`
+// (at most `most`), 0 at the end, and throws on a failure. It may hold up to
+// 512 MiB: two and a half times the coordinate file of the largest real data
+// base (216 MB for 13.5 million vertices), so that any real data base passes,
+// while a file that never ends (/dev/zero) ends the run after at most 768 MiB
+// held (the last buffer and the one it grew from), with FatalError "PATH:
+// cannot read: a pipe or device is read whole, up to 512 MiB, and this one
+// holds more". Returns the bytes and sets `size`.
+std::unique_ptr<unsigned char[]> read_whole_stream(
+    const std::string &path,
+    const std::function<std::size_t(unsigned char *, std::size_t)> &read_some,
+    std::size_t &size);
 
 } // namespace converter

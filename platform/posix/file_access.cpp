@@ -21,13 +21,6 @@ std::string system_error_text(const std::string &path, const char *what) {
     return path + ": " + what + ": " + std::strerror(errno);
 }
 
-// The most that a file read whole (a pipe, a device) may hold: two and a half
-// times the coordinate file of the largest real data base (216 MB for 13.5
-// million vertices), so that any real data base passes, while a file that
-// never ends (/dev/zero) ends the run after at most 768 MiB held (the last
-// buffer and the one it grew from).
-constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
-
 // A file of the system: read with pread, or held whole where it cannot be
 // read at an offset.
 class SystemFile final : public OpenFile {
@@ -99,37 +92,7 @@ void SystemFile::read_whole() {
             }
         }
     };
-    std::size_t capacity = 1 << 16;
-    std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == capacity && capacity == whole_file_bound) {
-            // Full at the bound: one more byte tells a file of exactly the
-            // bound from a longer one.
-            unsigned char beyond = 0;
-            if (read_some(&beyond, 1) > 0) {
-                throw FatalError(path_ +
-                                 ": cannot read: a pipe or device is read "
-                                 "whole, up to 512 MiB, and this one holds "
-                                 "more");
-            }
-            break;
-        }
-        if (used == capacity) {
-            const std::size_t larger = std::min(capacity * 2, whole_file_bound);
-            std::unique_ptr<unsigned char[]> grown = read_buffer(larger, path_);
-            std::memcpy(grown.get(), buffer.get(), used);
-            buffer = std::move(grown);
-            capacity = larger;
-        }
-        const std::size_t got = read_some(buffer.get() + used, capacity - used);
-        if (got == 0) {
-            break;
-        }
-        used += got;
-    }
-    whole_size_ = used;
-    whole_ = std::move(buffer);
+    whole_ = read_whole_stream(path_, read_some, whole_size_);
     ::close(fd_);
     fd_ = -1;
 }

@@ -20,8 +20,6 @@ std::string system_error_text(const std::string &path, const char *what,
     return path + ": " + what + ": " + system_error_words(error);
 }
 
-// As elsewhere: a pipe or a device is read whole, up to 512 MiB.
-constexpr std::size_t whole_file_bound = std::size_t{512} << 20;
 // ReadFile counts in a DWORD: a larger read goes in parts.
 constexpr std::size_t largest_read = std::size_t{1} << 30;
 
@@ -109,35 +107,7 @@ void SystemFile::read_whole() {
         }
         return static_cast<std::size_t>(got);
     };
-    std::size_t capacity = 1 << 16;
-    std::unique_ptr<unsigned char[]> buffer = read_buffer(capacity, path_);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == capacity && capacity == whole_file_bound) {
-            unsigned char beyond = 0;
-            if (read_some(&beyond, 1) > 0) {
-                throw FatalError(path_ +
-                                 ": cannot read: a pipe or device is read "
-                                 "whole, up to 512 MiB, and this one holds "
-                                 "more");
-            }
-            break;
-        }
-        if (used == capacity) {
-            const std::size_t larger = std::min(capacity * 2, whole_file_bound);
-            std::unique_ptr<unsigned char[]> grown = read_buffer(larger, path_);
-            std::memcpy(grown.get(), buffer.get(), used);
-            buffer = std::move(grown);
-            capacity = larger;
-        }
-        const std::size_t got = read_some(buffer.get() + used, capacity - used);
-        if (got == 0) {
-            break;
-        }
-        used += got;
-    }
-    whole_size_ = used;
-    whole_ = std::move(buffer);
+    whole_ = read_whole_stream(path_, read_some, whole_size_);
     close();
 }
 
