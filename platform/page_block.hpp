@@ -23,6 +23,11 @@ class PageBlock {
     std::size_t size() const { return size_; }
 
   private:
+    // The system's own calls: `bytes` bytes of new pages, or nullptr; and
+    // the pages given back.
+    static void *take_pages(std::size_t bytes);
+    static void give_back(char *data, std::size_t size);
+
     char *data_ = nullptr;
     std::size_t size_ = 0;
 };
