@@ -1,9 +1,12 @@
 #include "platform/file_access.hpp"
 
 #include "platform/fatal_error.hpp"
+#include "platform/folders.hpp"
+#include "platform/text_file.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 namespace converter {
@@ -53,6 +56,43 @@ std::unique_ptr<unsigned char[]> read_whole_stream(
     }
     size = used;
     return buffer;
+}
+
+namespace {
+
+class SystemFiles final : public FileAccess {
+  public:
+    std::unique_ptr<OpenFile> open(const std::string &path) const override {
+        return open_system_file(path);
+    }
+    StreamOpening open_stream(const std::string &path,
+                              StreamKind kind) const override {
+        auto file = std::make_unique<std::ifstream>();
+        const std::optional<std::string> reason =
+            kind == StreamKind::text ? open_text_file(path, *file)
+                                     : open_binary_file(path, *file);
+        if (reason) {
+            return {nullptr, *reason};
+        }
+        return {std::move(file), {}};
+    }
+    bool is_there(const std::string &path) const override {
+        return converter::is_there(path);
+    }
+    bool is_plain_file(const std::string &path) const override {
+        return converter::is_plain_file(path);
+    }
+    std::optional<std::vector<std::string>>
+    folder_entries(const std::string &folder) const override {
+        return listed_folder(folder);
+    }
+};
+
+} // namespace
+
+const FileAccess &system_files() {
+    static const SystemFiles files;
+    return files;
 }
 
 } // namespace converter

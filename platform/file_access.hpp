@@ -80,6 +80,11 @@ class FileAccess {
 // the standard library.
 const FileAccess &system_files();
 
+// A file of the system opened for reading, as system_files() opens it:
+// read at offsets, or held whole where it cannot be (a pipe, a device);
+// throws FatalError "PATH: cannot open: REASON".
+std::unique_ptr<OpenFile> open_system_file(const std::string &path);
+
 // Room for `bytes` bytes to be read from `path`, left uninitialised (every
 // byte is read into before it is used); FatalError naming the file when the
 // memory is not to be had.

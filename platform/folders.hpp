@@ -5,6 +5,7 @@
 // that a system with other separators (or drive letters) is this file's
 // business alone.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ std::string joined(const std::string &folder, std::string_view name);
 // without "." and "..": as many as can be read, none when it cannot be
 // opened.
 std::vector<std::string> folder_entries(const std::string &folder);
+// The same, or nothing when the folder cannot be opened.
+std::optional<std::vector<std::string>>
+listed_folder(const std::string &folder);
 
 // A folder for short-lived files: in memory where the system has one that
 // may be written, else the system's folder for temporary files.

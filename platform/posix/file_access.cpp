@@ -1,16 +1,12 @@
 #include "platform/file_access.hpp"
 
 #include "platform/fatal_error.hpp"
-#include "platform/text_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace converter {
@@ -129,50 +125,10 @@ void SystemFile::read_at(std::uint64_t offset, unsigned char *buffer,
     }
 }
 
-class SystemFiles final : public FileAccess {
-  public:
-    std::unique_ptr<OpenFile> open(const std::string &path) const override {
-        return std::make_unique<SystemFile>(path);
-    }
-    StreamOpening open_stream(const std::string &path,
-                              StreamKind kind) const override {
-        auto file = std::make_unique<std::ifstream>();
-        const std::optional<std::string> reason =
-            kind == StreamKind::text ? open_text_file(path, *file)
-                                     : open_binary_file(path, *file);
-        if (reason) {
-            return {nullptr, *reason};
-        }
-        return {std::move(file), {}};
-    }
-    bool is_there(const std::string &path) const override {
-        return converter::is_there(path);
-    }
-    bool is_plain_file(const std::string &path) const override {
-        return converter::is_plain_file(path);
-    }
-    std::optional<std::vector<std::string>>
-    folder_entries(const std::string &folder) const override {
-        std::error_code error;
-        std::filesystem::directory_iterator entry(
-            folder.empty() ? std::string(".") : folder, error);
-        if (error) {
-            return std::nullopt;
-        }
-        std::vector<std::string> names;
-        for (; !error && entry != std::filesystem::directory_iterator();
-             entry.increment(error)) {
-            names.push_back(entry->path().filename().string());
-        }
-        return names;
-    }
-};
-
 } // namespace
 
-const FileAccess &system_files() {
-    static const SystemFiles files;
-    return files;
+std::unique_ptr<OpenFile> open_system_file(const std::string &path) {
+    return std::make_unique<SystemFile>(path);
 }
 
 } // namespace converter

@@ -45,12 +45,16 @@ std::string joined(const std::string &folder, std::string_view name) {
     return path;
 }
 
-std::vector<std::string> folder_entries(const std::string &folder) {
-    std::vector<std::string> names;
+std::optional<std::vector<std::string>>
+listed_folder(const std::string &folder) {
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(
-             folder.empty() ? std::string(".") : folder, error);
-         !error && entry != std::filesystem::directory_iterator();
+    std::filesystem::directory_iterator entry(
+        folder.empty() ? std::string(".") : folder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (; !error && entry != std::filesystem::directory_iterator();
          entry.increment(error)) {
         names.push_back(entry->path().filename().string());
     }
