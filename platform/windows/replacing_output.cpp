@@ -199,15 +199,6 @@ void ReplacingOutput::fail(const char *what, int error) {
                      system_error_words(static_cast<unsigned long>(error)));
 }
 
-void ReplacingOutput::write(const void *bytes, std::size_t size) {
-    write_all(nullptr, bytes, size);
-}
-
-void ReplacingOutput::write_at(std::uint64_t offset, const void *bytes,
-                               std::size_t size) {
-    write_all(&offset, bytes, size);
-}
-
 void ReplacingOutput::write_all(const std::uint64_t *offset, const void *bytes,
                                 std::size_t size) {
     const auto *data = static_cast<const unsigned char *>(bytes);
@@ -299,19 +290,6 @@ void ReplacingOutput::commit() {
     committed_ = true;
     forget_temporary(removal_slot_);
     removal_slot_ = -1;
-}
-
-void ReplacingOutput::commit_together(
-    ReplacingOutput &first, ReplacingOutput &second,
-    const std::function<void()> &when_in_place) {
-    first.close();
-    second.close();
-    const ReplacementHold hold;
-    first.commit();
-    second.commit();
-    if (when_in_place) {
-        when_in_place();
-    }
 }
 
 } // namespace converter

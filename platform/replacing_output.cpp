@@ -1,0 +1,29 @@
+#include "platform/replacing_output.hpp"
+
+#include "platform/termination_signals.hpp"
+
+namespace converter {
+
+void ReplacingOutput::write(const void *bytes, std::size_t size) {
+    write_all(nullptr, bytes, size);
+}
+
+void ReplacingOutput::write_at(std::uint64_t offset, const void *bytes,
+                               std::size_t size) {
+    write_all(&offset, bytes, size);
+}
+
+void ReplacingOutput::commit_together(
+    ReplacingOutput &first, ReplacingOutput &second,
+    const std::function<void()> &when_in_place) {
+    first.close();
+    second.close();
+    const ReplacementHold hold;
+    first.commit();
+    second.commit();
+    if (when_in_place) {
+        when_in_place();
+    }
+}
+
+} // namespace converter
