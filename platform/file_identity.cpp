@@ -37,4 +37,14 @@ output_name_problem(std::string_view name, std::string_view role,
     return std::nullopt;
 }
 
+bool same_file(const FileIdentity &a, const FileIdentity &b) {
+    if (a.exists && b.exists) {
+        return a.device == b.device && a.inode == b.inode;
+    }
+    if (a.exists || b.exists) {
+        return false;
+    }
+    return !a.resolved_path.empty() && a.resolved_path == b.resolved_path;
+}
+
 } // namespace converter

@@ -85,14 +85,4 @@ bool is_plain_file(const std::string &path) {
     return std::filesystem::is_regular_file(path, ignored);
 }
 
-bool same_file(const FileIdentity &a, const FileIdentity &b) {
-    if (a.exists && b.exists) {
-        return a.device == b.device && a.inode == b.inode;
-    }
-    if (a.exists || b.exists) {
-        return false;
-    }
-    return !a.resolved_path.empty() && a.resolved_path == b.resolved_path;
-}
-
 } // namespace converter
