@@ -136,28 +136,26 @@ class Bench:
         self.args = args
         self.work = tempfile.mkdtemp(prefix="bench-out-", dir=args.work_dir)
         self.time_file = os.path.join(self.work, "time.txt")
+        self.answer_files = 0
 
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def converter(self, program, data_base, params, threads=None, passes_timed=(1, 2),
-                  pin=(), environment=None, keep=None):
-        """Runs a converter with every feature selected once and twice, the
-        two kinds of run taking turns after one untimed run that warms the
-        page cache; the answers come from files so that nothing else shares
-        the timing. Returns the Series of one pass and of two passes (None
-        when passes_timed leaves two passes out). `pin` prefixes each run
-        (taskset); `environment` adds variables; `keep`, a path without
-        suffix, keeps the warm-up run's files as KEEP.loc and KEEP.att."""
+    def converter_job(self, program, data_base, params, passes, threads=None, pin=(),
+                      environment=None):
+        """One run of a converter with every feature selected `passes` times,
+        as a function that makes it and returns its TimedRun; given a path
+        without suffix it keeps the run's files there (KEEP.loc, KEEP.att).
+        The answers come from a file so that nothing else shares the timing;
+        `pin` prefixes the run (taskset), `environment` adds variables."""
         location = os.path.join(self.work, "out.loc")
         attribute = os.path.join(self.work, "out.att")
-        answer_files = {}
-        for passes in (1, 2):
-            answers = ["", data_base] + ([params] if params is not None else [])
-            answers += [location, attribute] + ["-1"] * passes + ["0"]
-            answer_files[passes] = os.path.join(self.work, "answers%d.txt" % passes)
-            with open(answer_files[passes], "w", encoding="ascii") as out:
-                out.write("\n".join(answers) + "\n")
+        answers = ["", data_base] + ([params] if params is not None else [])
+        answers += [location, attribute] + ["-1"] * passes + ["0"]
+        self.answer_files += 1
+        answer_file = os.path.join(self.work, "answers%d.txt" % self.answer_files)
+        with open(answer_file, "w", encoding="ascii") as out:
+            out.write("\n".join(answers) + "\n")
 
         env = None
         if threads is not None or environment:
@@ -166,42 +164,47 @@ class Bench:
         if threads is not None:
             env[os.path.basename(program).upper() + "_THREADS"] = str(threads)
 
-        def run(passes):
+        def run(keep=None):
             for path in (location, attribute):
                 if os.path.exists(path):
                     os.remove(path)
-            result = timed([program], answer_files[passes], self.time_file, env=env, pin=pin)
+            result = timed([program], answer_file, self.time_file, env=env, pin=pin)
             with open(location, "rb") as written:
                 written.seek(max(0, os.path.getsize(location) - 5))
                 if not written.read().endswith(b"END\r\n"):
                     sys.exit("%s: the location data file does not end with END" % program)
+            if keep is not None:
+                os.replace(location, keep + ".loc")
+                os.replace(attribute, keep + ".att")
+            else:
+                os.remove(location)
+                os.remove(attribute)
             return result
 
-        run(1)
-        if keep is not None:
-            os.replace(location, keep + ".loc")
-            os.replace(attribute, keep + ".att")
-        runs = {1: [], 2: []}
-        for _ in range(self.args.runs):
-            for passes in passes_timed:
-                runs[passes].append(run(passes))
-        for path in (location, attribute):
-            os.remove(path)
-        return Series(runs[1]), Series(runs[2]) if runs[2] else None
+        return run
 
-    def proj_bare(self, vertex_file, definition, pin=()):
+    def take_turns(self, jobs, rounds=None):
+        """Runs every job (a function of no argument) once per round, each
+        after the other, so that the machine's load of the moment weighs on
+        all of them alike; returns each job's results in a list."""
+        results = {key: [] for key in jobs}
+        for _ in range(rounds or self.args.runs):
+            for key, job in jobs.items():
+                results[key].append(job())
+        return results
+
+    def proj_bare(self, vertex_file, definition, pin=(), repeats=None):
         output = subprocess.run(
             list(pin) + [self.args.proj_bare, vertex_file, definition,
-                         str(max(3, self.args.runs))],
+                         str(repeats or max(3, self.args.runs))],
             check=True, capture_output=True, text=True).stdout
         return dict(item.split("=") for item in output.split())
 
-    def floor(self, kept):
+    def floor(self, kept, repeats=1):
         """Writes the files kept from a run again from memory, into the same
         folder (bench/write_floor.cpp); the best and median seconds."""
         output = subprocess.run(
-            [self.args.write_floor, kept + ".loc", kept + ".att", self.work,
-             str(max(3, self.args.runs))],
+            [self.args.write_floor, kept + ".loc", kept + ".att", self.work, str(repeats)],
             check=True, capture_output=True, text=True).stdout
         return dict(item.split("=") for item in output.split())
 
@@ -251,6 +254,35 @@ def remove_kept(kept):
             os.remove(kept + suffix)
 
 
+def idle_times():
+    """Each processor's idle time so far (idle and iowait, in clock ticks)."""
+    idle = {}
+    with open("/proc/stat", encoding="ascii") as stat:
+        for line in stat:
+            fields = line.split()
+            if fields and fields[0].startswith("cpu") and fields[0] != "cpu":
+                idle[int(fields[0][3:])] = int(fields[4]) + int(fields[5])
+    return idle
+
+
+def idlest_processor(allowed):
+    """Of the processors this run may use, the one idlest over a second (on
+    a shared machine the others' builds come and go); the last one where
+    /proc/stat does not tell."""
+    try:
+        before = idle_times()
+        time.sleep(1)
+        after = idle_times()
+        return max(allowed, key=lambda cpu: (after.get(cpu, 0) - before.get(cpu, 0), cpu))
+    except (OSError, ValueError, IndexError):
+        return allowed[-1]
+
+
+def best_of(reports, key):
+    """Of a tool's reports (one a round), the one with the smallest `key`."""
+    return min(reports, key=lambda report: float(report[key]))
+
+
 def measure(bench, label, data_dir, args, ogr_runs):
     summary = read_summary(data_dir)
     vertices = int(summary["vertices"])
@@ -266,43 +298,63 @@ def measure(bench, label, data_dir, args, ogr_runs):
     lonlat = os.path.join(data_dir, "world_lonlat.f64")
     flags = cpu_flags()
     for name, program, data_base, params in programs:
-        print("  %s: %s, a warm-up run, then %d runs each of one and two passes" % (
-            label, name, args.runs),
-              flush=True)
+        projected = geographic = None
+        if params is not None:
+            projected, geographic = proj_strings(read_params(params))
         kept = os.path.join(bench.work, "kept") if name == "ventex code 4" else None
-        one, two = bench.converter(program, data_base, params, args.threads, keep=kept)
-        row = {"one": one, "two": two, "params": params}
+        one = bench.converter_job(program, data_base, params, 1, args.threads)
+        jobs = {"one": one, "two": bench.converter_job(program, data_base, params, 2,
+                                                       args.threads)}
         if kept is not None:
-            print("  %s: the same bytes written from memory (the floor)" % label, flush=True)
-            row["floor"] = bench.floor(kept)
-        print("  %s: %s, one thread on processor %d" % (label, name, args.core), flush=True)
-        row["one_core"], _ = bench.converter(program, data_base, params, 1,
-                                             passes_timed=(1,), pin=pin)
+            # The floor takes its turn with the runs whose files it writes.
+            jobs["floor"] = lambda kept=kept: bench.floor(kept)
+        print("  %s: %s, a warm-up run, then %d rounds of one pass, two passes%s" % (
+            label, name, args.runs, " and the floor" if kept else ""), flush=True)
+        one(kept)
+        turns = bench.take_turns(jobs)
+        row = {"one": Series(turns["one"]), "two": Series(turns["two"]), "params": params}
+        if kept is not None:
+            row["floor"] = best_of(turns["floor"], "best_s")
+
+        jobs = {"one_core": bench.converter_job(program, data_base, params, 1, 1, pin)}
+        paths = []
+        if name == "ventex code 4":
+            # The paths a machine without AVX-512 takes; their files against
+            # those of the run above (the widest path).
+            paths = ["plain"]
+            if "avx2" in flags and "fma" in flags:
+                paths.insert(0, "avx2")
+        same = {}
+        for path in paths:
+            job = bench.converter_job(program, data_base, params, 1, 1, pin,
+                                      {"VENTEX_VECTOR_PATH": path})
+            path_kept = os.path.join(bench.work, "kept-" + path)
+            job(path_kept)
+            same[path] = same_files(kept, path_kept)
+            remove_kept(path_kept)
+            jobs[path] = job
+        if projected is not None:
+            jobs["proj"] = lambda projected=projected: bench.proj_bare(lonlat, projected, pin, 1)
+        print("  %s: %s, one thread on processor %d%s, %d rounds" % (
+            label, name, args.core,
+            "".join(", VENTEX_VECTOR_PATH=%s" % path for path in paths) +
+            (", PROJ's %s" % projected.split()[0] if projected else ""), args.runs), flush=True)
+        turns = bench.take_turns(jobs)
+        row["one_core"] = Series(turns["one_core"])
+        row["paths"] = {path: (Series(turns[path]), same[path]) for path in paths}
+        if projected is not None:
+            row["proj_one_core"] = best_of(turns["proj"], "best_ns")
+        if kept is not None:
+            remove_kept(kept)
+
         if name == "ventex code 4":
             row["one_thread"] = row["one_core"]
             print("  %s: %s on two threads (the writer and one worker)" % (label, name),
                   flush=True)
-            row["two_threads"], _ = bench.converter(program, data_base, params, 2)
-            # The paths a machine without AVX-512 takes, on the same processor;
-            # their files against those of the run above (the widest path).
-            paths = ["plain"]
-            if "avx2" in flags and "fma" in flags:
-                paths.insert(0, "avx2")
-            row["paths"] = {}
-            for path in paths:
-                print("  %s: %s, one thread on processor %d, VENTEX_VECTOR_PATH=%s" % (
-                    label, name, args.core, path), flush=True)
-                path_kept = os.path.join(bench.work, "kept-" + path)
-                series, _ = bench.converter(program, data_base, params, 1, passes_timed=(1,),
-                                            pin=pin, environment={"VENTEX_VECTOR_PATH": path},
-                                            keep=path_kept)
-                row["paths"][path] = (series, same_files(kept, path_kept))
-                remove_kept(path_kept)
-            remove_kept(kept)
-        if params is not None:
-            projected, geographic = proj_strings(read_params(params))
+            row["two_threads"] = Series(bench.take_turns(
+                {"two": bench.converter_job(program, data_base, params, 1, 2)})["two"])
+        if projected is not None:
             row["proj"] = bench.proj_bare(lonlat, projected)
-            row["proj_one_core"] = bench.proj_bare(lonlat, projected, pin)
             if "+proj=tmerc" in projected:
                 row["proj_approx"] = bench.proj_bare(
                     lonlat, projected.replace("+proj=tmerc", "+proj=tmerc +approx"))
@@ -508,7 +560,7 @@ def round_targets(results, projections, core):
         for data in rows.values():
             series = [data["one"], data["two"], data["one_core"]]
             series += [path[0] for path in data.get("paths", {}).values()]
-            rss = max([rss] + [s.rss_mib for s in series if s is not None])
+            rss = max([rss] + [run.rss_mib for run in series if run is not None])
         row(where, "peak RSS, every run above", "%.1f MiB" % rss,
             "<= %.0f MiB" % TARGET_PEAK_RSS_MIB, rss <= TARGET_PEAK_RSS_MIB)
 
@@ -563,8 +615,8 @@ def main():
     parser.add_argument("--threads", type=int, help="converter threads (default: theirs)")
     parser.add_argument("--write-floor", required=True, help="bench/write_floor, built")
     parser.add_argument("--core", type=int,
-                        help="the processor of the one-core runs (default: the last one "
-                        "this run may use)")
+                        help="the processor of the one-core runs (default: the idlest "
+                        "of those this run may use, over a second before the runs)")
     parser.add_argument("--batch-bench", help="the batch projection benchmark, if built")
     parser.add_argument("--reference-bench", help="proj_reference_bench, if built")
     args = parser.parse_args()
@@ -574,7 +626,7 @@ def main():
         sys.exit("--runs must be at least 1")
     allowed = sorted(os.sched_getaffinity(0))
     if args.core is None:
-        args.core = allowed[-1]
+        args.core = idlest_processor(allowed)
     elif args.core not in allowed:
         sys.exit("--core %d: not a processor this run may use (%s)" % (
             args.core, ", ".join(map(str, allowed))))
