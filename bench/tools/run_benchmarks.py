@@ -579,10 +579,13 @@ def round_targets(results, projections, core):
             row("points", "batch projection %s / PROJ" % entry["name"], value,
                 "<= %.1f x" % BATCH_PROJECTION, ratio <= BATCH_PROJECTION)
         else:
+            if "items_per_second" in entry:
+                value = "%.1f ns a point" % (1e9 / float(entry["items_per_second"]))
+            else:
+                value = "%.1f %s an iteration" % (float(entry["real_time"]),
+                                                  entry.get("time_unit", "ns"))
             row("points", "batch projection %s" % entry["name"],
-                "%.1f %s (no PROJ ratio in its output)" % (float(entry["real_time"]),
-                                                           entry.get("time_unit", "ns")),
-                "<= %.1f x" % BATCH_PROJECTION, None)
+                value + " (no PROJ ratio in its output)", "<= %.1f x" % BATCH_PROJECTION, None)
     for entry in projections["point"] or []:
         row("points", "a point at a time, %s / PROJ (today's path)" % entry["name"],
             "%.2f x (%.1f / %.1f ns)" % (float(entry["ratio"]), float(entry["ours_ns"]),
