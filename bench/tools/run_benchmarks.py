@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Times ventex and kestex end to end on the world data bases and sets the
-figures beside PROJ's bare projection and ogr2ogr on the same vertices.
+figures beside PROJ's bare projection and ogr2ogr on the same vertices, and
+beside the floor of writing the same bytes from memory.
 
 Called by bench/run, which installs and builds what this needs; see there for
 the command line. Standard library only.
 """
 
 import argparse
+import filecmp
+import json
 import os
 import re
 import shutil
@@ -27,6 +30,18 @@ TARGET_KESTEX_RATE = {"large": 30e6, "quick": 20e6}  # vertices/s
 TARGET_PEAK_RSS_MIB = 32.0
 TARGET_LINEARITY = 20.0  # large run time / quick run time
 TARGET_SECOND_PASS = 1.1  # second pass time / first pass time
+
+# This round's targets (the table at the end), all same-run ratios except the
+# rate and the memory.
+ONE_CORE_MERCATOR = 1.0  # ventex code 4, one thread on one core / PROJ's bare merc
+ONE_CORE_TMERC = 0.5  # ventex code 1, one thread on one core / PROJ's default tmerc
+ONE_CORE_KESTEX_RATE = 30e6  # kestex, one thread on one core, vertices/s
+CORES_FLOOR = 2.0  # ventex code 4 on the machine's cores / writing the same bytes
+BATCH_PROJECTION = 0.3  # batch projection / PROJ's bare projection of the code
+# The widest path a machine without AVX-512 takes (avx2) against today's plain
+# path, one thread on one core: "no slower". Until the kernels come both are
+# the same code, so the figure is the run-to-run noise, which this allows.
+NARROW_PATH_NOISE = 1.05
 
 
 RUN_THREADS = None
@@ -78,13 +93,14 @@ class TimedRun:
         self.rss_kib = rss_kib
 
 
-def timed(command, stdin_path, time_file, stdout=subprocess.DEVNULL, env=None):
+def timed(command, stdin_path, time_file, stdout=subprocess.DEVNULL, env=None, pin=()):
     """Runs a command under /usr/bin/time -v; wall time measured here, peak
-    resident set size taken from time's report."""
+    resident set size taken from time's report. `pin` goes in front (taskset
+    and its processor), so that time and the command stay on it."""
     with open(stdin_path, "rb") as stdin:
         started = time.perf_counter()
         result = subprocess.run(
-            ["/usr/bin/time", "-v", "-o", time_file] + command,
+            list(pin) + ["/usr/bin/time", "-v", "-o", time_file] + command,
             stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
         wall = time.perf_counter() - started
     if result.returncode != 0:
@@ -120,53 +136,75 @@ class Bench:
         self.args = args
         self.work = tempfile.mkdtemp(prefix="bench-out-", dir=args.work_dir)
         self.time_file = os.path.join(self.work, "time.txt")
+        self.answer_files = 0
 
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def converter(self, program, data_base, params, threads=None):
-        """Runs a converter with every feature selected once and twice, the
-        two kinds of run taking turns after one untimed run that warms the
-        page cache; the answers come from files so that nothing else shares
-        the timing. Returns the Series of one pass and of two passes."""
+    def converter_job(self, program, data_base, params, passes, threads=None, pin=(),
+                      environment=None):
+        """One run of a converter with every feature selected `passes` times,
+        as a function that makes it and returns its TimedRun; given a path
+        without suffix it keeps the run's files there (KEEP.loc, KEEP.att).
+        The answers come from a file so that nothing else shares the timing;
+        `pin` prefixes the run (taskset), `environment` adds variables."""
         location = os.path.join(self.work, "out.loc")
         attribute = os.path.join(self.work, "out.att")
-        answer_files = {}
-        for passes in (1, 2):
-            answers = ["", data_base] + ([params] if params is not None else [])
-            answers += [location, attribute] + ["-1"] * passes + ["0"]
-            answer_files[passes] = os.path.join(self.work, "answers%d.txt" % passes)
-            with open(answer_files[passes], "w", encoding="ascii") as out:
-                out.write("\n".join(answers) + "\n")
+        answers = ["", data_base] + ([params] if params is not None else [])
+        answers += [location, attribute] + ["-1"] * passes + ["0"]
+        self.answer_files += 1
+        answer_file = os.path.join(self.work, "answers%d.txt" % self.answer_files)
+        with open(answer_file, "w", encoding="ascii") as out:
+            out.write("\n".join(answers) + "\n")
 
         env = None
-        if threads is not None:
+        if threads is not None or environment:
             env = dict(os.environ)
+            env.update(environment or {})
+        if threads is not None:
             env[os.path.basename(program).upper() + "_THREADS"] = str(threads)
 
-        def run(passes):
+        def run(keep=None):
             for path in (location, attribute):
                 if os.path.exists(path):
                     os.remove(path)
-            result = timed([program], answer_files[passes], self.time_file, env=env)
+            result = timed([program], answer_file, self.time_file, env=env, pin=pin)
             with open(location, "rb") as written:
                 written.seek(max(0, os.path.getsize(location) - 5))
                 if not written.read().endswith(b"END\r\n"):
                     sys.exit("%s: the location data file does not end with END" % program)
+            if keep is not None:
+                os.replace(location, keep + ".loc")
+                os.replace(attribute, keep + ".att")
+            else:
+                os.remove(location)
+                os.remove(attribute)
             return result
 
-        run(1)
-        runs = {1: [], 2: []}
-        for _ in range(self.args.runs):
-            for passes in (1, 2):
-                runs[passes].append(run(passes))
-        for path in (location, attribute):
-            os.remove(path)
-        return Series(runs[1]), Series(runs[2])
+        return run
 
-    def proj_bare(self, vertex_file, definition):
+    def take_turns(self, jobs, rounds=None):
+        """Runs every job (a function of no argument) once per round, each
+        after the other, so that the machine's load of the moment weighs on
+        all of them alike; returns each job's results in a list."""
+        results = {key: [] for key in jobs}
+        for _ in range(rounds or self.args.runs):
+            for key, job in jobs.items():
+                results[key].append(job())
+        return results
+
+    def proj_bare(self, vertex_file, definition, pin=(), repeats=None):
         output = subprocess.run(
-            [self.args.proj_bare, vertex_file, definition, str(max(3, self.args.runs))],
+            list(pin) + [self.args.proj_bare, vertex_file, definition,
+                         str(repeats or max(3, self.args.runs))],
+            check=True, capture_output=True, text=True).stdout
+        return dict(item.split("=") for item in output.split())
+
+    def floor(self, kept, repeats=1):
+        """Writes the files kept from a run again from memory, into the same
+        folder (bench/write_floor.cpp); the best and median seconds."""
+        output = subprocess.run(
+            [self.args.write_floor, kept + ".loc", kept + ".att", self.work, str(repeats)],
             check=True, capture_output=True, text=True).stdout
         return dict(item.split("=") for item in output.split())
 
@@ -189,6 +227,62 @@ class Bench:
         return Series(series)
 
 
+def cpu_flags():
+    """The processor's flags as /proc/cpuinfo lists them (empty elsewhere)."""
+    try:
+        with open("/proc/cpuinfo", encoding="ascii", errors="replace") as cpuinfo:
+            for line in cpuinfo:
+                if line.startswith("flags"):
+                    return set(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    return set()
+
+
+VECTOR_FLAGS = ("avx2", "fma", "avx512f", "avx512vl", "avx512bw", "avx512dq", "avx512cd",
+                "avx512vbmi")
+
+
+def same_files(kept, other):
+    return all(filecmp.cmp(kept + suffix, other + suffix, shallow=False)
+               for suffix in (".loc", ".att"))
+
+
+def remove_kept(kept):
+    for suffix in (".loc", ".att"):
+        if os.path.exists(kept + suffix):
+            os.remove(kept + suffix)
+
+
+def idle_times():
+    """Each processor's idle time so far (idle and iowait, in clock ticks)."""
+    idle = {}
+    with open("/proc/stat", encoding="ascii") as stat:
+        for line in stat:
+            fields = line.split()
+            if fields and fields[0].startswith("cpu") and fields[0] != "cpu":
+                idle[int(fields[0][3:])] = int(fields[4]) + int(fields[5])
+    return idle
+
+
+def idlest_processor(allowed):
+    """Of the processors this run may use, the one idlest over a second (on
+    a shared machine the others' builds come and go); the last one where
+    /proc/stat does not tell."""
+    try:
+        before = idle_times()
+        time.sleep(1)
+        after = idle_times()
+        return max(allowed, key=lambda cpu: (after.get(cpu, 0) - before.get(cpu, 0), cpu))
+    except (OSError, ValueError, IndexError):
+        return allowed[-1]
+
+
+def best_of(reports, key):
+    """Of a tool's reports (one a round), the one with the smallest `key`."""
+    return min(reports, key=lambda report: float(report[key]))
+
+
 def measure(bench, label, data_dir, args, ogr_runs):
     summary = read_summary(data_dir)
     vertices = int(summary["vertices"])
@@ -198,24 +292,72 @@ def measure(bench, label, data_dir, args, ogr_runs):
         ("ventex code 1", args.ventex, os.path.join(data_dir, "WORLD"), args.transverse_mercator),
         ("kestex", args.kestex, os.path.join(data_dir, "PLANE"), None),
     ]
+    # One thread on one processor, the way each process of a batch run by
+    # xargs -P runs; PROJ's bare projection is pinned to the same one.
+    pin = ("taskset", "-c", str(args.core))
+    lonlat = os.path.join(data_dir, "world_lonlat.f64")
+    flags = cpu_flags()
     for name, program, data_base, params in programs:
-        print("  %s: %s, a warm-up run, then %d runs each of one and two passes" % (
-            label, name, args.runs),
-              flush=True)
-        one, two = bench.converter(program, data_base, params, args.threads)
-        row = {"one": one, "two": two, "params": params}
-        if name == "ventex code 4":
-            print("  %s: %s on one thread, then on two (the writer and one worker)" % (
-                label, name), flush=True)
-            row["one_thread"], _ = bench.converter(program, data_base, params, 1)
-            row["two_threads"], _ = bench.converter(program, data_base, params, 2)
+        projected = geographic = None
         if params is not None:
             projected, geographic = proj_strings(read_params(params))
-            row["proj"] = bench.proj_bare(os.path.join(data_dir, "world_lonlat.f64"), projected)
+        kept = os.path.join(bench.work, "kept") if name == "ventex code 4" else None
+        one = bench.converter_job(program, data_base, params, 1, args.threads)
+        jobs = {"one": one, "two": bench.converter_job(program, data_base, params, 2,
+                                                       args.threads)}
+        if kept is not None:
+            # The floor takes its turn with the runs whose files it writes.
+            jobs["floor"] = lambda kept=kept: bench.floor(kept)
+        print("  %s: %s, a warm-up run, then %d rounds of one pass, two passes%s" % (
+            label, name, args.runs, " and the floor" if kept else ""), flush=True)
+        one(kept)
+        turns = bench.take_turns(jobs)
+        row = {"one": Series(turns["one"]), "two": Series(turns["two"]), "params": params}
+        if kept is not None:
+            row["floor"] = best_of(turns["floor"], "best_s")
+
+        jobs = {"one_core": bench.converter_job(program, data_base, params, 1, 1, pin)}
+        paths = []
+        if name == "ventex code 4":
+            # The paths a machine without AVX-512 takes; their files against
+            # those of the run above (the widest path).
+            paths = ["plain"]
+            if "avx2" in flags and "fma" in flags:
+                paths.insert(0, "avx2")
+        same = {}
+        for path in paths:
+            job = bench.converter_job(program, data_base, params, 1, 1, pin,
+                                      {"VENTEX_VECTOR_PATH": path})
+            path_kept = os.path.join(bench.work, "kept-" + path)
+            job(path_kept)
+            same[path] = same_files(kept, path_kept)
+            remove_kept(path_kept)
+            jobs[path] = job
+        if projected is not None:
+            jobs["proj"] = lambda projected=projected: bench.proj_bare(lonlat, projected, pin, 1)
+        print("  %s: %s, one thread on processor %d%s, %d rounds" % (
+            label, name, args.core,
+            "".join(", VENTEX_VECTOR_PATH=%s" % path for path in paths) +
+            (", PROJ's %s" % projected.split()[0] if projected else ""), args.runs), flush=True)
+        turns = bench.take_turns(jobs)
+        row["one_core"] = Series(turns["one_core"])
+        row["paths"] = {path: (Series(turns[path]), same[path]) for path in paths}
+        if projected is not None:
+            row["proj_one_core"] = best_of(turns["proj"], "best_ns")
+        if kept is not None:
+            remove_kept(kept)
+
+        if name == "ventex code 4":
+            row["one_thread"] = row["one_core"]
+            print("  %s: %s on two threads (the writer and one worker)" % (label, name),
+                  flush=True)
+            row["two_threads"] = Series(bench.take_turns(
+                {"two": bench.converter_job(program, data_base, params, 1, 2)})["two"])
+        if projected is not None:
+            row["proj"] = bench.proj_bare(lonlat, projected)
             if "+proj=tmerc" in projected:
                 row["proj_approx"] = bench.proj_bare(
-                    os.path.join(data_dir, "world_lonlat.f64"),
-                    projected.replace("+proj=tmerc", "+proj=tmerc +approx"))
+                    lonlat, projected.replace("+proj=tmerc", "+proj=tmerc +approx"))
             if ogr_runs > 0:
                 print("  %s: ogr2ogr to %s, %d run(s)" % (label, projected.split()[0], ogr_runs),
                       flush=True)
@@ -225,11 +367,36 @@ def measure(bench, label, data_dir, args, ogr_runs):
     return result
 
 
+def google_benchmark(program, pin, extra=()):
+    """The benchmarks of a Google Benchmark program, from its JSON output."""
+    output = subprocess.run(list(pin) + [program, "--benchmark_format=json"] + list(extra),
+                            check=True, capture_output=True, text=True).stdout
+    return [entry for entry in json.loads(output)["benchmarks"]
+            if entry.get("run_type", "iteration") == "iteration"]
+
+
+def projection_benchmarks(args):
+    """The batch projection benchmark, when this tree has one, and today's
+    point-at-a-time figures beside PROJ (proj_reference_bench), both on the
+    one-core processor."""
+    pin = ("taskset", "-c", str(args.core))
+    found = {"batch": None, "point": None}
+    if args.batch_bench:
+        print("  the batch projection benchmark on processor %d" % args.core, flush=True)
+        found["batch"] = google_benchmark(args.batch_bench, pin)
+    if args.reference_bench:
+        print("  proj_reference_bench (a point at a time) on processor %d" % args.core,
+              flush=True)
+        found["point"] = google_benchmark(args.reference_bench, pin,
+                                          ["--benchmark_filter=BM_Ratio"])
+    return found
+
+
 def verdict(ok):
     return "ok" if ok else "MISSED"
 
 
-def report(results):
+def report(results, projections, core):
     print()
     header = ("program", "vertices", "best s", "median s", "Mvert/s", "RSS MiB", "PROJ ns",
               "ours ns", "/PROJ", "ogr Mv/s", "x ogr", "2nd pass")
@@ -261,8 +428,8 @@ def report(results):
                           name, float(approx["best_ns"]), approx["failed"], vertices,
                           row["one"].best * 1e9 / vertices / float(approx["best_ns"])))
             if "one_thread" in row:
-                print("  (%s on one thread: best %.3f s, %.1f ns/vertex; on two: best %.3f s, "
-                      "%.1f ns/vertex)" % (
+                print("  (%s on one thread on one processor: best %.3f s, %.1f ns/vertex; "
+                      "on two threads: best %.3f s, %.1f ns/vertex)" % (
                           name, row["one_thread"].best,
                           row["one_thread"].best * 1e9 / vertices,
                           row["two_threads"].best,
@@ -282,7 +449,7 @@ def report(results):
     cores = len(os.sched_getaffinity(0))
     print("processors this run may use: %d; converter threads: %s" % (
         cores, RUN_THREADS if RUN_THREADS else "the default (the processors, at most 8)"))
-    print("targets:")
+    print("the earlier rounds' targets:")
     checks = []
     for result in results:
         vertices = result["vertices"]
@@ -331,6 +498,99 @@ def report(results):
     for label, name, what, value, target, ok in checks:
         print("  %-6s %-14s %-24s %12s  %-9s %s" % (label, name, what, value, target,
                                                    verdict(ok)))
+    round_targets(results, projections, core)
+
+
+def round_targets(results, projections, core):
+    """This round's targets, a table of each figure, its target and the
+    verdict (Markdown, as docs/performance.md takes it)."""
+    flags = cpu_flags()
+    print()
+    print("this round's targets (one-core runs and PROJ's on processor %d; same-run ratios)" %
+          core)
+    print("vector extensions: %s" % (
+        ", ".join(flag for flag in VECTOR_FLAGS if flag in flags) or "none of AVX2, AVX-512"))
+    print()
+    print("| data base | figure | value | target | |")
+    print("|---|---|---|---|---|")
+
+    def row(where, figure, value, target, ok):
+        print("| %s | %s | %s | %s | %s |" % (where, figure, value, target,
+                                             "-" if ok is None else verdict(ok)))
+
+    for result in results:
+        vertices = result["vertices"]
+        rows = result["rows"]
+        where = "%s (%s)" % (result["label"], os.path.basename(result["dir"].rstrip("/")))
+
+        def ns(series):
+            return series.best * 1e9 / vertices
+
+        for name, figure, target in (
+                ("ventex code 4", "ventex code 4, one thread on one core / PROJ's bare merc",
+                 ONE_CORE_MERCATOR),
+                ("ventex code 1", "ventex code 1, one thread on one core / PROJ's default tmerc",
+                 ONE_CORE_TMERC)):
+            ours = ns(rows[name]["one_core"])
+            proj = float(rows[name]["proj_one_core"]["best_ns"])
+            row(where, figure, "%.2f x (%.1f / %.1f ns)" % (ours / proj, ours, proj),
+                "<= %.1f x" % target, ours / proj <= target)
+        rate = vertices / rows["kestex"]["one_core"].best
+        row(where, "kestex, one thread on one core", "%.1f M vertices/s" % (rate / 1e6),
+            ">= %.0f M" % (ONE_CORE_KESTEX_RATE / 1e6), rate >= ONE_CORE_KESTEX_RATE)
+        code4 = rows["ventex code 4"]
+        floor = float(code4["floor"]["best_s"])
+        ratio = code4["one"].best / floor
+        row(where, "ventex code 4, %s threads / the floor (%.1f MB from memory)" % (
+            RUN_THREADS if RUN_THREADS else "default", float(code4["floor"]["bytes"]) / 1e6),
+            "%.2f x (%.4f / %.4f s)" % (ratio, code4["one"].best, floor),
+            "<= %.1f x" % CORES_FLOOR, ratio <= CORES_FLOOR)
+        plain = code4["paths"]["plain"][0]
+        for path, (series, same) in code4["paths"].items():
+            if path == "plain":
+                continue
+            ratio = series.best / plain.best
+            row(where, "ventex code 4, one core, VENTEX_VECTOR_PATH=%s / =plain" % path,
+                "%.3f x (%.1f / %.1f ns)" % (ratio, ns(series), ns(plain)),
+                "no slower (<= %.2f x, noise)" % NARROW_PATH_NOISE, ratio <= NARROW_PATH_NOISE)
+        for path, (series, same) in code4["paths"].items():
+            row(where, "ventex code 4, VENTEX_VECTOR_PATH=%s: the bytes of the widest path" % path,
+                "the same" if same else "DIFFERENT", "the same", same)
+        rss = 0.0
+        for data in rows.values():
+            series = [data["one"], data["two"], data["one_core"]]
+            series += [path[0] for path in data.get("paths", {}).values()]
+            rss = max([rss] + [run.rss_mib for run in series if run is not None])
+        row(where, "peak RSS, every run above", "%.1f MiB" % rss,
+            "<= %.0f MiB" % TARGET_PEAK_RSS_MIB, rss <= TARGET_PEAK_RSS_MIB)
+
+    batch = projections["batch"]
+    if batch is None:
+        row("-", "batch projection / PROJ's bare projection of the code",
+            "no batch benchmark (bench/projection_batch_bench.cpp) in this tree",
+            "<= %.1f x" % BATCH_PROJECTION, None)
+    for entry in batch or []:
+        if "ratio" in entry:
+            ratio = float(entry["ratio"])
+            value = "%.2f x" % ratio
+            if "ours_ns" in entry and "proj_ns" in entry:
+                value += " (%.1f / %.1f ns)" % (float(entry["ours_ns"]),
+                                                float(entry["proj_ns"]))
+            row("points", "batch projection %s / PROJ" % entry["name"], value,
+                "<= %.1f x" % BATCH_PROJECTION, ratio <= BATCH_PROJECTION)
+        else:
+            if "items_per_second" in entry:
+                value = "%.1f ns a point" % (1e9 / float(entry["items_per_second"]))
+            else:
+                value = "%.1f %s an iteration" % (float(entry["real_time"]),
+                                                  entry.get("time_unit", "ns"))
+            row("points", "batch projection %s" % entry["name"],
+                value + " (no PROJ ratio in its output)", "<= %.1f x" % BATCH_PROJECTION, None)
+    for entry in projections["point"] or []:
+        row("points", "a point at a time, %s / PROJ (today's path)" % entry["name"],
+            "%.2f x (%.1f / %.1f ns)" % (float(entry["ratio"]), float(entry["ours_ns"]),
+                                          float(entry["proj_ns"])),
+            "(the before of the batch row)", None)
 
 
 def linearity(large, quick, name):
@@ -356,11 +616,23 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--no-ogr", action="store_true")
     parser.add_argument("--threads", type=int, help="converter threads (default: theirs)")
+    parser.add_argument("--write-floor", required=True, help="bench/write_floor, built")
+    parser.add_argument("--core", type=int,
+                        help="the processor of the one-core runs (default: the idlest "
+                        "of those this run may use, over a second before the runs)")
+    parser.add_argument("--batch-bench", help="the batch projection benchmark, if built")
+    parser.add_argument("--reference-bench", help="proj_reference_bench, if built")
     args = parser.parse_args()
     global RUN_THREADS
     RUN_THREADS = args.threads
     if args.runs < 1:
         sys.exit("--runs must be at least 1")
+    allowed = sorted(os.sched_getaffinity(0))
+    if args.core is None:
+        args.core = idlest_processor(allowed)
+    elif args.core not in allowed:
+        sys.exit("--core %d: not a processor this run may use (%s)" % (
+            args.core, ", ".join(map(str, allowed))))
 
     bench = Bench(args)
     try:
@@ -370,9 +642,10 @@ def main():
                                    0 if args.no_ogr else args.ogr_runs_large))
         results.append(measure(bench, "quick", args.quick_dir, args,
                                0 if args.no_ogr else args.runs))
+        projections = projection_benchmarks(args)
     finally:
         bench.close()
-    report(results)
+    report(results, projections, args.core)
 
 
 if __name__ == "__main__":
