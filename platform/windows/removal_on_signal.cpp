@@ -106,9 +106,12 @@ bool remove_temporaries_on_signal(int signal_number) {
     }
     int expected = open_to_handlers;
     if (!hold_state.compare_exchange_strong(expected, handler_removing)) {
-        // Under a hold the caller waits and asks again; another handler
-        // already at it ends the program.
-        return expected != holding;
+        if (expected == holding) {
+            return false; // the caller waits and asks again
+        }
+        // Another event's handler is removing the files and ends the
+        // program: this one must not end it before the files are gone.
+        ::Sleep(INFINITE);
     }
     for (TemporarySlot &slot : temporary_slots) {
         int kept_state = kept;
