@@ -17,6 +17,8 @@ struct ConsoleScreen {
     SRWLOCK lock = SRWLOCK_INIT;
     bool started = false;
     bool ended = false;
+    // The console's next write holds its own reset: the screen ends with it.
+    bool closing = false;
     HANDLE out = INVALID_HANDLE_VALUE;
     DWORD saved_mode = 0;
     UINT saved_code_page = 0;
@@ -246,6 +248,13 @@ void write_screen(std::string_view bytes) {
     }
 }
 
+// The console's mode and code page as found; nothing more of the screen.
+void finish_screen() {
+    screen.ended = true;
+    ::SetConsoleMode(screen.out, screen.saved_mode);
+    ::SetConsoleOutputCP(screen.saved_code_page);
+}
+
 } // namespace
 
 void start_console_screen() {
@@ -285,7 +294,15 @@ void write_console_screen(std::string_view bytes) {
         write_standard_output(bytes);
     } else if (!screen.ended) {
         write_screen(bytes);
+        if (screen.closing) {
+            finish_screen();
+        }
     }
+}
+
+void close_console_screen() {
+    const ScreenLocked locked;
+    screen.closing = true;
 }
 
 void end_console_screen(std::string_view bytes) {
@@ -294,9 +311,7 @@ void end_console_screen(std::string_view bytes) {
         return;
     }
     write_screen(bytes);
-    screen.ended = true;
-    ::SetConsoleMode(screen.out, screen.saved_mode);
-    ::SetConsoleOutputCP(screen.saved_code_page);
+    finish_screen();
 }
 
 } // namespace converter

@@ -18,9 +18,14 @@ namespace converter {
 void start_console_screen();
 // The screen's bytes (escapes and UTF-8 text), while the screen is started.
 void write_console_screen(std::string_view bytes);
+// The console's next write holds its own reset (the console is finishing):
+// the screen ends after it, as end_console_screen() ends it.
+void close_console_screen();
 // Writes `bytes` (the reset) and ends the screen: the console's mode and code
 // page as saved, and nothing written by write_console_screen() from then on,
-// from any thread. Once only; later calls write nothing.
+// from any thread. Once only: after the screen's end it writes nothing, and
+// a screen that was closing ends with `bytes` written, the console's own
+// reset not having come.
 void end_console_screen(std::string_view bytes);
 
 } // namespace converter

@@ -65,7 +65,8 @@ void restore_terminal() {
 
 void lend_terminal() {}
 
-void terminal_put_back() { end_console_screen({}); }
+// The reset is in the console's next write, after which the screen ends.
+void terminal_put_back() { close_console_screen(); }
 
 void set_terminal_last_row(int row) { saved_console.last_row = row; }
 

@@ -139,6 +139,8 @@ same_screens "after the selection"
   fail "progress counter not on row 25" windows
 for name in windows linux; do keys "$name" 0 Enter; done
 for name in windows linux; do wait_for "$name" "EXIT="; done
+# The screen put back: the shell's line below the screen, which scrolled.
+same_screens "at the end"
 screen windows | grep -qx "EXIT=0" || fail "status not 0" windows
 for f in LOC ATT LOC.prj; do
   cmp "$work/windows/$f" "$work/linux/$f" || fail "$f differs" windows
@@ -170,6 +172,9 @@ for name in windows-interrupted linux-interrupted; do
   fi
   [ "$(cat "$work/$name/LOC2")" = earlier ] || fail "LOC2 changed" "$name"
 done
+[ "$(screen windows-interrupted | sed 's/^EXIT=58$/EXIT=/')" = \
+  "$(screen linux-interrupted | sed 's/^EXIT=130$/EXIT=/')" ] ||
+  fail "the screens differ after Ctrl-C" windows-interrupted linux-interrupted
 screen windows-interrupted | grep -qx "EXIT=58" ||
   fail "status not STATUS_CONTROL_C_EXIT" windows-interrupted
 screen linux-interrupted | grep -qx "EXIT=130" ||
