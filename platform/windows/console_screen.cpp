@@ -217,8 +217,20 @@ void carry_out(std::string_view bytes) {
         while (end < bytes.size() && is_text(bytes[end])) {
             ++end;
         }
-        const std::wstring text = wide(bytes.substr(i, end - i));
+        std::wstring text = wide(bytes.substr(i, end - i));
         i = end;
+        // A cell holds one UTF-16 unit: a character beyond U+FFFF is shown
+        // as U+FFFD in one cell, so that the columns stay the screen's.
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [](wchar_t unit) {
+                                      return unit >= 0xdc00 && unit <= 0xdfff;
+                                  }),
+                   text.end());
+        for (wchar_t &unit : text) {
+            if (unit >= 0xd800 && unit <= 0xdbff) {
+                unit = 0xfffd;
+            }
+        }
         // Cut at the window's width, as a terminal's row is.
         const int room = columns - screen.column + 1;
         const int shown = std::min(static_cast<int>(text.size()), room);

@@ -110,7 +110,8 @@ same_screens() {
 }
 
 # The whole dialogue: the key wait takes one key (x), the answers typed
-# ahead of it wait, SAMPLX is corrected by Backspace and junk by Ctrl-U.
+# ahead of it wait, SAMPLX is corrected by Backspace and junk by Ctrl-U, and
+# the location file's name has a letter beyond ASCII.
 start windows windows "$wine" "$win_bin/ventex.exe"
 start linux linux "$linux_bin/ventex"
 for name in windows linux; do wait_for "$name" "Hit any key to continue"; done
@@ -119,7 +120,7 @@ row4=$(screen windows | sed -n 4p)
 [ "${row4:28:15}" = "    V E N T E X" ] ||
   fail "title not at row 4, column 29: '$row4'" windows
 for name in windows linux; do
-  keys "$name" x SAMPLX BSpace E Enter PARAMS Enter junk C-u LOC Enter
+  keys "$name" x SAMPLX BSpace E Enter PARAMS Enter junk C-u ÄLOC Enter
   keys "$name" ATT Enter
 done
 for name in windows linux; do
@@ -128,7 +129,7 @@ done
 same_screens "at the code question"
 screen windows | grep -qF "ENTER VENTOL DATA BASE NAME: SAMPLE" ||
   fail "Backspace did not erase" windows
-screen windows | grep -qF "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: LOC" ||
+screen windows | grep -qF "ENTER OUTPUT FILENAME FOR LOCATION DATA FILE: ÄLOC" ||
   fail "Ctrl-U did not erase" windows
 for name in windows linux; do keys "$name" -- -1 Enter; done
 for name in windows linux; do
@@ -142,10 +143,10 @@ for name in windows linux; do wait_for "$name" "EXIT="; done
 # The screen put back: the shell's line below the screen, which scrolled.
 same_screens "at the end"
 screen windows | grep -qx "EXIT=0" || fail "status not 0" windows
-for f in LOC ATT LOC.prj; do
+for f in ÄLOC ATT ÄLOC.prj; do
   cmp "$work/windows/$f" "$work/linux/$f" || fail "$f differs" windows
 done
-tail -n 3 "$work/windows/LOC" | grep -q '^END' ||
+tail -n 3 "$work/windows/ÄLOC" | grep -q '^END' ||
   fail "no END in the location file" windows
 
 # Ctrl-C at the code question, with earlier files in the outputs' places.
@@ -181,11 +182,13 @@ screen linux-interrupted | grep -qx "EXIT=130" ||
   fail "status not that of SIGINT" linux-interrupted
 
 # Started with Ctrl-C ignored: Ctrl-C at the code question changes
-# nothing, and the run goes on as answered.
+# nothing, and the run goes on as answered. The attribute file's name has a
+# character beyond U+FFFF, whose two UTF-16 halves come as two key events
+# (the screen shows it as U+FFFD: a console cell holds one half).
 start windows-ignoring windows "$wine" "$work/ctrl_c_ignored.exe" \
   "$win_bin/ventex.exe"
 wait_for windows-ignoring "Hit any key to continue"
-keys windows-ignoring x SAMPLE Enter PARAMS Enter LOC Enter ATT Enter
+keys windows-ignoring x SAMPLE Enter PARAMS Enter LOC Enter 𝔸TT Enter
 wait_for windows-ignoring "ENTER CODE TO BE SELECTED"
 keys windows-ignoring C-c
 sleep 2
@@ -195,6 +198,8 @@ keys windows-ignoring 0 Enter
 wait_for windows-ignoring "EXIT="
 screen windows-ignoring | grep -qx "EXIT=0" ||
   fail "an ignored Ctrl-C ended the program" windows-ignoring
-cmp "$work/windows-ignoring/LOC" "$work/linux/LOC" ||
+cmp "$work/windows-ignoring/LOC" "$work/linux/ÄLOC" ||
   fail "LOC differs after an ignored Ctrl-C" windows-ignoring
+cmp "$work/windows-ignoring/𝔸TT" "$work/linux/ATT" ||
+  fail "no 𝔸TT, or it differs" windows-ignoring
 echo "windows console passed"
