@@ -11,9 +11,12 @@ namespace converter {
 
 namespace {
 
-// The bytes that a terminal sends for the keys that have no character.
+// The bytes that a terminal sends for the keys that have no character (and
+// for Escape, which comes without its character from some consoles).
 const char *sequence_of_key(WORD key) {
     switch (key) {
+    case VK_ESCAPE:
+        return "\x1b";
     case VK_UP:
         return "\x1b[A";
     case VK_DOWN:

@@ -149,14 +149,18 @@ done
 tail -n 3 "$work/windows/ÄLOC" | grep -q '^END' ||
   fail "no END in the location file" windows
 
-# Ctrl-C at the code question, with earlier files in the outputs' places.
+# Ctrl-C at the code question, with earlier files in the outputs' places;
+# the key wait takes Escape, and Delete erases as Backspace does (keys
+# without a character, given the bytes of a terminal's keys).
 start windows-interrupted windows "$wine" "$win_bin/ventex.exe"
 start linux-interrupted linux "$linux_bin/ventex"
 for name in windows-interrupted linux-interrupted; do
   echo earlier >"$work/$name/LOC2"
   echo earlier >"$work/$name/ATT2"
   wait_for "$name" "Hit any key to continue"
-  keys "$name" x SAMPLE Enter PARAMS Enter LOC2 Enter ATT2 Enter
+  keys "$name" Escape
+  wait_for "$name" "ENTER VENTOL DATA BASE NAME:"
+  keys "$name" SAMPLE Enter PARAMS Enter LOC2 Enter ATT22 DC Enter
 done
 for name in windows-interrupted linux-interrupted; do
   wait_for "$name" "ENTER CODE TO BE SELECTED"
