@@ -271,8 +271,8 @@ void finish_screen() {
 
 void start_console_screen() {
     const ScreenLocked locked;
-    if (screen.started) {
-        return;
+    if (screen.started || screen.ended) {
+        return; // a handler ended the program before the screen started
     }
     screen.out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (!::GetConsoleMode(screen.out, &screen.saved_mode)) {
@@ -302,9 +302,12 @@ void start_console_screen() {
 
 void write_console_screen(std::string_view bytes) {
     const ScreenLocked locked;
+    if (screen.ended) {
+        return;
+    }
     if (!screen.started) {
         write_standard_output(bytes);
-    } else if (!screen.ended) {
+    } else {
         write_screen(bytes);
         if (screen.closing) {
             finish_screen();
@@ -319,7 +322,11 @@ void close_console_screen() {
 
 void end_console_screen(std::string_view bytes) {
     const ScreenLocked locked;
-    if (!screen.started || screen.ended) {
+    if (screen.ended) {
+        return;
+    }
+    if (!screen.started) {
+        screen.ended = true; // and it never starts
         return;
     }
     write_screen(bytes);
