@@ -9,6 +9,7 @@
 #   files, says so as on Linux, and ends with the status of a console
 #   program ended by Ctrl-C (STATUS_CONTROL_C_EXIT, 0xC000013A, whose low
 #   byte 58 is what Wine gives the shell);
+# - a terminal of 70x20 gives the screens of Linux at that size;
 # - started with Ctrl-C ignored (as from the background), the program keeps
 #   ignoring it and ends as answered.
 # What Wine's console cannot show is not checked here: it sends no
@@ -54,9 +55,9 @@ mkdir -p "$work/db-windows" "$work/db-linux"
 (cd "$work/db-linux" &&
   "$linux_bin/make_database" "$samples/sample_ventol.txt" SAMPLE >/dev/null)
 
-# start NAME SYSTEM COMMAND...: the command in a terminal of its own, in a
-# folder NAME with SYSTEM's data base and the parameters; EXIT=status is
-# written after it. Ctrl-C is caught by the shell around it (not ignored,
+# start NAME SYSTEM COMMAND...: the command in a terminal of its own
+# (columns x rows from $size, 80x25 unless set), in a folder NAME with
+# SYSTEM's data base and the parameters; EXIT=status is written after it. Ctrl-C is caught by the shell around it (not ignored,
 # which the program would inherit), so that the status is written.
 start() {
   local name=$1 system=$2
@@ -70,7 +71,8 @@ start() {
     printf '%q ' "$@"
     printf '\necho "EXIT=$?"\nexec sleep 600\n'
   } >"$work/$name.sh"
-  tm new-session -d -s "$name" -x 80 -y 25 "bash $work/$name.sh"
+  tm new-session -d -s "$name" -x "${size%x*}" -y "${size#*x}" \
+    "bash $work/$name.sh"
 }
 screen() { tm capture-pane -p -t "$1"; }
 fail() {
@@ -105,9 +107,11 @@ keys() {
   tm send-keys -t "$name" "$@"
 }
 same_screens() {
-  [ "$(screen windows)" = "$(screen linux)" ] ||
-    fail "the screens differ $1" windows linux
+  local windows=${2:-windows} linux=${3:-linux}
+  [ "$(screen "$windows")" = "$(screen "$linux")" ] ||
+    fail "the screens differ $1" "$windows" "$linux"
 }
+size=80x25
 
 # The whole dialogue: the key wait takes one key (x), the answers typed
 # ahead of it wait, SAMPLX is corrected by Backspace and junk by Ctrl-U, and
@@ -184,6 +188,24 @@ screen windows-interrupted | grep -qx "EXIT=58" ||
   fail "status not STATUS_CONTROL_C_EXIT" windows-interrupted
 screen linux-interrupted | grep -qx "EXIT=130" ||
   fail "status not that of SIGINT" linux-interrupted
+
+# A terminal of 70x20 from the start: the size is the console window's,
+# and the screen tells that it needs 80 columns, as on Linux.
+size=70x20
+start windows-narrow windows "$wine" "$win_bin/ventex.exe"
+start linux-narrow linux "$linux_bin/ventex"
+for name in windows-narrow linux-narrow; do
+  wait_for "$name" "Hit any key to continue"
+  keys "$name" x
+done
+for name in windows-narrow linux-narrow; do
+  wait_for "$name" "ENTER VENTOL DATA BASE NAME:"
+done
+same_screens "in a terminal of 70x20" windows-narrow linux-narrow
+screen windows-narrow |
+  grep -qF "The console needs 80 columns; this terminal has 70." ||
+  fail "the narrow terminal was not told" windows-narrow
+size=80x25
 
 # Started with Ctrl-C ignored: Ctrl-C at the code question changes
 # nothing, and the run goes on as answered. The attribute file's name has a
