@@ -144,6 +144,11 @@ ReplacementHold::~ReplacementHold() {
 
 void install_termination_handlers(void (*handler)(int)) {
     termination_handler = handler;
+    // A process started with Ctrl-C ignored (from the background, or in a
+    // group of its own) inherits the flag, and the system then calls no
+    // handler for Ctrl-C: it stays ignored, as SIG_IGN does elsewhere, since
+    // nothing here clears the flag (SetConsoleCtrlHandler(nullptr, FALSE)).
+    // Ctrl-Break and the window's closing still come.
     ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
