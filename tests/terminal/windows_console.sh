@@ -4,9 +4,11 @@
 # - the screens are the same: the title, the questions with answers typed
 #   ahead of a key wait and edited with Backspace and Ctrl-U, the corner
 #   report, the selection loop and the counter on row 25; the files are the
-#   same and end with END, and the status is 0;
+#   same and end with END, the console's modes and code page are as before
+#   (and the terminal's on Linux), and the status is 0;
 # - Ctrl-C at the code question removes the temporaries beside earlier
-#   files, says so as on Linux, and ends with the status of a console
+#   files, says so as on Linux, puts the console's modes back, and ends
+#   with the status of a console
 #   program ended by Ctrl-C (STATUS_CONTROL_C_EXIT, 0xC000013A, whose low
 #   byte 58 is what Wine gives the shell);
 # - a terminal of 70x20 gives the screens of Linux at that size;
@@ -20,8 +22,8 @@
 #
 #   tests/terminal/windows_console.sh WINDOWS_BIN LINUX_BIN SAMPLES
 #
-# Skipped (77) without tmux, Wine, the MinGW-w64 compiler or the Windows
-# build.
+# Skipped (77) without tmux, Wine, the MinGW-w64 compiler (for
+# console_parent.cpp) or the Windows build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine=/usr/lib/wine/wine64
@@ -44,8 +46,9 @@ tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-"$compiler" -municode -O1 -static "$root/tests/terminal/ctrl_c_ignored.cpp" \
-  -o "$work/ctrl_c_ignored.exe"
+"$compiler" -municode -O1 -static "$root/tests/terminal/console_parent.cpp" \
+  -o "$work/console_parent.exe"
+parent=$work/console_parent.exe
 # The data base of each system made by its own make_database (Wine's prefix
 # is made on the way when it is missing).
 mkdir -p "$work/db-windows" "$work/db-linux"
@@ -57,8 +60,11 @@ mkdir -p "$work/db-windows" "$work/db-linux"
 
 # start NAME SYSTEM COMMAND...: the command in a terminal of its own
 # (columns x rows from $size, 80x25 unless set), in a folder NAME with
-# SYSTEM's data base and the parameters; EXIT=status is written after it. Ctrl-C is caught by the shell around it (not ignored,
-# which the program would inherit), so that the status is written.
+# SYSTEM's data base and the parameters; EXIT=status is written after it.
+# Ctrl-C is caught by the shell around it (not ignored, which the program
+# would inherit), so that the status is written. Before it comes the line
+# that tells whether the terminal's modes are as before: on Windows from
+# console_parent.exe, which the command runs under; on Linux from stty.
 start() {
   local name=$1 system=$2
   shift 2
@@ -68,8 +74,15 @@ start() {
   {
     echo "trap : INT"
     printf 'cd %q\n' "$work/$name"
+    if [ "$system" = linux ]; then echo 'modes=$(stty -g)'; fi
     printf '%q ' "$@"
-    printf '\necho "EXIT=$?"\nexec sleep 600\n'
+    echo
+    echo 'status=$?'
+    if [ "$system" = linux ]; then
+      echo 'if [ "$(stty -g)" = "$modes" ]; then echo "console modes: as before"'
+      echo 'else echo "console modes changed"; fi'
+    fi
+    printf 'echo "EXIT=$status"\nexec sleep 600\n'
   } >"$work/$name.sh"
   tm new-session -d -s "$name" -x "${size%x*}" -y "${size#*x}" \
     "bash $work/$name.sh"
@@ -116,7 +129,7 @@ size=80x25
 # The whole dialogue: the key wait takes one key (x), the answers typed
 # ahead of it wait, SAMPLX is corrected by Backspace and junk by Ctrl-U, and
 # the location file's name has a letter beyond ASCII.
-start windows windows "$wine" "$win_bin/ventex.exe"
+start windows windows "$wine" "$parent" "$win_bin/ventex.exe"
 start linux linux "$linux_bin/ventex"
 for name in windows linux; do wait_for "$name" "Hit any key to continue"; done
 same_screens "at the title"
@@ -147,6 +160,8 @@ for name in windows linux; do wait_for "$name" "EXIT="; done
 # The screen put back: the shell's line below the screen, which scrolled.
 same_screens "at the end"
 screen windows | grep -qx "EXIT=0" || fail "status not 0" windows
+screen windows | grep -qx "console modes: as before" ||
+  fail "the console's modes were not put back" windows
 for f in ÄLOC ATT ÄLOC.prj; do
   cmp "$work/windows/$f" "$work/linux/$f" || fail "$f differs" windows
 done
@@ -156,7 +171,7 @@ tail -n 3 "$work/windows/ÄLOC" | grep -q '^END' ||
 # Ctrl-C at the code question, with earlier files in the outputs' places;
 # the key wait takes Escape, and Delete erases as Backspace does (keys
 # without a character, given the bytes of a terminal's keys).
-start windows-interrupted windows "$wine" "$win_bin/ventex.exe"
+start windows-interrupted windows "$wine" "$parent" "$win_bin/ventex.exe"
 start linux-interrupted linux "$linux_bin/ventex"
 for name in windows-interrupted linux-interrupted; do
   echo earlier >"$work/$name/LOC2"
@@ -180,6 +195,8 @@ for name in windows-interrupted linux-interrupted; do
     fail "temporaries left: $(ls -A "$work/$name" | grep '^\.')" "$name"
   fi
   [ "$(cat "$work/$name/LOC2")" = earlier ] || fail "LOC2 changed" "$name"
+  screen "$name" | grep -qx "console modes: as before" ||
+    fail "the modes were not put back after Ctrl-C" "$name"
 done
 [ "$(screen windows-interrupted | sed 's/^EXIT=58$/EXIT=/')" = \
   "$(screen linux-interrupted | sed 's/^EXIT=130$/EXIT=/')" ] ||
@@ -211,7 +228,7 @@ size=80x25
 # nothing, and the run goes on as answered. The attribute file's name has a
 # character beyond U+FFFF, whose two UTF-16 halves come as two key events
 # (the screen shows it as U+FFFD: a console cell holds one half).
-start windows-ignoring windows "$wine" "$work/ctrl_c_ignored.exe" \
+start windows-ignoring windows "$wine" "$parent" --ignore-ctrl-c \
   "$win_bin/ventex.exe"
 wait_for windows-ignoring "Hit any key to continue"
 keys windows-ignoring x SAMPLE Enter PARAMS Enter LOC Enter 𝔸TT Enter
@@ -224,6 +241,8 @@ keys windows-ignoring 0 Enter
 wait_for windows-ignoring "EXIT="
 screen windows-ignoring | grep -qx "EXIT=0" ||
   fail "an ignored Ctrl-C ended the program" windows-ignoring
+screen windows-ignoring | grep -qx "console modes: as before" ||
+  fail "the console's modes were not put back" windows-ignoring
 cmp "$work/windows-ignoring/LOC" "$work/linux/ÄLOC" ||
   fail "LOC differs after an ignored Ctrl-C" windows-ignoring
 cmp "$work/windows-ignoring/𝔸TT" "$work/linux/ATT" ||
