@@ -106,9 +106,12 @@ bool remove_temporaries_on_signal(int signal_number) {
     }
     int expected = open_to_handlers;
     if (!hold_state.compare_exchange_strong(expected, handler_removing)) {
-        // Under a hold the caller waits and asks again; another handler
-        // already at it ends the program.
-        return expected != holding;
+        if (expected == holding) {
+            return false; // the caller waits and asks again
+        }
+        // Another event's handler is removing the files and ends the
+        // program: this one must not end it before the files are gone.
+        ::Sleep(INFINITE);
     }
     for (TemporarySlot &slot : temporary_slots) {
         int kept_state = kept;
@@ -141,6 +144,11 @@ ReplacementHold::~ReplacementHold() {
 
 void install_termination_handlers(void (*handler)(int)) {
     termination_handler = handler;
+    // A process started with Ctrl-C ignored (from the background, or in a
+    // group of its own) inherits the flag, and the system then calls no
+    // handler for Ctrl-C: it stays ignored, as SIG_IGN does elsewhere, since
+    // nothing here clears the flag (SetConsoleCtrlHandler(nullptr, FALSE)).
+    // Ctrl-Break and the window's closing still come.
     ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 

@@ -148,10 +148,13 @@ int ReplacingOutput::open_temporary(unsigned mode) {
             value /= 36;
         }
         // No interrupt between the file's creation and its note for removal.
+        // The control handler removes the file while this handle is open,
+        // which Windows allows only to a handle that shares deletion.
         const TerminationSignalsBlocked blocked;
         const HANDLE handle =
-            ::CreateFileW(wide(pattern).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ::CreateFileW(wide(pattern).c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS) {

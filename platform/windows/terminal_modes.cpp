@@ -2,30 +2,97 @@
 
 #include "platform/console.hpp"
 #include "platform/terminal_rendering.hpp"
+#include "platform/windows/console_screen.hpp"
 
+#include <atomic>
+#include <cstdlib>
 #include <windows.h>
 
-// The console's modes are not set by this build yet (the screen dialogue
-// refuses to start, standard_console.cpp): nothing is saved, so nothing is
-// put back, and the keystroke mode is never entered.
+// The console's modes as the program found them: the output's (its
+// virtual-terminal mode and code page, console_screen.cpp) and the input's,
+// which the keystroke mode changes. Put back at exit, by the console as it
+// finishes, and by the control handler (Ctrl-C, Ctrl-Break, the window
+// closed), which runs on a thread of its own: what it reads is written
+// before `input_saved` is published, and the screen's end is taken under
+// the screen's lock. A Windows console has no suspension, so nothing is
+// lent or resumed.
 
 namespace converter {
 
-void save_terminal(bool have_terminal_input) {
-    static_cast<void>(have_terminal_input);
+namespace {
+
+struct SavedConsole {
+    std::atomic<bool> active{false};
+    HANDLE input = INVALID_HANDLE_VALUE;
+    DWORD input_mode = 0;
+    std::atomic<bool> input_saved{false};
+    std::atomic<int> last_row{console_rows}; // the console's last row shown
+};
+SavedConsole saved_console;
+
+void put_console_back() {
+    const RestoreText restore = restore_text(saved_console.last_row.load());
+    // Nothing when the console wrote the reset itself (terminal_put_back).
+    end_console_screen(std::string_view(restore.text, restore.length));
+    if (saved_console.input_saved.load()) {
+        ::SetConsoleMode(saved_console.input, saved_console.input_mode);
+    }
 }
 
-void restore_terminal() {}
+} // namespace
+
+void save_terminal(bool have_terminal_input) {
+    start_console_screen();
+    if (have_terminal_input) {
+        saved_console.input = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (::GetConsoleMode(saved_console.input, &saved_console.input_mode)) {
+            saved_console.input_saved.store(true);
+        }
+    }
+    saved_console.active.store(true);
+    std::atexit(restore_terminal);
+}
+
+void restore_terminal() {
+    // The screen's own end is once only: a handler that came before
+    // `active` was set still ends it.
+    if (saved_console.active.exchange(false)) {
+        put_console_back();
+    } else {
+        end_console_screen({});
+    }
+}
 
 void lend_terminal() {}
 
-void terminal_put_back() {}
+// The reset is in the console's next write, after which the screen ends.
+void terminal_put_back() { close_console_screen(); }
 
-void set_terminal_last_row(int row) { static_cast<void>(row); }
+void set_terminal_last_row(int row) { saved_console.last_row = row; }
 
-bool enter_keystroke_mode() { return false; }
+bool enter_keystroke_mode() {
+    if (!saved_console.input_saved.load()) {
+        return false;
+    }
+    // Keystrokes one by one, unechoed, as key events (the console's
+    // virtual-terminal input off: the keys are mapped to the terminal's
+    // bytes by the console input). Ctrl-C stays the console's, as a
+    // terminal's interrupt key stays a signal, and the window's size
+    // changes come as events.
+    const DWORD keys =
+        (saved_console.input_mode &
+         ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                             ENABLE_MOUSE_INPUT |
+                             ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+        ENABLE_WINDOW_INPUT;
+    return ::SetConsoleMode(saved_console.input, keys) != 0;
+}
 
-void leave_keystroke_mode() {}
+void leave_keystroke_mode() {
+    if (saved_console.input_saved.load()) {
+        ::SetConsoleMode(saved_console.input, saved_console.input_mode);
+    }
+}
 
 void resume_keystroke_mode() {}
 
@@ -35,6 +102,7 @@ std::optional<TerminalSize> standard_output_terminal_size() {
                                       &info)) {
         return std::nullopt;
     }
+    // The window, not the buffer behind it with its lines scrolled off.
     const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     if (rows <= 0 || columns <= 0) {
