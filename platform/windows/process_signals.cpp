@@ -4,6 +4,7 @@
 #include "platform/terminal_modes.hpp"
 #include "platform/termination_signals.hpp"
 #include "platform/windows/console_input.hpp"
+#include "platform/windows/console_text.hpp"
 
 #include <atomic>
 #include <cstring>
@@ -29,9 +30,7 @@ std::atomic<bool> repaint_asked{true};
 std::atomic<bool> ending{false};
 
 void write_standard_error(const char *text, std::size_t length) {
-    DWORD wrote = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text,
-                static_cast<DWORD>(length), &wrote, nullptr);
+    write_standard_text(STD_ERROR_HANDLE, std::string_view(text, length));
 }
 
 // Ctrl-C, Ctrl-Break, the console window closed: the temporaries go, the

@@ -6,6 +6,7 @@
 // written are the bytes of the files and transcripts, CR LF only where the
 // program writes it.
 
+#include "platform/windows/console_text.hpp"
 #include "platform/windows/wide_text.hpp"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ int wmain(int, wchar_t **) {
     for (const int fd : {0, 1, 2}) {
         ::_setmode(fd, _O_BINARY);
     }
+    converter::use_console_text();
     int count = 0;
     wchar_t **wide_arguments =
         ::CommandLineToArgvW(::GetCommandLineW(), &count);

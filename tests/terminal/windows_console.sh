@@ -247,4 +247,14 @@ cmp "$work/windows-ignoring/LOC" "$work/linux/ÄLOC" ||
   fail "LOC differs after an ignored Ctrl-C" windows-ignoring
 cmp "$work/windows-ignoring/𝔸TT" "$work/linux/ATT" ||
   fail "no 𝔸TT, or it differs" windows-ignoring
+# A message on the console names a file beyond ASCII as it was typed, in
+# whatever code page the console was in: the same line as on Linux.
+start windows-message windows "$wine" "$win_bin/ventex.exe" -p PARAMS Нет LOC ATT
+start linux-message linux "$linux_bin/ventex" -p PARAMS Нет LOC ATT
+wait_for windows-message "EXIT="
+wait_for linux-message "EXIT="
+grep_message() { screen "$1" | grep -F "cannot open"; }
+[ "$(grep_message windows-message)" = "$(grep_message linux-message |
+  sed 's/No such file or directory/File not found/')" ] ||
+  fail "the message on the console differs" windows-message linux-message
 echo "windows console passed"
