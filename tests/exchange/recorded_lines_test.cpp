@@ -126,7 +126,8 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
         TextOutput direct_attribute(direct_names[1]);
         TextOutput recorded_location(recorded_names[0]);
         TextOutput recorded_attribute(recorded_names[1]);
-        FeatureOutput direct(direct_location, direct_attribute);
+        FeatureOutput direct(direct_location, direct_attribute,
+                             best_vector_path());
         direct.set_feature_number(c.first_number);
         RecordedLinesWriter writer(recorded_location, recorded_attribute);
         std::int64_t number = c.first_number;
