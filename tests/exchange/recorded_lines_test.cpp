@@ -136,6 +136,7 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
         // Enough rounds that both files go out in several blocks.
         for (int round = 0; round < 200; ++round) {
             RecordedLines lines;
+            lines.use_vertex_lines(vertex_lines_for(best_vector_path()));
             const std::int64_t n = 40 + round % 9;
             for (const IndexRecord &record : records_of_every_class(n)) {
                 const FeaturePlan plan = plan_feature(record, n);

@@ -72,7 +72,7 @@ TEST(VertexLine, FastPathAgreesAtTheFieldEdges) {
                                       -999999.995f};
     for (const float x : edges) {
         for (const float y : {0.0f, -1.0f, x}) {
-            SCOPED_TRACE(testing::Message() << x << " " << y);
+            SCOPED_TRACE(::testing::Message() << x << " " << y);
             EXPECT_EQ(fast_line(x, y), general_line(x, y));
         }
     }
@@ -275,13 +275,14 @@ const std::size_t run_lengths[] = {1,     7,     8,  9,  16,    23, 100, 5000,
                                    31000, 32700, 17, 15, 40000, 8,  64,  3};
 
 TEST(VertexLines, ARunOfLinesFlushesWhereLineByLineWritingDoes) {
-    ScratchDirectory dir;
+    testing::ScratchDirectory dir;
     for (const LinesPath &path : paths_here()) {
         SCOPED_TRACE(path.name);
         const std::string runs = dir / (std::string(path.name) + ".runs");
-        const std::string one_by_one = dir / "one_by_one";
+        const std::string one_by_one =
+            dir / (std::string(path.name) + ".one_by_one");
         TextOutput run_output(runs), line_output(one_by_one);
-        TextOutput attribute(dir / "A"); // not written to
+        TextOutput attribute(dir / (std::string(path.name) + ".A"));
         DirectLines run_lines(run_output, attribute);
         DirectLines line_lines(line_output, attribute);
         run_lines.use_vertex_lines(path.lines);
@@ -313,7 +314,7 @@ TEST(VertexLines, ARunOfLinesFlushesWhereLineByLineWritingDoes) {
 // the same steps, the same storage grown, and with a fixed reservation the
 // same run stopped.
 TEST(VertexLines, ARunOfRecordedLinesIsHeldAsItsLinesOneByOne) {
-    ScratchDirectory dir;
+    testing::ScratchDirectory dir;
     std::mt19937 random(9);
     std::vector<float> x, y;
     for (const LinesPath &path : paths_here()) {
