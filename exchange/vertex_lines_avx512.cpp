@@ -88,7 +88,48 @@ struct EightFields {
     __m512i whole;
     __m512i decimals;
     __mmask8 fitting;
+    // For a group with widened fields: the lanes below 1e9 (the others go
+    // to the plain path), the signs and the whole parts.
+    __mmask8 below_limit;
+    __mmask8 negative;
+    __m512d whole_part;
 };
+
+// The parts of widened fields (see widened_parts).
+struct WidenedParts {
+    __m512i body;   // the eight columns, or the last eight digits widened
+    __m512i prefix; // "%", then "-" or the ninth digit, then that digit
+    __m512i prefix_length; // 0 (fitting), 2 or 3
+};
+
+// The eight digits of n below 10^8 as bytes 0 to 9, the first in the lowest
+// byte, as eight_digit_bytes in number_fields.cpp splits them: four and four
+// (n * 3518437209 >> 45 is n / 10000 for n below 2^32), then two and two,
+// then one and one.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
+                      "avx512vbmi"))) inline __m512i
+eight_digit_bytes(__m512i n) {
+    const __m512i high = _mm512_srli_epi64(
+        _mm512_mul_epu32(n, _mm512_set1_epi64(3518437209)), 45);
+    const __m512i low =
+        _mm512_sub_epi64(n, _mm512_mul_epu32(high, _mm512_set1_epi64(10000)));
+    const __m512i halves = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
+    const __m512i hundreds = _mm512_srli_epi32(
+        _mm512_mullo_epi32(halves, _mm512_set1_epi32(10486)), 20);
+    const __m512i pairs = _mm512_or_si512(
+        _mm512_slli_epi32(
+            _mm512_sub_epi32(
+                halves, _mm512_mullo_epi32(hundreds, _mm512_set1_epi32(100))),
+            16),
+        hundreds);
+    const __m512i tens = _mm512_srli_epi16(
+        _mm512_mullo_epi16(pairs, _mm512_set1_epi16(103)), 10);
+    return _mm512_or_si512(
+        tens, _mm512_slli_epi16(
+                  _mm512_sub_epi16(
+                      pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))),
+                  8));
+}
 
 // Why these steps give round_single_exactly's digits: a single has 24
 // significant bits, so |v| * 100 (at most 31) is exact in double, and for
@@ -134,31 +175,9 @@ eight_fields(__m256 values) {
     const __mmask8 fitting =
         below_limit & _mm512_cmp_pd_mask(whole, columns, _CMP_LT_OQ);
 
-    // The eight digits of the whole part as bytes 0 to 9, as
-    // eight_digit_bytes in number_fields.cpp splits them: four and four
-    // (n * 3518437209 >> 45 is n / 10000 for n below 2^32), then two and
-    // two, then one and one.
-    const __m512i n = _mm512_cvttpd_epu64(whole);
-    const __m512i high = _mm512_srli_epi64(
-        _mm512_mul_epu32(n, _mm512_set1_epi64(3518437209)), 45);
-    const __m512i low =
-        _mm512_sub_epi64(n, _mm512_mul_epu32(high, _mm512_set1_epi64(10000)));
-    const __m512i halves = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
-    const __m512i hundreds = _mm512_srli_epi32(
-        _mm512_mullo_epi32(halves, _mm512_set1_epi32(10486)), 20);
-    const __m512i pairs = _mm512_or_si512(
-        _mm512_slli_epi32(
-            _mm512_sub_epi32(
-                halves, _mm512_mullo_epi32(hundreds, _mm512_set1_epi32(100))),
-            16),
-        hundreds);
-    const __m512i tens = _mm512_srli_epi16(
-        _mm512_mullo_epi16(pairs, _mm512_set1_epi16(103)), 10);
-    const __m512i digits = _mm512_or_si512(
-        tens, _mm512_slli_epi16(
-                  _mm512_sub_epi16(
-                      pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10))),
-                  8));
+    // The digits of a fitting field (those of a wider one are found again
+    // when needed, by widened_parts).
+    const __m512i digits = eight_digit_bytes(_mm512_cvttpd_epu64(whole));
 
     // The leading zeros but the last digit become blanks; the "-" goes in
     // the blank before the first digit (a negative value that fits has at
@@ -192,18 +211,168 @@ eight_fields(__m256 values) {
     const __m512i decimals =
         _mm512_add_epi64(_mm512_or_si512(r_tens, _mm512_slli_epi64(r_ones, 8)),
                          _mm512_set1_epi64(0x3030));
-    return {text, decimals, fitting};
+    return {text, decimals, fitting, below_limit, negative, whole};
 }
 
-// Writes the eight lines of x[0..7], y[0..7] (256 bytes) and returns true, or
-// writes nothing and returns false when a value does not fit its field here.
+// A widened field below 1e9 has at most nine digits: the ninth apart, and
+// the other eight as a fitting field's. The quotient by 10^8 is put right by
+// its exact remainder, as that of the hundredths by 100.
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
-                      "avx512vbmi"))) inline bool
+                      "avx512vbmi"))) inline WidenedParts
+widened_parts(const EightFields &f) {
+    const __m512d hundred_million = _mm512_set1_pd(1e8);
+    __m512d top =
+        _mm512_roundscale_pd(_mm512_mul_pd(f.whole_part, _mm512_set1_pd(1e-8)),
+                             _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m512d low_eight =
+        _mm512_sub_pd(f.whole_part, _mm512_mul_pd(top, hundred_million));
+    const __mmask8 top_over =
+        _mm512_cmp_pd_mask(low_eight, _mm512_setzero_pd(), _CMP_LT_OQ);
+    top = _mm512_mask_sub_pd(top, top_over, top, _mm512_set1_pd(1.0));
+    low_eight =
+        _mm512_mask_add_pd(low_eight, top_over, low_eight, hundred_million);
+    const __mmask8 top_under =
+        _mm512_cmp_pd_mask(low_eight, hundred_million, _CMP_GE_OQ);
+    top = _mm512_mask_add_pd(top, top_under, top, _mm512_set1_pd(1.0));
+    low_eight =
+        _mm512_mask_sub_pd(low_eight, top_under, low_eight, hundred_million);
+    const __m512i digits = eight_digit_bytes(_mm512_cvttpd_epu64(low_eight));
+    // "%", the "-" when negative, the ninth digit when there is one, then
+    // all eight digits.
+    const __m512i top_digit =
+        _mm512_add_epi64(_mm512_cvttpd_epu64(top), _mm512_set1_epi64('0'));
+    const __mmask8 nine_digits =
+        _mm512_cmp_pd_mask(f.whole_part, hundred_million, _CMP_GE_OQ);
+    const __m512i second =
+        _mm512_mask_blend_epi64(f.negative, top_digit, _mm512_set1_epi64('-'));
+    const __m512i prefix = _mm512_or_si512(
+        _mm512_or_si512(_mm512_set1_epi64('%'), _mm512_slli_epi64(second, 8)),
+        _mm512_slli_epi64(top_digit, 16));
+    const __m512i prefix_length = _mm512_maskz_mov_epi64(
+        static_cast<__mmask8>(~f.fitting),
+        _mm512_mask_blend_epi64(f.negative & nine_digits, _mm512_set1_epi64(2),
+                                _mm512_set1_epi64(3)));
+    const __m512i body = _mm512_mask_blend_epi64(
+        f.fitting,
+        _mm512_add_epi64(digits, _mm512_set1_epi64(0x3030303030303030)),
+        f.whole);
+    return {body, prefix, prefix_length};
+}
+
+// Each field as a 16-byte image, four to a register: its eight columns (or
+// widened digits), the point, the two decimals, the prefix of a widened
+// field, a blank and `last` (the line's CR or LF). The even values' images
+// in `even`, the odd values' in `odd`.
+struct FieldImages {
+    __m512i even, odd;
+};
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
+                      "avx512vbmi"))) inline FieldImages
+field_images(const EightFields &f, const WidenedParts &w, char last) {
+    const __m512i high = _mm512_or_si512(
+        _mm512_or_si512(_mm512_set1_epi64('.'),
+                        _mm512_slli_epi64(f.decimals, 8)),
+        _mm512_or_si512(_mm512_slli_epi64(w.prefix, 24),
+                        _mm512_set1_epi64(std::int64_t{' '} << 48 |
+                                          std::int64_t{last} << 56)));
+    return {_mm512_unpacklo_epi64(w.body, high),
+            _mm512_unpackhi_epi64(w.body, high)};
+}
+constexpr std::size_t image_point = 8, image_prefix = 11, image_blank = 14,
+                      image_last = 15;
+
+// For a line whose fields have prefixes of px and py bytes (0, 2 or 3), the
+// byte of the field images (x's image at 0, y's at 64) that each byte of the
+// line takes; the line's images stand in the lowest 16 bytes of each half.
+constexpr std::array<std::uint8_t, 64> widened_line_index(std::size_t px,
+                                                          std::size_t py) {
+    std::array<std::uint8_t, 64> index{};
+    std::size_t j = 0;
+    const auto put = [&index, &j](std::size_t from) {
+        index[j++] = static_cast<std::uint8_t>(from);
+    };
+    for (std::size_t i = 0; i < vertex_lead.size(); ++i) {
+        put(image_blank);
+    }
+    const auto field = [&put](std::size_t image, std::size_t prefix) {
+        for (std::size_t i = 0; i < prefix; ++i) {
+            put(image + image_prefix + i);
+        }
+        for (std::size_t i = 0; i <= image_point + 2; ++i) {
+            put(image + i);
+        }
+    };
+    field(0, px);
+    for (std::size_t i = 0; i < vertex_gap.size(); ++i) {
+        put(image_blank);
+    }
+    field(64, py);
+    put(image_last);
+    put(64 + image_last);
+    while (j < index.size()) {
+        put(image_blank);
+    }
+    return index;
+}
+
+struct WidenedLineIndexes {
+    std::array<std::array<std::uint8_t, 64>, 16> by_lengths{};
+};
+// By 4 * px + py.
+constexpr WidenedLineIndexes make_widened_line_indexes() {
+    WidenedLineIndexes w;
+    for (std::size_t px : {0u, 2u, 3u}) {
+        for (std::size_t py : {0u, 2u, 3u}) {
+            w.by_lengths[4 * px + py] = widened_line_index(px, py);
+        }
+    }
+    return w;
+}
+constexpr WidenedLineIndexes widened_line_indexes = make_widened_line_indexes();
+
+// The eight lines of a group with a widened field, each put together in a
+// register and stored where the line before ended (a store reaches at most
+// 64 - 32 bytes beyond its line: within the room of the group's lines).
+// Returns the bytes written.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
+                      "avx512vbmi"))) inline std::size_t
+write_widened_lines(char *out, const EightFields &fx, const EightFields &fy) {
+    const WidenedParts wx = widened_parts(fx);
+    const WidenedParts wy = widened_parts(fy);
+    const FieldImages x = field_images(fx, wx, '\r');
+    const FieldImages y = field_images(fy, wy, '\n');
+    alignas(64) std::uint64_t lengths[8];
+    _mm512_store_si512(lengths,
+                       _mm512_or_si512(_mm512_slli_epi64(wx.prefix_length, 2),
+                                       wy.prefix_length));
+    char *const start = out;
+    for (int line = 0; line < 8; ++line) {
+        const std::uint64_t key = lengths[line];
+        const __m512i index = _mm512_add_epi8(
+            _mm512_loadu_si512(widened_line_indexes.by_lengths[key].data()),
+            _mm512_set1_epi8(static_cast<char>(16 * (line / 2))));
+        const __m512i bytes =
+            line % 2 == 0 ? _mm512_permutex2var_epi8(x.even, index, y.even)
+                          : _mm512_permutex2var_epi8(x.odd, index, y.odd);
+        _mm512_storeu_si512(out, bytes);
+        out += line_bytes + (key >> 2) + (key & 3);
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// Writes the eight lines of x[0..7], y[0..7] and returns the bytes written,
+// or writes nothing and returns 0 when a value is 1e9 or more, NaN or an
+// infinity.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
+                      "avx512vbmi"))) inline std::size_t
 write_eight_lines(char *out, const float *x, const float *y) {
     const EightFields fx = eight_fields(_mm256_loadu_ps(x));
     const EightFields fy = eight_fields(_mm256_loadu_ps(y));
     if ((fx.fitting & fy.fitting) != 0xff) {
-        return false;
+        if ((fx.below_limit & fy.below_limit) != 0xff) {
+            return 0;
+        }
+        return write_widened_lines(out, fx, fy);
     }
     const __m512i decimals =
         _mm512_or_si512(fx.decimals, _mm512_slli_epi64(fy.decimals, 16));
@@ -223,7 +392,7 @@ write_eight_lines(char *out, const float *x, const float *y) {
         lines = _mm512_mask_blend_epi8(whole_mask | decimal_mask, fixed, lines);
         _mm512_storeu_si512(out + 64 * k, lines);
     }
-    return true;
+    return 4 * 64;
 }
 
 } // namespace
@@ -235,8 +404,8 @@ format_vertex_lines_avx512(char *out, const float *x, const float *y,
     char *const start = out;
     std::size_t i = 0;
     for (; i + vertex_line_group <= count; i += vertex_line_group) {
-        if (write_eight_lines(out, x + i, y + i)) {
-            out += vertex_line_group * line_bytes;
+        if (const std::size_t written = write_eight_lines(out, x + i, y + i)) {
+            out += written;
         } else {
             out += format_vertex_lines(out, x + i, y + i, vertex_line_group);
         }

@@ -61,8 +61,8 @@ class Check {
         if (!x_.empty()) {
             run();
         }
-        std::printf("%llu lines, %llu of them in groups of %zu that fit the "
-                    "lanes\n",
+        std::printf("%llu lines, %llu of them in groups of %zu that the "
+                    "lanes write\n",
                     static_cast<unsigned long long>(lines_),
                     static_cast<unsigned long long>(in_lanes_),
                     vertex_line_group);
@@ -95,18 +95,16 @@ class Check {
             *out++ = '\n';
         }
         starts_[n] = static_cast<std::size_t>(out - expected_.data());
-        // A group fits the lanes when each of its lines has both fields in
-        // their columns, without "%" (widened, 1e9 and more, the marks).
+        // A group goes through the lanes when its values are finite and
+        // below 1e9 (widened fields included).
         for (std::size_t g = 0; g + vertex_line_group <= n;
              g += vertex_line_group) {
-            bool fits = true;
+            bool in_lanes = true;
             for (std::size_t i = g; i < g + vertex_line_group; ++i) {
-                fits = fits &&
-                       starts_[i + 1] - starts_[i] == fitting_vertex_line &&
-                       std::memchr(expected_.data() + starts_[i], '%',
-                                   fitting_vertex_line) == nullptr;
+                in_lanes = in_lanes && std::fabs(x_[i]) < 1e9f &&
+                           std::fabs(y_[i]) < 1e9f;
             }
-            in_lanes_ += fits ? vertex_line_group : 0;
+            in_lanes_ += in_lanes ? vertex_line_group : 0;
         }
         for (Path &path : paths_) {
             const std::size_t length =
