@@ -160,13 +160,13 @@ void RecordedLines::hold_vertex_lines(std::uint32_t length, std::size_t count) {
 // As in the direct lines (exchange/direct_lines.cpp): while the storage has
 // room for n lines' reservations, none of the n lines from here would grow
 // it (nor, with a fixed reservation, stop), so they are formatted straight
-// in as one run; short of a group's worth, one at a time.
+// in as one run; short of all of them or a group's worth, one at a time.
 void RecordedLines::write_vertices(const float *x, const float *y,
                                    std::size_t count) {
     while (count > 0) {
         const std::size_t straight =
             std::min(count, (text_capacity_ - text_used_) / vertex_room_);
-        if (straight < vertex_line_group) {
+        if (straight < count && straight < vertex_line_group) {
             write_vertex(*x++, *y++);
             --count;
             continue;

@@ -24,8 +24,9 @@ using VertexLinesFunction = std::size_t (*)(char *out, const float *x,
 // The length of a vertex line whose two fields fit, with its line end.
 inline constexpr std::size_t fitting_vertex_line = vertex_picture.size() + 2;
 
-// The lines a kernel formats at once; a sink gives it runs of at least this
-// many lines, or writes them one at a time.
+// The lines a kernel formats at once (a shorter run in lanes of its own); a
+// sink gives it the lines that go straight into its storage when they are
+// all it has or at least this many, and writes the others one at a time.
 inline constexpr std::size_t vertex_line_group = 8;
 
 // The plain path: format_vertex_line for each line.

@@ -330,13 +330,14 @@ constexpr WidenedLineIndexes make_widened_line_indexes() {
 }
 constexpr WidenedLineIndexes widened_line_indexes = make_widened_line_indexes();
 
-// The eight lines of a group with a widened field, each put together in a
-// register and stored where the line before ended (a store reaches at most
-// 64 - 32 bytes beyond its line: within the room of the group's lines).
-// Returns the bytes written.
+// The first `lines` lines of a group with a widened field, each put
+// together in a register and stored where the line before ended (a store
+// reaches at most 64 - 32 bytes beyond its line: within the room of the
+// lines written). Returns the bytes written.
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
                       "avx512vbmi"))) inline std::size_t
-write_widened_lines(char *out, const EightFields &fx, const EightFields &fy) {
+write_widened_lines(char *out, const EightFields &fx, const EightFields &fy,
+                    int lines) {
     const WidenedParts wx = widened_parts(fx);
     const WidenedParts wy = widened_parts(fy);
     const FieldImages x = field_images(fx, wx, '\r');
@@ -346,7 +347,7 @@ write_widened_lines(char *out, const EightFields &fx, const EightFields &fy) {
                        _mm512_or_si512(_mm512_slli_epi64(wx.prefix_length, 2),
                                        wy.prefix_length));
     char *const start = out;
-    for (int line = 0; line < 8; ++line) {
+    for (int line = 0; line < lines; ++line) {
         const std::uint64_t key = lengths[line];
         const __m512i index = _mm512_add_epi8(
             _mm512_loadu_si512(widened_line_indexes.by_lengths[key].data()),
@@ -360,19 +361,21 @@ write_widened_lines(char *out, const EightFields &fx, const EightFields &fy) {
     return static_cast<std::size_t>(out - start);
 }
 
-// Writes the eight lines of x[0..7], y[0..7] and returns the bytes written,
-// or writes nothing and returns 0 when a value is 1e9 or more, NaN or an
-// infinity.
+// Writes the first `lines` lines of the values' lanes (the others hold
+// zeros) and returns the bytes written, or writes nothing and returns 0 when
+// a value is 1e9 or more, NaN or an infinity. Lines that fit are written
+// eight at a time: up to 256 - 32 bytes beyond the last line, within the
+// room of the lines written.
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd,"
                       "avx512vbmi"))) inline std::size_t
-write_eight_lines(char *out, const float *x, const float *y) {
-    const EightFields fx = eight_fields(_mm256_loadu_ps(x));
-    const EightFields fy = eight_fields(_mm256_loadu_ps(y));
+write_lines(char *out, __m256 x_values, __m256 y_values, int lines) {
+    const EightFields fx = eight_fields(x_values);
+    const EightFields fy = eight_fields(y_values);
     if ((fx.fitting & fy.fitting) != 0xff) {
         if ((fx.below_limit & fy.below_limit) != 0xff) {
             return 0;
         }
-        return write_widened_lines(out, fx, fy);
+        return write_widened_lines(out, fx, fy, lines);
     }
     const __m512i decimals =
         _mm512_or_si512(fx.decimals, _mm512_slli_epi64(fy.decimals, 16));
@@ -384,15 +387,16 @@ write_eight_lines(char *out, const float *x, const float *y) {
     const __mmask64 decimal_mask = line_permutes.decimal_mask;
     for (int k = 0; k < 4; ++k) {
         const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * k));
-        __m512i lines = _mm512_permutex2var_epi8(
+        __m512i two_lines = _mm512_permutex2var_epi8(
             fx.whole, _mm512_add_epi8(whole_index, step), fy.whole);
-        lines = _mm512_mask_permutexvar_epi8(
-            lines, decimal_mask, _mm512_add_epi8(decimal_index, step),
+        two_lines = _mm512_mask_permutexvar_epi8(
+            two_lines, decimal_mask, _mm512_add_epi8(decimal_index, step),
             decimals);
-        lines = _mm512_mask_blend_epi8(whole_mask | decimal_mask, fixed, lines);
-        _mm512_storeu_si512(out + 64 * k, lines);
+        two_lines =
+            _mm512_mask_blend_epi8(whole_mask | decimal_mask, fixed, two_lines);
+        _mm512_storeu_si512(out + 64 * k, two_lines);
     }
-    return 4 * 64;
+    return static_cast<std::size_t>(lines) * line_bytes;
 }
 
 } // namespace
@@ -404,13 +408,27 @@ format_vertex_lines_avx512(char *out, const float *x, const float *y,
     char *const start = out;
     std::size_t i = 0;
     for (; i + vertex_line_group <= count; i += vertex_line_group) {
-        if (const std::size_t written = write_eight_lines(out, x + i, y + i)) {
+        if (const std::size_t written =
+                write_lines(out, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i),
+                            vertex_line_group)) {
             out += written;
         } else {
             out += format_vertex_lines(out, x + i, y + i, vertex_line_group);
         }
     }
-    out += format_vertex_lines(out, x + i, y + i, count - i);
+    // The last few lines in lanes of their own; a masked load reads nothing
+    // beyond them.
+    if (i < count) {
+        const int left = static_cast<int>(count - i);
+        const auto lanes = static_cast<__mmask8>((1u << left) - 1);
+        if (const std::size_t written =
+                write_lines(out, _mm256_maskz_loadu_ps(lanes, x + i),
+                            _mm256_maskz_loadu_ps(lanes, y + i), left)) {
+            out += written;
+        } else {
+            out += format_vertex_lines(out, x + i, y + i, count - i);
+        }
+    }
     return static_cast<std::size_t>(out - start);
 }
 
