@@ -413,6 +413,7 @@ format_vertex_lines_avx512(char *out, const float *x, const float *y,
                             vertex_line_group)) {
             out += written;
         } else {
+            _mm256_zeroupper(); // see below
             out += format_vertex_lines(out, x + i, y + i, vertex_line_group);
         }
     }
@@ -426,9 +427,15 @@ format_vertex_lines_avx512(char *out, const float *x, const float *y,
                             _mm256_maskz_loadu_ps(lanes, y + i), left)) {
             out += written;
         } else {
+            _mm256_zeroupper();
             out += format_vertex_lines(out, x + i, y + i, count - i);
         }
     }
+    // The rest of the program is built for any x86-64 processor: its SSE
+    // code (the plain path above included) runs slower while the registers'
+    // upper halves hold data, and GCC leaves them so here (write_lines, not
+    // inlined, takes 256-bit registers).
+    _mm256_zeroupper();
     return static_cast<std::size_t>(out - start);
 }
 
