@@ -6,7 +6,8 @@
 // single around the widening edges (10^7, 10^8, 1e9, 2^37). Prints the
 // mismatches of each path this processor runs (they must be 0) and how many
 // lines stood in groups that a kernel writes whole. Not part of the tests:
-// it takes a minute or so.
+// it takes a minute or so. The lines go in runs of 1 to 40, so that each
+// value stands in every lane of full groups and of last lines.
 //
 // Usage: vertex_lines_check [random lines]   (default 40000000 of each kind)
 
@@ -15,6 +16,7 @@
 #include "exchange/vertex_lines.hpp"
 #include "platform/processors.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -96,7 +98,8 @@ class Check {
         }
         starts_[n] = static_cast<std::size_t>(out - expected_.data());
         // A group goes through the lanes when its values are finite and
-        // below 1e9 (widened fields included).
+        // below 1e9 (widened fields included); counted in groups of eight
+        // from the batch's start.
         for (std::size_t g = 0; g + vertex_line_group <= n;
              g += vertex_line_group) {
             bool in_lanes = true;
@@ -107,8 +110,15 @@ class Check {
             in_lanes_ += in_lanes ? vertex_line_group : 0;
         }
         for (Path &path : paths_) {
-            const std::size_t length =
-                path.lines(written_.data(), x_.data(), y_.data(), n);
+            // In runs of 1 to 40 lines, as the sinks give a feature's:
+            // full groups, and last lines in lanes of their own.
+            std::size_t length = 0;
+            for (std::size_t i = 0, run = 1; i < n;
+                 i += run, run = run % 40 + 1) {
+                const std::size_t lines = std::min(run, n - i);
+                length += path.lines(written_.data() + length, x_.data() + i,
+                                     y_.data() + i, lines);
+            }
             if (length == starts_[n] &&
                 std::memcmp(written_.data(), expected_.data(), length) == 0) {
                 continue;
