@@ -142,10 +142,10 @@ namespace {
 
 // Runs of vertex lines, with their line ends, through a code path's
 // formatter (exchange/vertex_lines.hpp), as the sinks give them: 4096 lines
-// a run, in nanoseconds a line. Arguments: the path (0 plain, 2 AVX-512,
-// skipped where the processor lacks it); the values (0: Mercator metres of
-// the whole world, where a quarter of the values are below -10^7 and widen
-// their fields; 1: metres of a zone, every field fitting).
+// a run, in nanoseconds a line. Arguments: the path (0 plain, 1 AVX2, 2
+// AVX-512, skipped where the processor lacks it); the values (0: Mercator
+// metres of the whole world, where a quarter of the values are below -10^7 and
+// widen their fields; 1: metres of a zone, every field fitting).
 void BM_VertexLinesRun(benchmark::State &state) {
     const auto path = static_cast<converter::VectorPath>(state.range(0));
     if (!converter::allows(converter::best_vector_path(), path)) {
@@ -178,6 +178,7 @@ void BM_VertexLinesRun(benchmark::State &state) {
 }
 BENCHMARK(BM_VertexLinesRun)
     ->ArgsProduct({{static_cast<int>(converter::VectorPath::plain),
+                    static_cast<int>(converter::VectorPath::avx2),
                     static_cast<int>(converter::VectorPath::avx512)},
                    {0, 1}});
 

@@ -9,6 +9,9 @@ VertexLinesFunction vertex_lines_for(VectorPath path) {
     if (allows(path, VectorPath::avx512) && vector_extensions().avx512_bytes) {
         return format_vertex_lines_avx512;
     }
+    if (allows(path, VectorPath::avx2) && vector_extensions().avx2_fma) {
+        return format_vertex_lines_avx2;
+    }
     return format_vertex_lines;
 }
 

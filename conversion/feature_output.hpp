@@ -24,7 +24,8 @@ using VertexBuffers = BasicVertexBuffers<float>;
 // `path` or narrower (exchange/vertex_lines.hpp): the widest one that this
 // processor has the extensions for, else the plain one. The eight-line
 // AVX-512 formatter permutes bytes, so it asks for F, VL, BW, DQ, CD and
-// VBMI; no AVX2 formatter is built, so "avx2" takes the plain one.
+// VBMI; the four-line AVX2 one for AVX2 (and FMA, the set a kernel of the
+// AVX2 path may take whole).
 VertexLinesFunction vertex_lines_for(VectorPath path);
 
 // The lines one at a time (write_header, write_vertex, write_end,

@@ -33,6 +33,11 @@ inline constexpr std::size_t vertex_line_group = 8;
 std::size_t format_vertex_lines(char *out, const float *x, const float *y,
                                 std::size_t count);
 
+// Four lines in AVX2 registers, the lines with a widened field on the plain
+// path; only for a processor with AVX2 (VectorExtensions::avx2_fma).
+std::size_t format_vertex_lines_avx2(char *out, const float *x, const float *y,
+                                     std::size_t count);
+
 // Eight lines in AVX-512 registers; only for a processor with AVX-512 F, VL,
 // BW, DQ, CD and VBMI (VectorExtensions::avx512_bytes).
 std::size_t format_vertex_lines_avx512(char *out, const float *x,

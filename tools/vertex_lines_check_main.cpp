@@ -41,6 +41,10 @@ class Check {
   public:
     Check() {
         paths_.push_back({"plain", vertex_lines_for(VectorPath::plain)});
+        if (allows(best_vector_path(), VectorPath::avx2) &&
+            vector_extensions().avx2_fma) {
+            paths_.push_back({"avx2", format_vertex_lines_avx2});
+        }
         if (allows(best_vector_path(), VectorPath::avx512) &&
             vector_extensions().avx512_bytes) {
             paths_.push_back({"avx512", format_vertex_lines_avx512});

@@ -222,11 +222,17 @@ TEST(VertexLines, EveryPathWritesTheGeneralLinesAtTheBoundaries) {
     mixed.insert(mixed.end(), beyond.begin(), beyond.end());
     expect_general_lines_for(mixed);
 
+    // The paths tested are the kernels this processor has.
     const std::vector<LinesPath> paths = paths_here();
-    if (vector_extensions().avx512_bytes) {
-        ASSERT_EQ(paths.back().lines, &format_vertex_lines_avx512);
-    }
     EXPECT_EQ(paths.front().lines, &format_vertex_lines);
+    if (vector_extensions().avx2_fma) {
+        ASSERT_GE(paths.size(), 2u);
+        EXPECT_EQ(paths[1].lines, &format_vertex_lines_avx2);
+    }
+    if (vector_extensions().avx512_bytes) {
+        ASSERT_EQ(paths.size(), 3u);
+        EXPECT_EQ(paths[2].lines, &format_vertex_lines_avx512);
+    }
 }
 
 TEST(VertexLines, EveryPathWritesTheGeneralLinesOfRandomSingles) {
