@@ -13,8 +13,10 @@
 #if defined(__x86_64__)
 // GCC 12's AVX-512 intrinsics start some results from _mm512_undefined_*(),
 // which its own warnings then take for uninitialised data.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
