@@ -2,7 +2,9 @@
 // of millions of times in a large conversion, so its decimal fields matter
 // most.
 
+#include "conversion/feature_output.hpp"
 #include "exchange/number_fields.hpp"
+#include "exchange/vertex_lines.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -133,5 +135,51 @@ void BM_VertexLineFastPath(benchmark::State &state) {
                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VertexLineFastPath);
+
+} // namespace
+
+namespace {
+
+// Runs of vertex lines, with their line ends, through a code path's
+// formatter (exchange/vertex_lines.hpp), as the sinks give them: 4096 lines
+// a run, in nanoseconds a line. Arguments: the path (0 plain, 1 AVX2, 2
+// AVX-512, skipped where the processor lacks it); the values (0: Mercator
+// metres of the whole world, where a quarter of the values are below -10^7 and
+// widen their fields; 1: metres of a zone, every field fitting).
+void BM_VertexLinesRun(benchmark::State &state) {
+    const auto path = static_cast<converter::VectorPath>(state.range(0));
+    if (!converter::allows(converter::best_vector_path(), path)) {
+        state.SkipWithError("this processor lacks the code path");
+        return;
+    }
+    const converter::VertexLinesFunction lines =
+        converter::vertex_lines_for(path);
+    const auto pairs =
+        state.range(1) == 0
+            ? single_pairs(-2e7f, 2e7f, -2e7f, 2e7f)
+            : single_pairs(166000.0f, 834000.0f, 3500000.0f, 5500000.0f);
+    std::vector<float> x(sample_count), y(sample_count);
+    for (std::size_t i = 0; i < sample_count; ++i) {
+        x[i] = static_cast<float>(pairs[i][0]);
+        y[i] = static_cast<float>(pairs[i][1]);
+    }
+    std::vector<char> out(sample_count * converter::line_room(LineFormat(
+                                             converter::vertex_picture)));
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        characters += lines(out.data(), x.data(), y.data(), sample_count);
+        benchmark::DoNotOptimize(out.data());
+    }
+    benchmark::DoNotOptimize(characters);
+    state.counters["ns_per_line"] =
+        benchmark::Counter(static_cast<double>(sample_count),
+                           benchmark::Counter::kIsIterationInvariantRate |
+                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VertexLinesRun)
+    ->ArgsProduct({{static_cast<int>(converter::VectorPath::plain),
+                    static_cast<int>(converter::VectorPath::avx2),
+                    static_cast<int>(converter::VectorPath::avx512)},
+                   {0, 1}});
 
 } // namespace

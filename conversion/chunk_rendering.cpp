@@ -87,9 +87,7 @@ void render_part(Chunk &chunk, Entry &entry, WorkerKit &kit) {
     float *x = kit.buffers.x.data();
     float *y = kit.buffers.y.data();
     load_and_record(chunk, entry, kit, entry.from, entry.count, x, y, [&] {
-        for (std::int64_t j = 0; j < entry.count; ++j) {
-            chunk.lines.write_vertex(x[j], y[j]);
-        }
+        chunk.lines.write_vertices(x, y, static_cast<std::size_t>(entry.count));
         if (entry.plan.feature_class == FeatureClass::polygon) {
             entry.values = chunk.lines.hold_values(
                 x, y, static_cast<std::size_t>(entry.count));

@@ -113,9 +113,8 @@ void ChunkWriting::write_part(const Chunk &chunk, const Entry &entry) {
         if (entry.work == Work::in_order) {
             write_part_lines(entry, x, y,
                              [this, x, y](std::int64_t j, std::int64_t n) {
-                                 for (std::int64_t i = j; i < j + n; ++i) {
-                                     context_.output.write_vertex(x[i], y[i]);
-                                 }
+                                 context_.output.write_vertices(
+                                     x + j, y + j, static_cast<std::size_t>(n));
                              });
             return;
         }

@@ -209,7 +209,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
             front.show_line(corner_format.to_string(values));
         }
 
-        FeatureOutput output(location, attribute);
+        FeatureOutput output(location, attribute, settings.vector_path);
         output.set_feature_number(1);
 
         const std::int64_t walked = records_walked(header.feature_count);

@@ -1,11 +1,25 @@
 #include "conversion/feature_output.hpp"
 
 #include "exchange/feature_lines.hpp"
+#include "platform/processors.hpp"
 
 namespace converter {
 
-FeatureOutput::FeatureOutput(TextOutput &location, TextOutput &attribute)
-    : DirectLines(location, attribute) {}
+VertexLinesFunction vertex_lines_for(VectorPath path) {
+    if (allows(path, VectorPath::avx512) && vector_extensions().avx512_bytes) {
+        return format_vertex_lines_avx512;
+    }
+    if (allows(path, VectorPath::avx2) && vector_extensions().avx2_fma) {
+        return format_vertex_lines_avx2;
+    }
+    return format_vertex_lines;
+}
+
+FeatureOutput::FeatureOutput(TextOutput &location, TextOutput &attribute,
+                             VectorPath path)
+    : DirectLines(location, attribute) {
+    use_vertex_lines(vertex_lines_for(path));
+}
 
 void FeatureOutput::write_feature(const FeaturePlan &plan,
                                   const IndexRecord &record,

@@ -9,6 +9,7 @@
 #include "conversion/feature_plan.hpp"
 #include "conversion/feature_splitter.hpp"
 #include "conversion/line_smoother.hpp"
+#include "conversion/run_settings.hpp"
 #include "exchange/direct_lines.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/text_output.hpp"
@@ -19,12 +20,21 @@ namespace converter {
 
 using VertexBuffers = BasicVertexBuffers<float>;
 
+// The formatter of runs of vertex lines for a run whose kernels may take
+// `path` or narrower (exchange/vertex_lines.hpp): the widest one that this
+// processor has the extensions for, else the plain one. The eight-line
+// AVX-512 formatter permutes bytes, so it asks for F, VL, BW, DQ, CD and
+// VBMI; the four-line AVX2 one for AVX2 (and FMA, the set a kernel of the
+// AVX2 path may take whole).
+VertexLinesFunction vertex_lines_for(VectorPath path);
+
 // The lines one at a time (write_header, write_vertex, write_end,
 // write_point, write_attribute) are DirectLines', for a record whose
 // features are written in parts.
 class FeatureOutput final : public DirectLines {
   public:
-    FeatureOutput(TextOutput &location, TextOutput &attribute);
+    // The vertex lines through vertex_lines_for(path).
+    FeatureOutput(TextOutput &location, TextOutput &attribute, VectorPath path);
 
     // Writes one selected record as `plan` says; when the plan loads
     // vertices, the record's vertex_count of them stand in buffers.x and

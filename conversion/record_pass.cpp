@@ -1,6 +1,7 @@
 #include "conversion/record_pass.hpp"
 
 #include "conversion/chunk_rendering.hpp"
+#include "conversion/feature_output.hpp"
 #include "conversion/ordered_pipeline.hpp"
 
 #include <vector>
@@ -17,6 +18,7 @@ class RecordPass::Threaded final
           index_reader_(context.data_base, RecordFile::ThreadReader{}),
           forming_(index_reader_, &sizes_),
           writing_(context, sizes_.part_vertices),
+          vertex_lines_(vertex_lines_for(settings.vector_path)),
           pipeline_(*this, chunks(workers_), sizes_.bound, sizes_.target) {}
     Threaded(const Threaded &) = delete;
     Threaded &operator=(const Threaded &) = delete;
@@ -65,6 +67,7 @@ class RecordPass::Threaded final
     }
     bool render(Chunk &chunk, WorkerKit &kit,
                 const std::atomic<bool> &stopping) override {
+        chunk.lines.use_vertex_lines(vertex_lines_);
         return render_chunk(chunk, kit, stopping);
     }
     void write(Chunk &chunk) override { writing_.write(chunk, sizes_.kept); }
@@ -75,6 +78,7 @@ class RecordPass::Threaded final
     DataBase index_reader_; // the forming's alone
     ChunkForming forming_;
     ChunkWriting writing_;
+    const VertexLinesFunction vertex_lines_;
     std::vector<std::unique_ptr<WorkerKit>> kits_;
     // Last: its threads are stopped and joined before the rest goes.
     OrderedPipeline<Chunk, WorkerKit> pipeline_;

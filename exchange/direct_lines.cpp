@@ -1,5 +1,7 @@
 #include "exchange/direct_lines.hpp"
 
+#include <algorithm>
+
 namespace converter {
 
 DirectLines::DirectLines(TextOutput &location, TextOutput &attribute)
@@ -13,6 +15,30 @@ void DirectLines::write_formatted(TextOutput &file, const LineFormat &format,
     out[length++] = '\r';
     out[length++] = '\n';
     file.commit(length);
+}
+
+// A line flushes the block when its reservation finds less than
+// vertex_room_ left; every line takes less than that. So while the block
+// has room for n reservations, n lines from here go in without a flush, as
+// they would one at a time: those go straight in as one run. Short of all
+// of them or a group's worth, the lines go one at a time, and the flush
+// falls where a line's own reservation puts it.
+void DirectLines::write_vertices(const float *x, const float *y,
+                                 std::size_t count) {
+    while (count > 0) {
+        const std::size_t straight =
+            std::min(count, location_.unflushed_room() / vertex_room_);
+        if (straight < count && straight < vertex_line_group) {
+            write_vertex(*x++, *y++);
+            --count;
+            continue;
+        }
+        char *out = location_.reserve(straight * vertex_room_);
+        location_.commit(vertex_lines_(out, x, y, straight));
+        x += straight;
+        y += straight;
+        count -= straight;
+    }
 }
 
 void DirectLines::write_header(std::int64_t number) {

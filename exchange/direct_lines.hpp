@@ -4,6 +4,7 @@
 // that writes on its own thread (exchange/feature_lines.hpp).
 
 #include "exchange/number_fields.hpp"
+#include "exchange/vertex_lines.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/text_output.hpp"
 
@@ -28,9 +29,16 @@ class DirectLines {
         out[length++] = '\n';
         location_.commit(length);
     }
+    // Vertex lines in a run, exactly as write_vertex writes them one after
+    // the other, the blocks flushed at the same lines.
+    void write_vertices(const float *x, const float *y, std::size_t count);
     void write_end() { location_.write("END\r\n"); }
     void write_point(std::int64_t number, float x, float y);
     void write_attribute(std::int64_t number, const IndexRecord &record);
+
+    // The formatter of runs of vertex lines (exchange/vertex_lines.hpp): the
+    // plain one unless the run picks another.
+    void use_vertex_lines(VertexLinesFunction lines) { vertex_lines_ = lines; }
 
   private:
     void write_formatted(TextOutput &file, const LineFormat &format,
@@ -44,6 +52,7 @@ class DirectLines {
     LineFormat point_format_{point_picture};
     LineFormat attribute_format_{attribute_picture};
     std::size_t vertex_room_ = line_room(vertex_format_);
+    VertexLinesFunction vertex_lines_ = format_vertex_lines;
 };
 
 } // namespace converter

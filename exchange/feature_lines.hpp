@@ -12,6 +12,7 @@
 #include "mapdb/data_base.hpp"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 namespace converter {
@@ -20,9 +21,11 @@ namespace converter {
 // sink that numbers the lines later may leave the number out).
 template <class Lines>
 concept LineSink = requires(Lines &lines, std::int64_t number, float x, float y,
+                            const float *xs, const float *ys, std::size_t count,
                             const IndexRecord &record) {
     lines.write_header(number);
     lines.write_vertex(x, y);
+    lines.write_vertices(xs, ys, count);
     lines.write_end();
     lines.write_point(number, x, y);
     lines.write_attribute(number, record);
@@ -49,9 +52,7 @@ void write_vertex_feature(Lines &lines, std::int64_t number,
                           const IndexRecord &record, const float *x,
                           const float *y, std::int64_t count) {
     open_vertex_feature(lines, number);
-    for (std::int64_t j = 0; j < count; ++j) {
-        lines.write_vertex(x[j], y[j]);
-    }
+    lines.write_vertices(x, y, static_cast<std::size_t>(count));
     close_vertex_feature(lines, number, record);
 }
 

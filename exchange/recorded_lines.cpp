@@ -137,6 +137,63 @@ void RecordedLines::write_vertex(float x, float y) {
     text_used_ += length;
 }
 
+void RecordedLines::hold_vertex_lines(std::uint32_t length, std::size_t count) {
+    while (count > 0) {
+        if (steps_.size() > record_start_) {
+            Step &last = steps_.back();
+            if (last.kind == Kind::vertex_lines && last.length == length &&
+                last.count < max_run) {
+                const std::size_t taken =
+                    std::min<std::size_t>(count, max_run - last.count);
+                last.count += static_cast<std::uint32_t>(taken);
+                text_used_ += taken * length;
+                count -= taken;
+                continue;
+            }
+        }
+        push(Kind::vertex_lines, text_used_, length);
+        text_used_ += length;
+        --count;
+    }
+}
+
+// As in the direct lines (exchange/direct_lines.cpp): while the storage has
+// room for n lines' reservations, none of the n lines from here would grow
+// it (nor, with a fixed reservation, stop), so they are formatted straight
+// in as one run; short of all of them or a group's worth, one at a time.
+void RecordedLines::write_vertices(const float *x, const float *y,
+                                   std::size_t count) {
+    while (count > 0) {
+        const std::size_t straight =
+            std::min(count, (text_capacity_ - text_used_) / vertex_room_);
+        if (straight < count && straight < vertex_line_group) {
+            write_vertex(*x++, *y++);
+            --count;
+            continue;
+        }
+        const char *out = text_.data() + text_used_;
+        const std::size_t bytes =
+            vertex_lines_(text_.data() + text_used_, x, y, straight);
+        if (bytes == straight * fitting_vertex_line) {
+            hold_vertex_lines(fitting_vertex_line, straight);
+        } else {
+            // Some line widened a field: each line to its CR LF.
+            const char *const end = out + bytes;
+            while (out < end) {
+                const char *line_end = static_cast<const char *>(
+                                           std::memchr(out, '\n', end - out)) +
+                                       1;
+                hold_vertex_lines(static_cast<std::uint32_t>(line_end - out),
+                                  1);
+                out = line_end;
+            }
+        }
+        x += straight;
+        y += straight;
+        count -= straight;
+    }
+}
+
 void RecordedLines::write_point(std::int64_t, float x, float y) {
     char *out = room(point_room_);
     const double values[] = {x, y};

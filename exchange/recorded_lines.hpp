@@ -11,6 +11,7 @@
 
 #include "exchange/feature_class.hpp"
 #include "exchange/number_fields.hpp"
+#include "exchange/vertex_lines.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/page_block.hpp"
 #include "platform/text_output.hpp"
@@ -58,10 +59,17 @@ class RecordedLines final {
     // after which the next one takes the next number.
     void write_header(std::int64_t) { push(Kind::header, 0, 0); }
     void write_vertex(float x, float y);
+    // Vertex lines in a run, held exactly as write_vertex holds them one
+    // after the other (the same steps, the same growth of the storage).
+    void write_vertices(const float *x, const float *y, std::size_t count);
     void write_end() { push(Kind::end, 0, 0); }
     void write_point(std::int64_t, float x, float y);
     void write_attribute(std::int64_t, const IndexRecord &record);
     void next_feature() { push(Kind::next_feature, 0, 0); }
+
+    // The formatter of runs of vertex lines (exchange/vertex_lines.hpp): the
+    // plain one unless the run picks another.
+    void use_vertex_lines(VertexLinesFunction lines) { vertex_lines_ = lines; }
 
     // The position after the lines held so far: a record's lines are those
     // between its start and its end position.
@@ -127,6 +135,9 @@ class RecordedLines final {
         return text_.data() + text_used_;
     }
     void grow(std::size_t bytes);
+    // Takes `count` vertex lines of `length` bytes formatted at the end of
+    // the text into the steps, as write_vertex takes them one by one.
+    void hold_vertex_lines(std::uint32_t length, std::size_t count);
     void reallocate_text(std::size_t capacity);
 
     LineFormat point_tail_;
@@ -134,6 +145,7 @@ class RecordedLines final {
     std::size_t vertex_room_;
     std::size_t point_room_;
     std::size_t attribute_room_;
+    VertexLinesFunction vertex_lines_ = format_vertex_lines;
     // The room a line asks for beyond its own length.
     std::size_t headroom_;
     // The text in pages of its own: a chunk's text may be large once and is

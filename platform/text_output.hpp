@@ -36,6 +36,8 @@ class TextOutput {
         return buffer_.get() + used_;
     }
     void commit(std::size_t bytes) { used_ += bytes; }
+    // The bytes that reserve() gives without flushing the block first.
+    std::size_t unflushed_room() const { return block_size - used_; }
 
     // `count` lines of `length` bytes each, laid out one after the other at
     // `lines`, written exactly as `count` rounds of reserve(room), copying

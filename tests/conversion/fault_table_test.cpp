@@ -3,9 +3,11 @@
 // exit status, that no output line is malformed and that no input file (nor a
 // file the row names) changed.
 
+#include "exchange/number_fields.hpp"
 #include "mapdb/data_base_writer.hpp"
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
+#include "platform/text_output.hpp"
 #include "support/program_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -688,6 +690,116 @@ TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
                 const std::string loc = dir.read("L");
                 EXPECT_EQ(loc.substr(loc.size() - 5), "END\r\n");
             }
+        }
+    }
+}
+
+// A write that fails inside a feature's vertex lines. A file size limit
+// makes the location file's first block fail as it is flushed, and the
+// attribute file (a new file) keeps the lines written before that flush:
+// those of the features that ended before the vertex line whose own
+// reservation found the block short. So it shows that line, which stays
+// where writing the lines one at a time puts it whichever code path
+// formats them several at a time, on one thread or several.
+struct FlushRow {
+    const char *what;
+    std::int64_t lead;     // vertices of a first feature, to shift the rest
+    std::int64_t vertices; // of each feature after it
+    std::int64_t features;
+    std::int64_t flushing_feature; // counted from 0, the lead one included
+    std::int64_t flushing_line;    // its vertex line that flushes, from 0
+};
+
+// The flush of the location file's first block by the reservations of its
+// lines: (feature, vertex line) of the first line that finds less than its
+// room left.
+std::pair<std::int64_t, std::int64_t> first_flush(const FlushRow &row) {
+    const std::size_t header_room = line_room(LineFormat(header_picture));
+    const std::size_t vertex_room = line_room(LineFormat(vertex_picture));
+    const std::size_t header = header_picture.size() + 2;
+    const std::size_t vertex = vertex_picture.size() + 2;
+    const std::size_t end = 5; // END and its CR LF
+    std::size_t used = 0;
+    for (std::int64_t f = 0; f < row.features; ++f) {
+        if (TextOutput::block_size - used < header_room) {
+            return {f, -1};
+        }
+        used += header;
+        const std::int64_t n = f == 0 && row.lead > 0 ? row.lead : row.vertices;
+        for (std::int64_t j = 0; j < n; ++j) {
+            if (TextOutput::block_size - used < vertex_room) {
+                return {f, j};
+            }
+            used += vertex;
+        }
+        used += end;
+    }
+    return {-1, -1};
+}
+
+TEST(FaultTable,
+     AWriteThatFailsInsideAGroupOfLinesFlushesWhereLinesOneByOneDo) {
+    // Each flushing line stands inside a group of eight lines from its
+    // feature's first: at the sixth of the only group, the seventh of the
+    // second, in the five lines after a group, in the third group.
+    const FlushRow rows[] = {
+        {"features of 8 vertices", 0, 8, 4500, 3895, 6},
+        {"features of 16 vertices after one of 3", 3, 16, 2300, 1996, 14},
+        {"features of 13 vertices", 0, 13, 2800, 2442, 10},
+        {"features of 24 vertices", 0, 24, 1500, 1341, 20},
+    };
+    // In blocks of 512 bytes: short of the first block of 1 MiB.
+    const std::string limit = "trap '' XFSZ; ulimit -f 2000; ";
+    for (const FlushRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(first_flush(row),
+                  std::pair(row.flushing_feature, row.flushing_line));
+        ASSERT_NE(row.flushing_line % 8, 0);
+        ScratchDirectory dir;
+        DataBaseWriter writer(dir / "DB", CoordinateLayout::plane_x_y);
+        for (int k = 1; k <= 4; ++k) {
+            writer.set_corner(k, (39 + k % 2) * 1000.0,
+                              (-105 + k / 3) * 1000.0);
+        }
+        for (std::int64_t f = 0; f < row.features; ++f) {
+            writer.begin_feature(5, 1, 0);
+            const std::int64_t n =
+                f == 0 && row.lead > 0 ? row.lead : row.vertices;
+            for (std::int64_t j = 0; j < n; ++j) {
+                writer.add_vertex(1234.5 + static_cast<double>(j),
+                                  -987.25 - static_cast<double>(f));
+            }
+            writer.end_feature();
+        }
+        writer.finish();
+        const auto run = [&dir](const std::string &command) {
+            const std::string line = "cd '" + dir / "" + "' && (" + command +
+                                     ") > STDOUT 2> STDERR < /dev/null; echo "
+                                     "$? > STATUS";
+            EXPECT_EQ(std::system(line.c_str()), 0);
+            return std::stoi(dir.read("STATUS"));
+        };
+        ASSERT_EQ(run(bin_dir + "/kestex DB FULL.L FULL.A"), 0);
+        const std::string full_location = dir.read("FULL.L");
+        const std::string full_attribute = dir.read("FULL.A");
+        // The attribute lines of the features before the flushing one.
+        std::size_t kept = 0;
+        for (std::int64_t f = 0; f < row.flushing_feature; ++f) {
+            kept = full_attribute.find("\r\n", kept) + 2;
+        }
+        ASSERT_GT(kept, 0u);
+        for (const char *threads : {"1", "3"}) {
+            SCOPED_TRACE(threads);
+            std::filesystem::remove(dir / "L");
+            std::filesystem::remove(dir / "A");
+            EXPECT_EQ(
+                run(limit + bin_dir + "/kestex DB L A --threads " + threads),
+                1);
+            EXPECT_EQ(dir.read("STDERR"),
+                      "kestex: L: cannot write: File too large\n");
+            EXPECT_TRUE(dir.read("A") == full_attribute.substr(0, kept))
+                << dir.read("A").size() << " bytes of " << kept;
+            EXPECT_TRUE(dir.read("L") == full_location.substr(0, 2000 * 512));
         }
     }
 }

@@ -632,8 +632,14 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
     struct Variant {
         unsigned threads;
         std::size_t bytes_in_flight;
+        // The kernels' code path; the one-thread run takes the plain one.
+        VectorPath path = best_vector_path();
     };
     const Variant variants[] = {
+        {.threads = 1, .bytes_in_flight = RunSettings{}.bytes_in_flight},
+        {.threads = 2,
+         .bytes_in_flight = RunSettings{}.bytes_in_flight,
+         .path = VectorPath::plain},
         {.threads = 2, .bytes_in_flight = RunSettings{}.bytes_in_flight},
         {.threads = 4, .bytes_in_flight = std::size_t{64} << 10},
         {.threads = 8, .bytes_in_flight = std::size_t{4} << 10},
@@ -659,11 +665,14 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
         ASSERT_FALSE(one.location.empty());
         for (const Variant &variant : variants) {
             SCOPED_TRACE(std::to_string(variant.threads) + " threads, " +
-                         std::to_string(variant.bytes_in_flight) + " bytes");
+                         std::to_string(variant.bytes_in_flight) +
+                         " bytes, code path " +
+                         std::to_string(static_cast<int>(variant.path)));
             Loads loads;
             const RunSettings settings{.threads = variant.threads,
                                        .bytes_in_flight =
-                                           variant.bytes_in_flight};
+                                           variant.bytes_in_flight,
+                                       .vector_path = variant.path};
             const Observed several =
                 run_dialogue(dir, row.projected, answers, settings, loads);
             EXPECT_EQ(several.error, one.error);
@@ -674,7 +683,9 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
             for (std::size_t c = 0; c < one.console.size(); ++c) {
                 ASSERT_EQ(several.console[c], one.console[c]) << "call " << c;
             }
-            EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
+            if (variant.threads > 1) {
+                EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
+            }
             // With the default bound a chunk's storage has room to spare,
             // so a line that outgrows its estimate may still fit there.
             const bool small_bound =

@@ -126,7 +126,8 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
         TextOutput direct_attribute(direct_names[1]);
         TextOutput recorded_location(recorded_names[0]);
         TextOutput recorded_attribute(recorded_names[1]);
-        FeatureOutput direct(direct_location, direct_attribute);
+        FeatureOutput direct(direct_location, direct_attribute,
+                             best_vector_path());
         direct.set_feature_number(c.first_number);
         RecordedLinesWriter writer(recorded_location, recorded_attribute);
         std::int64_t number = c.first_number;
@@ -135,6 +136,7 @@ TEST(RecordedLines, WrittenByTheWriterAreTheFeatureOutputsLines) {
         // Enough rounds that both files go out in several blocks.
         for (int round = 0; round < 200; ++round) {
             RecordedLines lines;
+            lines.use_vertex_lines(vertex_lines_for(best_vector_path()));
             const std::int64_t n = 40 + round % 9;
             for (const IndexRecord &record : records_of_every_class(n)) {
                 const FeaturePlan plan = plan_feature(record, n);
