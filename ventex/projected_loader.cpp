@@ -1,9 +1,12 @@
 #include "ventex/projected_loader.hpp"
 
+#include "platform/processors.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <variant>
 
 namespace converter {
 
@@ -103,14 +106,44 @@ bool load_projected(const DataBase &data_base, const IndexRecord &record,
 // No lanes: every point takes the exact path.
 bool no_lanes(PointBatch &, std::int64_t) { return false; }
 
+// The Mercator constants that `lanes` may project with on `engine` as set up
+// for `proj_code` (last set up for `last_code`): only while the three agree,
+// so that a set-up still to be made or repeated (and shown) stays with the
+// exact path, and only for constants whose bound the kernels hold.
+const Mercator *lanes_constants(MercatorLanes lanes,
+                                const ProjectionEngine &engine,
+                                std::int16_t proj_code,
+                                std::int16_t last_code) {
+    constexpr std::int16_t mercator_code = 4;
+    if (lanes == nullptr || proj_code != mercator_code ||
+        engine.code() != proj_code || last_code != proj_code) {
+        return nullptr;
+    }
+    const auto *k = std::get_if<Mercator>(&engine.constants());
+    return k != nullptr && mercator_lanes_apply(*k) ? k : nullptr;
+}
+
+// Runs `lanes` with `k` over a batch; false (none accepted) without them.
+bool run_lanes(MercatorLanes lanes, const Mercator *k, PointBatch &batch,
+               std::int64_t n) {
+    if (k == nullptr) {
+        return false;
+    }
+    lanes(*k, static_cast<std::size_t>(n), batch.longitude, batch.latitude,
+          batch.x, batch.y, batch.accepted, metres_per_unit,
+          mercator_lanes_bound_factor);
+    return true;
+}
+
 // load_vertices on a worker, for a record whose first point is projected
 // and fits: every later point is then refused, shown and given the values
 // of the point before as the loader in order does it, from this record's
 // points alone.
 class ProjectedWorker final : public VertexWorker {
   public:
-    explicit ProjectedWorker(const ProjectionEngine &engine)
-        : engine_(engine) {}
+    ProjectedWorker(const ProjectionEngine &engine, MercatorLanes lanes)
+        : engine_(engine), lanes_(lanes),
+          k_(lanes_constants(lanes, engine_, engine_.code(), engine_.code())) {}
 
     bool load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t from, std::int64_t count, float *x,
@@ -132,7 +165,10 @@ class ProjectedWorker final : public VertexWorker {
                 const Outcome outcome = engine_.forward(geo, into);
                 return outcome == Outcome::done || refuse(outcome, j);
             },
-            refuse, no_lanes);
+            refuse,
+            [this](PointBatch &batch, std::int64_t n) {
+                return run_lanes(lanes_, k_, batch, n);
+            });
         if (loaded) {
             carried = map;
         }
@@ -141,6 +177,8 @@ class ProjectedWorker final : public VertexWorker {
 
   private:
     const ProjectionEngine engine_;
+    const MercatorLanes lanes_;
+    const Mercator *const k_; // in engine_; null: no lanes
 };
 
 } // namespace
@@ -155,22 +193,52 @@ ProjectedLoader::corner_values(const CoordinatePair &corner) {
     return {map_[0] * metres_per_unit, map_[1] * metres_per_unit};
 }
 
+void ProjectedLoader::use_vector_path(VectorPath path) {
+    const VectorExtensions extensions = vector_extensions();
+    lanes_ = nullptr;
+    if (allows(path, VectorPath::avx512) && extensions.avx512) {
+        lanes_ = mercator_lanes_avx512();
+    }
+    if (lanes_ == nullptr && allows(path, VectorPath::avx2) &&
+        extensions.avx2_fma) {
+        lanes_ = mercator_lanes_avx2();
+    }
+}
+
 void ProjectedLoader::load_vertices(const DataBase &data_base,
                                     const IndexRecord &record,
                                     std::int64_t from, std::int64_t count,
                                     float *x, float *y) {
-    load_projected(
-        data_base, record, from, count, x, y, map_, last_fitting_,
-        [this](const GeoPair &geo, MapPair &map, std::int64_t) {
-            projection_.project_point(geo, map, last_code_, proj_code_,
-                                      proj_params_);
-            return true;
-        },
-        [this](Outcome outcome, std::int64_t) {
-            projection_.report(outcome);
-            return true;
-        },
-        no_lanes);
+    const auto project = [this](const GeoPair &geo, MapPair &map,
+                                std::int64_t) {
+        projection_.project_point(geo, map, last_code_, proj_code_,
+                                  proj_params_);
+        return true;
+    };
+    const auto refuse = [this](Outcome outcome, std::int64_t) {
+        projection_.report(outcome);
+        return true;
+    };
+    if (first_vertex_) {
+        first_vertex_ = false;
+        load_projected(data_base, record, from, 1, x, y, map_, last_fitting_,
+                       project, refuse, no_lanes);
+        ++from;
+        ++x;
+        ++y;
+        if (--count == 0) {
+            return;
+        }
+    }
+    // The state the exact path left decides, for the whole load: within it
+    // the exact path sets nothing up again once the codes agree.
+    const Mercator *k =
+        lanes_constants(lanes_, projection_.engine(), proj_code_, last_code_);
+    load_projected(data_base, record, from, count, x, y, map_, last_fitting_,
+                   project, refuse,
+                   [this, k](PointBatch &batch, std::int64_t n) {
+                       return run_lanes(lanes_, k, batch, n);
+                   });
 }
 
 std::unique_ptr<VertexWorker> ProjectedLoader::make_worker() const {
@@ -179,7 +247,7 @@ std::unique_ptr<VertexWorker> ProjectedLoader::make_worker() const {
         last_code_ != proj_code_) {
         return nullptr;
     }
-    return std::make_unique<ProjectedWorker>(engine);
+    return std::make_unique<ProjectedWorker>(engine, lanes_);
 }
 
 void ProjectedLoader::take_over(std::span<const std::uint8_t> messages,

@@ -1,0 +1,29 @@
+// The filtered Mercator kernel for AVX-512 F and VL, eight points a step
+// (mercator_lanes_body.hpp). Only this file's own functions carry the target
+// attribute, so the rest of the program runs on any x86-64 processor; the
+// kernel is called only once the processor is known to have the extensions.
+
+#include "projlib/mercator_lanes.hpp"
+
+#if defined(__x86_64__)
+
+#define MERCATOR_LANES 8
+#define MERCATOR_LANES_TARGET __attribute__((target("avx512f,avx512vl")))
+#define MERCATOR_LANES_SPACE avx512_lanes
+#include "projlib/mercator_lanes_body.hpp"
+
+namespace converter {
+
+MercatorLanes mercator_lanes_avx512() { return avx512_lanes::project; }
+
+} // namespace converter
+
+#else
+
+namespace converter {
+
+MercatorLanes mercator_lanes_avx512() { return nullptr; }
+
+} // namespace converter
+
+#endif

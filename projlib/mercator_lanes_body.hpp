@@ -1,0 +1,233 @@
+// The body of the filtered Mercator kernels, in GCC's generic vectors of
+// MERCATOR_LANES doubles; included only by a kernel's own source, which
+// defines MERCATOR_LANES, MERCATOR_LANES_TARGET (its target attribute) and
+// MERCATOR_LANES_SPACE (a namespace of its own) first. No #pragma once: each
+// kernel compiles it for its own width and extensions.
+//
+// The exact path, for the doubles lam = lon * D and phi = lat * D:
+//     x = a * m1 * adjust_longitude(lam - lam0)
+//     w = 0.5 * (half_pi - phi), t = tan(w) / pow((1 - s) / (1 + s), e / 2)
+//     with s = e * sin(phi), y = -a * log(t) * m1.
+// The lanes take x with the same operations (so the same bits), and y from
+//     L = ln(sin w / cos w) + e * atanh(e sin phi),
+// the same function of the same doubles w and phi: ln t is
+// ln tan w - (e/2) ln((1 - s)/(1 + s)), and ln((1 - s)/(1 + s)) = -2 atanh s.
+//
+// The bound, with u = 2^-53 (every operation rounds to nearest, no
+// contraction: the body is plain vector arithmetic, compiled with
+// -ffp-contract=off), for L* the true value of L at the doubles w and phi:
+//
+// The exact path's error. glibc's libm is taken at E = 4 ulp per call (sin,
+// tan, pow, log; an ulp is at most 2u times the value), at or above the
+// maximum errors glibc publishes for these double functions on x86_64. With
+// e <= 0.1 (mercator_lanes_apply): s has relative error (2E + 1)u, so an
+// absolute error of at most 0.9u; 1 - s and 1 + s at most (0.9u + 1.1u)/0.9
+// = 2.23u relative each, their quotient r 5.45u; pow(r, e/2) adds
+// (e/2) 5.45u + 2Eu <= 8.28u; t = tan w / pow: 2Eu + 8.28u + u = 17.3u. The
+// logarithm of t then lies within 17.3u (absolute) of L* plus its own 2Eu|L|,
+// and the two products of y add 2u relative: |y_exact - Y*| <= |a m1| (18u +
+// 11u|L|), Y* = -a m1 L*.
+//
+// The lanes' error. sin_poly is the Taylor series of sin to x^27 for |x| <=
+// pi/2: the truncation is below (pi/2)^29 / 29! = 5.6e-26, and Horner's rule
+// in floating point (12 steps: gamma_24), the coefficients' own rounding (u),
+// the rounding of x^2 (at most 13u through the 13th power) and the two
+// products give at most 40u times the sum of the terms' magnitudes, sinh x -
+// x <= 0.7306 sin x, plus u for the last sum: at most 31u relative, taken as
+// 32u. cos w is sin v with v = (half_pi - w) + (pi/2 - half_pi), within 2u
+// of pi/2 - w relative (v >= 5e-11 outside the poles' tolerance, where the
+// 2^-108 left of pi/2 is negligible), and sin's relative sensitivity to its
+// argument is x cot x <= 1: 34u. Their quotient q: 67u. ln_poly takes q =
+// 2^k m with m in [sqrt 1/2, sqrt 2) (exact), z = (m - 1)/(m + 1) (m - 1 is
+// exact, two roundings), ln m = 2 atanh z by its series to z^23 (|z| <=
+// 0.1716: truncation below 2e-20 relative) and k ln 2 in two parts (k times
+// the upper part is exact): at most u|ln q| + 4.41u |ln m| <= u|ln q| +
+// 1.53u. e * atanh(e sin phi) is at most 0.0101 and carries 38u of it:
+// 0.39u. The last sum adds u|L|, y = -(a m1) L two products: |y_lanes - Y*|
+// <= |a m1| (69.1u + 2u|L|) + 2u|Y|.
+//
+// Together |y_lanes - y_exact| <= |a m1| 87.1u + 15u |y| (|y| within the
+// absolute term of |a m1 L|), taken as 88u |a m1| + 15.5u |y_lanes|, times
+// the bound factor (2). The doubling also covers the rounding of y -+ bound
+// themselves (2u |y| at most against 15.5u |y| to spare), so the computed
+// ends enclose the exact path's y.
+//
+// Branches: a lane goes on only when |(|phi| - half_pi)| > the poles'
+// tolerance (the exact comparison, on the input) and |phi| < half_pi, so w
+// lies in (0, pi/2): there tan w and the power are positive whatever their
+// last bits, so t > 0 holds on the whole interval; any other phi, or NaN, is
+// the exact path's.
+
+#include "projlib/geodetic.hpp"
+#include "projlib/mercator.hpp"
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+namespace converter::MERCATOR_LANES_SPACE {
+
+using vd = double __attribute__((vector_size(MERCATOR_LANES * 8)));
+using vl = std::int64_t __attribute__((vector_size(MERCATOR_LANES * 8)));
+using vf = float __attribute__((vector_size(MERCATOR_LANES * 4)));
+using vi = std::int32_t __attribute__((vector_size(MERCATOR_LANES * 4)));
+
+#define MERCATOR_LANES_INLINE                                                  \
+    MERCATOR_LANES_TARGET __attribute__((always_inline)) inline
+
+constexpr double u = 0x1p-53;
+constexpr double half_pi_rest = 6.123233995736766e-17;   // pi/2 - half_pi
+constexpr double ln2_upper = 6.93147180369123816490e-01; // 21 zero bits
+constexpr double ln2_lower = 1.90821492927058770002e-10;
+constexpr double sqrt_two = 1.4142135623730951;
+
+MERCATOR_LANES_INLINE vd splat(double value) { return vd{} + value; }
+
+MERCATOR_LANES_INLINE vd abs_of(vd v) {
+    return (vd)((vl)v & (vl{} + 0x7fffffffffffffff));
+}
+
+MERCATOR_LANES_INLINE vd choose(vl mask, vd yes, vd no) {
+    return mask ? yes : no;
+}
+
+// sin x for |x| <= pi/2, the Taylor series to x^27 (see above).
+MERCATOR_LANES_INLINE vd sin_poly(vd x) {
+    const vd x2 = x * x;
+    vd p = splat(-9.183689863795546e-29);
+    p = p * x2 + 6.446950284384474e-26;
+    p = p * x2 + -3.868170170630684e-23;
+    p = p * x2 + 1.9572941063391263e-20;
+    p = p * x2 + -8.22063524662433e-18;
+    p = p * x2 + 2.8114572543455206e-15;
+    p = p * x2 + -7.647163731819816e-13;
+    p = p * x2 + 1.6059043836821613e-10;
+    p = p * x2 + -2.505210838544172e-08;
+    p = p * x2 + 2.7557319223985893e-06;
+    p = p * x2 + -0.0001984126984126984;
+    p = p * x2 + 0.008333333333333333;
+    p = p * x2 + -0.16666666666666666;
+    return x + (x * x2) * p;
+}
+
+// atanh z for |z| <= 0.1716, its series to z^23 (see above).
+MERCATOR_LANES_INLINE vd atanh_poly(vd z) {
+    const vd z2 = z * z;
+    vd p = splat(1.0 / 23);
+    p = p * z2 + 1.0 / 21;
+    p = p * z2 + 1.0 / 19;
+    p = p * z2 + 1.0 / 17;
+    p = p * z2 + 1.0 / 15;
+    p = p * z2 + 1.0 / 13;
+    p = p * z2 + 1.0 / 11;
+    p = p * z2 + 1.0 / 9;
+    p = p * z2 + 1.0 / 7;
+    p = p * z2 + 1.0 / 5;
+    p = p * z2 + 1.0 / 3;
+    return z + (z * z2) * p;
+}
+
+// ln q for a positive normal q.
+MERCATOR_LANES_INLINE vd ln_poly(vd q) {
+    const vl bits = (vl)q;
+    const vl exponent = (bits >> 52) & 0x7ff;
+    vd m = (vd)((bits & 0x000fffffffffffff) | 0x3ff0000000000000);
+    const vl above = m > sqrt_two;
+    m = choose(above, m * 0.5, m);
+    // The exponent field as a double, exactly, without a 64-bit conversion.
+    const vd field = (vd)(exponent | 0x4330000000000000) - 0x1p52;
+    const vd k = (field - 1023.0) + choose(above, splat(1.0), splat(0.0));
+    const vd z = (m - 1.0) / (m + 1.0);
+    const vd ln_m = 2.0 * atanh_poly(z);
+    return k * ln2_upper + (k * ln2_lower + ln_m);
+}
+
+MERCATOR_LANES_INLINE vl lanes_of(vi mask) {
+    return __builtin_convertvector(mask, vl);
+}
+
+// MERCATOR_LANES points from lon and lat into x and y; the lanes accepted.
+MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
+                              double scale, double bound_factor) {
+    // The exact path's own operations for lam, phi and x.
+    const vd lam = lon * (D);
+    const vd phi = lat * (D);
+    const vd d = lam - k.lam0;
+    // adjust_longitude's steps: |d| <= pi stays; pi < |d| with one turn off
+    // |d| at or below pi (exact: Sterbenz) takes it, the sign restored and
+    // zero as +0; anything else is the exact path's.
+    const vd d_size = abs_of(d);
+    const vl within = d_size <= pi;
+    const vd turned = d_size - two_pi;
+    const vl one_turn = (d_size > pi) & (turned <= pi);
+    const vd signed_turn =
+        choose(turned == 0.0, splat(0.0), choose(d < 0.0, -turned, turned));
+    const vd adjusted = choose(within, d, signed_turn);
+    const double a_m1 = k.figure.a * k.m1;
+    x = a_m1 * adjusted;
+
+    const vd phi_size = abs_of(phi);
+    const vl off_poles = (abs_of(phi_size - half_pi) > coincidence_tolerance) &
+                         (phi_size < half_pi);
+    const vd w = 0.5 * (half_pi - phi);
+    const vd v = (half_pi - w) + half_pi_rest;
+    const vd q = sin_poly(w) / sin_poly(v);
+    const vd s = k.figure.e * sin_poly(phi);
+    const vd l = ln_poly(q) + k.figure.e * atanh_poly(s);
+    y = -a_m1 * l;
+
+    const double size_a_m1 = a_m1 < 0 ? -a_m1 : a_m1;
+    const vd bound =
+        bound_factor * (88 * u * size_a_m1 + (15.5 * u) * abs_of(y));
+    const vd low = (y - bound) * scale;
+    const vd high = (y + bound) * scale;
+    const vl y_fits = (abs_of(low) < FLT_MAX) & (abs_of(high) < FLT_MAX);
+    // One single at both ends, bit for bit (-0 and +0 differ).
+    const vl one_single = lanes_of((vi) __builtin_convertvector(low, vf) ==
+                                   (vi) __builtin_convertvector(high, vf));
+    const vl x_fits = abs_of(x * scale) <= FLT_MAX;
+    return (within | one_turn) & off_poles & y_fits & one_single & x_fits;
+}
+
+MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
+                                   const double *lon, const double *lat,
+                                   double *x, double *y, std::uint8_t *accepted,
+                                   double scale, double bound_factor) {
+    constexpr std::size_t lanes = MERCATOR_LANES;
+    std::size_t j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        vd lon_v;
+        vd lat_v;
+        std::memcpy(&lon_v, lon + j, sizeof lon_v);
+        std::memcpy(&lat_v, lat + j, sizeof lat_v);
+        vd x_v;
+        vd y_v;
+        const vl ok = step(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
+        std::memcpy(x + j, &x_v, sizeof x_v);
+        std::memcpy(y + j, &y_v, sizeof y_v);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
+        }
+    }
+    if (j < n) {
+        // The last few points, the unused lanes at 0, 0.
+        vd lon_v{};
+        vd lat_v{};
+        for (std::size_t lane = 0; j + lane < n; ++lane) {
+            lon_v[lane] = lon[j + lane];
+            lat_v[lane] = lat[j + lane];
+        }
+        vd x_v;
+        vd y_v;
+        const vl ok = step(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
+        for (std::size_t lane = 0; j + lane < n; ++lane) {
+            x[j + lane] = x_v[lane];
+            y[j + lane] = y_v[lane];
+            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
+        }
+    }
+}
+
+#undef MERCATOR_LANES_INLINE
+
+} // namespace converter::MERCATOR_LANES_SPACE
