@@ -18,8 +18,10 @@
 // -ffp-contract=off), for L* the true value of L at the doubles w and phi:
 //
 // The exact path's error. glibc's libm is taken at E = 4 ulp per call (sin,
-// tan, pow, log; an ulp is at most 2u times the value), at or above the
-// maximum errors glibc publishes for these double functions on x86_64. With
+// tan, pow, log; an ulp is at most 2u times the value): libm_ulps, an upper
+// figure meant to lie above the maximum errors that glibc's manual lists for
+// these double functions on x86_64 (docs/filtered-projection.md says why it
+// is not read from the manual here). The constants below follow from it. With
 // e <= 0.1 (mercator_lanes_apply): s has relative error (2E + 1)u, so an
 // absolute error of at most 0.9u; 1 - s and 1 + s at most (0.9u + 1.1u)/0.9
 // = 2.23u relative each, their quotient r 5.45u; pow(r, e/2) adds
@@ -76,6 +78,9 @@ using vi = std::int32_t __attribute__((vector_size(MERCATOR_LANES * 4)));
     MERCATOR_LANES_TARGET __attribute__((always_inline)) inline
 
 constexpr double u = 0x1p-53;
+// The libm's maximum error per call, in ulps, that the bound's constants
+// (88u, 15.5u) were derived with.
+[[maybe_unused]] constexpr int libm_ulps = 4;
 constexpr double half_pi_rest = 6.123233995736766e-17;   // pi/2 - half_pi
 constexpr double ln2_upper = 6.93147180369123816490e-01; // 21 zero bits
 constexpr double ln2_lower = 1.90821492927058770002e-10;
