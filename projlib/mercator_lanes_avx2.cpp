@@ -7,8 +7,12 @@
 
 #if defined(__x86_64__)
 
+#include <immintrin.h>
+
 #define MERCATOR_LANES 4
 #define MERCATOR_LANES_TARGET __attribute__((target("avx2,fma")))
+#define MERCATOR_LANES_FMA(a, b, c)                                            \
+    ((vd)_mm256_fmadd_pd((__m256d)(a), (__m256d)(b), (__m256d)(c)))
 #define MERCATOR_LANES_SPACE avx2_lanes
 #include "projlib/mercator_lanes_body.hpp"
 

@@ -7,8 +7,12 @@
 
 #if defined(__x86_64__)
 
+#include <immintrin.h>
+
 #define MERCATOR_LANES 8
 #define MERCATOR_LANES_TARGET __attribute__((target("avx512f,avx512vl")))
+#define MERCATOR_LANES_FMA(a, b, c)                                            \
+    ((vd)_mm512_fmadd_pd((__m512d)(a), (__m512d)(b), (__m512d)(c)))
 #define MERCATOR_LANES_SPACE avx512_lanes
 #include "projlib/mercator_lanes_body.hpp"
 

@@ -30,21 +30,26 @@
 // and the two products of y add 2u relative: |y_exact - Y*| <= |a m1| (18u +
 // 11u|L|), Y* = -a m1 L*.
 //
-// The lanes' error. sin_poly is the Taylor series of sin to x^27 for |x| <=
-// pi/2: the truncation is below (pi/2)^29 / 29! = 5.6e-26, and Horner's rule
-// in floating point (12 steps: gamma_24), the coefficients' own rounding (u),
-// the rounding of x^2 (at most 13u through the 13th power) and the two
-// products give at most 40u times the sum of the terms' magnitudes, sinh x -
-// x <= 0.7306 sin x, plus u for the last sum: at most 31u relative, taken as
+// The lanes' error. Their Horner steps and sums are fused (FMA): a fused
+// a * b + c rounds once where the analysis below lets it round twice, so
+// every figure holds for them too. sin_poly is the Taylor series of sin to
+// x^21 for |x| <= pi/2: the truncation is below (pi/2)^23 / 23! = 1.3e-18
+// (0.011u), and Horner's rule in floating point (9 steps: at most
+// gamma_18), the coefficients' own rounding (u), the rounding of x^2 (at
+// most 10u through the 10th power) and the two products give at most 31u
+// times the sum of the terms' magnitudes, sinh x - x <= 0.7306 sin x, plus u
+// for the last sum: below 24u relative, taken as
 // 32u. cos w is sin v with v = (half_pi - w) + (pi/2 - half_pi), within 2u
 // of pi/2 - w relative (v >= 5e-11 outside the poles' tolerance, where the
 // 2^-108 left of pi/2 is negligible), and sin's relative sensitivity to its
 // argument is x cot x <= 1: 34u. Their quotient q: 67u. ln_poly takes q =
 // 2^k m with m in [sqrt 1/2, sqrt 2) (exact), z = (m - 1)/(m + 1) (m - 1 is
 // exact, two roundings), ln m = 2 atanh z by its series to z^23 (|z| <=
-// 0.1716: truncation below 2e-20 relative) and k ln 2 in two parts (k times
-// the upper part is exact): at most u|ln q| + 4.41u |ln m| <= u|ln q| +
-// 1.53u. e * atanh(e sin phi) is at most 0.0101 and carries 38u of it:
+// 0.1716: truncation below 2e-20 relative; the series' 10 steps, x^2 and
+// the products 34u of its tail, at most 0.0102 of z) and k ln 2 in two parts (k
+// times the upper part is exact): at most u|ln q| + 4.41u |ln m| <= u|ln q| +
+// 1.53u. e * atanh(e sin phi) (the series to s^17 for |s| <= 0.1,
+// truncation below 1e-19 relative) is at most 0.0101 and carries 38u of it:
 // 0.39u. The last sum adds u|L|, y = -(a m1) L two products: |y_lanes - Y*|
 // <= |a m1| (69.1u + 2u|L|) + 2u|Y|.
 //
@@ -96,40 +101,55 @@ MERCATOR_LANES_INLINE vd choose(vl mask, vd yes, vd no) {
     return mask ? yes : no;
 }
 
-// sin x for |x| <= pi/2, the Taylor series to x^27 (see above).
+MERCATOR_LANES_INLINE vd fma_of(vd a, vd b, vd c) {
+    return MERCATOR_LANES_FMA(a, b, c);
+}
+
+// sin x for |x| <= pi/2, the Taylor series to x^21 (see above).
 MERCATOR_LANES_INLINE vd sin_poly(vd x) {
     const vd x2 = x * x;
-    vd p = splat(-9.183689863795546e-29);
-    p = p * x2 + 6.446950284384474e-26;
-    p = p * x2 + -3.868170170630684e-23;
-    p = p * x2 + 1.9572941063391263e-20;
-    p = p * x2 + -8.22063524662433e-18;
-    p = p * x2 + 2.8114572543455206e-15;
-    p = p * x2 + -7.647163731819816e-13;
-    p = p * x2 + 1.6059043836821613e-10;
-    p = p * x2 + -2.505210838544172e-08;
-    p = p * x2 + 2.7557319223985893e-06;
-    p = p * x2 + -0.0001984126984126984;
-    p = p * x2 + 0.008333333333333333;
-    p = p * x2 + -0.16666666666666666;
-    return x + (x * x2) * p;
+    vd p = splat(1.9572941063391263e-20);
+    p = fma_of(p, x2, splat(-8.22063524662433e-18));
+    p = fma_of(p, x2, splat(2.8114572543455206e-15));
+    p = fma_of(p, x2, splat(-7.647163731819816e-13));
+    p = fma_of(p, x2, splat(1.6059043836821613e-10));
+    p = fma_of(p, x2, splat(-2.505210838544172e-08));
+    p = fma_of(p, x2, splat(2.7557319223985893e-06));
+    p = fma_of(p, x2, splat(-0.0001984126984126984));
+    p = fma_of(p, x2, splat(0.008333333333333333));
+    p = fma_of(p, x2, splat(-0.16666666666666666));
+    return fma_of(x * x2, p, x);
 }
 
 // atanh z for |z| <= 0.1716, its series to z^23 (see above).
 MERCATOR_LANES_INLINE vd atanh_poly(vd z) {
     const vd z2 = z * z;
     vd p = splat(1.0 / 23);
-    p = p * z2 + 1.0 / 21;
-    p = p * z2 + 1.0 / 19;
-    p = p * z2 + 1.0 / 17;
-    p = p * z2 + 1.0 / 15;
-    p = p * z2 + 1.0 / 13;
-    p = p * z2 + 1.0 / 11;
-    p = p * z2 + 1.0 / 9;
-    p = p * z2 + 1.0 / 7;
-    p = p * z2 + 1.0 / 5;
-    p = p * z2 + 1.0 / 3;
-    return z + (z * z2) * p;
+    p = fma_of(p, z2, splat(1.0 / 21));
+    p = fma_of(p, z2, splat(1.0 / 19));
+    p = fma_of(p, z2, splat(1.0 / 17));
+    p = fma_of(p, z2, splat(1.0 / 15));
+    p = fma_of(p, z2, splat(1.0 / 13));
+    p = fma_of(p, z2, splat(1.0 / 11));
+    p = fma_of(p, z2, splat(1.0 / 9));
+    p = fma_of(p, z2, splat(1.0 / 7));
+    p = fma_of(p, z2, splat(1.0 / 5));
+    p = fma_of(p, z2, splat(1.0 / 3));
+    return fma_of(z * z2, p, z);
+}
+
+// atanh s for |s| <= 0.1, its series to s^17 (see above).
+MERCATOR_LANES_INLINE vd small_atanh_poly(vd s) {
+    const vd s2 = s * s;
+    vd p = splat(1.0 / 17);
+    p = fma_of(p, s2, splat(1.0 / 15));
+    p = fma_of(p, s2, splat(1.0 / 13));
+    p = fma_of(p, s2, splat(1.0 / 11));
+    p = fma_of(p, s2, splat(1.0 / 9));
+    p = fma_of(p, s2, splat(1.0 / 7));
+    p = fma_of(p, s2, splat(1.0 / 5));
+    p = fma_of(p, s2, splat(1.0 / 3));
+    return fma_of(s * s2, p, s);
 }
 
 // ln q for a positive normal q.
@@ -144,7 +164,7 @@ MERCATOR_LANES_INLINE vd ln_poly(vd q) {
     const vd k = (field - 1023.0) + choose(above, splat(1.0), splat(0.0));
     const vd z = (m - 1.0) / (m + 1.0);
     const vd ln_m = 2.0 * atanh_poly(z);
-    return k * ln2_upper + (k * ln2_lower + ln_m);
+    return fma_of(k, splat(ln2_upper), fma_of(k, splat(ln2_lower), ln_m));
 }
 
 MERCATOR_LANES_INLINE vl lanes_of(vi mask) {
@@ -178,7 +198,7 @@ MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
     const vd v = (half_pi - w) + half_pi_rest;
     const vd q = sin_poly(w) / sin_poly(v);
     const vd s = k.figure.e * sin_poly(phi);
-    const vd l = ln_poly(q) + k.figure.e * atanh_poly(s);
+    const vd l = fma_of(splat(k.figure.e), small_atanh_poly(s), ln_poly(q));
     y = -a_m1 * l;
 
     const double size_a_m1 = a_m1 < 0 ? -a_m1 : a_m1;
@@ -200,6 +220,25 @@ MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
                                    double scale, double bound_factor) {
     constexpr std::size_t lanes = MERCATOR_LANES;
     std::size_t j = 0;
+    // Two steps a round: their chains of dependent operations interleave.
+    for (; j + 2 * lanes <= n; j += 2 * lanes) {
+        vd lon_v[2];
+        vd lat_v[2];
+        std::memcpy(lon_v, lon + j, sizeof lon_v);
+        std::memcpy(lat_v, lat + j, sizeof lat_v);
+        vd x_v[2];
+        vd y_v[2];
+        const vl ok0 =
+            step(k, lon_v[0], lat_v[0], x_v[0], y_v[0], scale, bound_factor);
+        const vl ok1 =
+            step(k, lon_v[1], lat_v[1], x_v[1], y_v[1], scale, bound_factor);
+        std::memcpy(x + j, x_v, sizeof x_v);
+        std::memcpy(y + j, y_v, sizeof y_v);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            accepted[j + lane] = ok0[lane] != 0 ? 1 : 0;
+            accepted[j + lanes + lane] = ok1[lane] != 0 ? 1 : 0;
+        }
+    }
     for (; j + lanes <= n; j += lanes) {
         vd lon_v;
         vd lat_v;

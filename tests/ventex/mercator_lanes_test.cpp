@@ -17,6 +17,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -177,7 +178,16 @@ TEST(MercatorLanes, BoundaryPointsAgreeWithTheExactPath) {
     };
     for (const double b : {6356.5838, 6378.2064}) { // Clarke 1866; a sphere
         const ProjectionEngine engine = mercator(6378.2064, b, -105);
-        check(engine, points, "b " + std::to_string(b));
+        // Every length of batch, so that each point meets each of the
+        // kernels' steps (two vectors, one, the last few lanes).
+        for (std::size_t size = 1; size <= points.size(); ++size) {
+            check(engine,
+                  std::vector<Point>(points.begin(),
+                                     points.begin() +
+                                         static_cast<std::ptrdiff_t>(size)),
+                  "b " + std::to_string(b) + ", " + std::to_string(size) +
+                      " points");
+        }
     }
 }
 
