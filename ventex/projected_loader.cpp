@@ -31,11 +31,25 @@ struct PointBatch {
     double longitude[batch_points];
     double latitude[batch_points];
     // What an accepted lane gives: x and y whose singles in metres are the
-    // exact path's (lanes.hpp); accepted[k] is 0 for a point that the exact
-    // path decides.
+    // exact path's (projlib/mercator_lanes.hpp); accepted[k] is 0 for a point
+    // that the exact path decides.
     double x[batch_points];
     double y[batch_points];
     std::uint8_t accepted[batch_points];
+};
+
+// A load's kernel, with the constants it projects with: `run` fills a
+// batch's x, y and accepted. None (false): every point takes the exact path.
+struct LoadLanes {
+    MercatorLanes lanes = nullptr;
+    const Mercator *k = nullptr;
+
+    explicit operator bool() const { return k != nullptr; }
+    void operator()(PointBatch &batch, std::int64_t n) const {
+        lanes(*k, static_cast<std::size_t>(n), batch.longitude, batch.latitude,
+              batch.x, batch.y, batch.accepted, metres_per_unit,
+              mercator_lanes_bound_factor);
+    }
 };
 
 // The one projected load, in record order and on a worker alike: `count`
@@ -46,18 +60,49 @@ struct PointBatch {
 // point whose metres fit. Either call returns false to give the record up
 // (a worker's refused first point); the load then returns false.
 //
-// The points are decoded a batch at a time; `lanes(batch, n)` may then
-// accept some of them, whose values are taken as they are (they fit, and
-// they are the exact path's singles), and returns false when it accepted
-// none. Every other point, and every message, comes from the exact path in
-// point order. A read that fails inside a batch fails after the points
-// before it are done, as it did point by point.
-template <class Project, class Refuse, class Lanes>
+// With a kernel (`lanes`) the points are decoded a batch at a time and the
+// kernel accepts some of them, whose values are taken as they are (they fit,
+// and they are the exact path's singles); every other point, and every
+// message, comes from the exact path in point order. A read that fails inside
+// a batch fails after the points before it are done, as it did point by
+// point. Without a kernel each point is decoded and projected in turn.
+template <class Project, class Refuse>
 bool load_projected(const DataBase &data_base, const IndexRecord &record,
                     std::int64_t from, std::int64_t count, float *x, float *y,
                     MapPair &map, MapPair &last_fitting, Project &&project,
-                    Refuse &&refuse, Lanes &&lanes) {
+                    Refuse &&refuse, const LoadLanes &lanes) {
     const double first = record.first_record;
+    // The exact path for point j, into map.
+    const auto exact_point = [&](const GeoPair &geo, std::int64_t j) {
+        if (!project(geo, map, j)) {
+            return false;
+        }
+        if (fits_single_metres(map)) {
+            last_fitting = map;
+        } else {
+            if (!refuse(Outcome::cannot_be_projected, j)) {
+                return false;
+            }
+            map = last_fitting;
+        }
+        return true;
+    };
+    if (!lanes) {
+        // No kernel for this load: each point decoded and projected in turn,
+        // without the batch's extra pass.
+        for (std::int64_t j = 0; j < count; ++j) {
+            const CoordinatePair stored = data_base.read_coordinate_record(
+                first + static_cast<double>(from + j));
+            const GeoPair geo{stored.second,
+                              stored.first}; // longitude, latitude
+            if (!exact_point(geo, j)) {
+                return false;
+            }
+            x[j] = static_cast<float>(map[0] * metres_per_unit);
+            y[j] = static_cast<float>(map[1] * metres_per_unit);
+        }
+        return true;
+    }
     PointBatch batch;
     for (std::int64_t start = 0; start < count; start += batch_points) {
         const std::int64_t wanted = std::min(batch_points, count - start);
@@ -73,25 +118,17 @@ bool load_projected(const DataBase &data_base, const IndexRecord &record,
         } catch (...) {
             failure = std::current_exception();
         }
-        const bool any_accepted = decoded > 0 && lanes(batch, decoded);
+        if (decoded > 0) {
+            lanes(batch, decoded);
+        }
         for (std::int64_t k = 0; k < decoded; ++k) {
             const std::int64_t j = start + k;
-            if (any_accepted && batch.accepted[k] != 0) {
+            if (batch.accepted[k] != 0) {
                 map = {batch.x[k], batch.y[k]};
                 last_fitting = map;
-            } else {
-                const GeoPair geo{batch.longitude[k], batch.latitude[k]};
-                if (!project(geo, map, j)) {
-                    return false;
-                }
-                if (fits_single_metres(map)) {
-                    last_fitting = map;
-                } else {
-                    if (!refuse(Outcome::cannot_be_projected, j)) {
-                        return false;
-                    }
-                    map = last_fitting;
-                }
+            } else if (!exact_point({batch.longitude[k], batch.latitude[k]},
+                                    j)) {
+                return false;
             }
             x[j] = static_cast<float>(map[0] * metres_per_unit);
             y[j] = static_cast<float>(map[1] * metres_per_unit);
@@ -102,9 +139,6 @@ bool load_projected(const DataBase &data_base, const IndexRecord &record,
     }
     return true;
 }
-
-// No lanes: every point takes the exact path.
-bool no_lanes(PointBatch &, std::int64_t) { return false; }
 
 // The Mercator constants that `lanes` may project with on `engine` as set up
 // for `proj_code` (last set up for `last_code`): only while the three agree,
@@ -121,18 +155,6 @@ const Mercator *lanes_constants(MercatorLanes lanes,
     }
     const auto *k = std::get_if<Mercator>(&engine.constants());
     return k != nullptr && mercator_lanes_apply(*k) ? k : nullptr;
-}
-
-// Runs `lanes` with `k` over a batch; false (none accepted) without them.
-bool run_lanes(MercatorLanes lanes, const Mercator *k, PointBatch &batch,
-               std::int64_t n) {
-    if (k == nullptr) {
-        return false;
-    }
-    lanes(*k, static_cast<std::size_t>(n), batch.longitude, batch.latitude,
-          batch.x, batch.y, batch.accepted, metres_per_unit,
-          mercator_lanes_bound_factor);
-    return true;
 }
 
 // load_vertices on a worker, for a record whose first point is projected
@@ -165,10 +187,7 @@ class ProjectedWorker final : public VertexWorker {
                 const Outcome outcome = engine_.forward(geo, into);
                 return outcome == Outcome::done || refuse(outcome, j);
             },
-            refuse,
-            [this](PointBatch &batch, std::int64_t n) {
-                return run_lanes(lanes_, k_, batch, n);
-            });
+            refuse, LoadLanes{lanes_, k_});
         if (loaded) {
             carried = map;
         }
@@ -222,7 +241,7 @@ void ProjectedLoader::load_vertices(const DataBase &data_base,
     if (first_vertex_) {
         first_vertex_ = false;
         load_projected(data_base, record, from, 1, x, y, map_, last_fitting_,
-                       project, refuse, no_lanes);
+                       project, refuse, LoadLanes{});
         ++from;
         ++x;
         ++y;
@@ -235,10 +254,7 @@ void ProjectedLoader::load_vertices(const DataBase &data_base,
     const Mercator *k =
         lanes_constants(lanes_, projection_.engine(), proj_code_, last_code_);
     load_projected(data_base, record, from, count, x, y, map_, last_fitting_,
-                   project, refuse,
-                   [this, k](PointBatch &batch, std::int64_t n) {
-                       return run_lanes(lanes_, k, batch, n);
-                   });
+                   project, refuse, LoadLanes{lanes_, k});
 }
 
 std::unique_ptr<VertexWorker> ProjectedLoader::make_worker() const {
