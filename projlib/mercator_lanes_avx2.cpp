@@ -4,6 +4,7 @@
 // kernel is called only once the processor is known to have the extensions.
 
 #include "projlib/mercator_lanes.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 
 #if defined(__x86_64__)
 
@@ -13,12 +14,17 @@
 #define MERCATOR_LANES_TARGET __attribute__((target("avx2,fma")))
 #define MERCATOR_LANES_FMA(a, b, c)                                            \
     ((vd)_mm256_fmadd_pd((__m256d)(a), (__m256d)(b), (__m256d)(c)))
+#define MERCATOR_LANES_SQRT(a) ((vd)_mm256_sqrt_pd((__m256d)(a)))
 #define MERCATOR_LANES_SPACE avx2_lanes
 #include "projlib/mercator_lanes_body.hpp"
 
 namespace converter {
 
 MercatorLanes mercator_lanes_avx2() { return avx2_lanes::project; }
+
+TransverseMercatorLanes transverse_mercator_lanes_avx2() {
+    return avx2_lanes::project_tm;
+}
 
 } // namespace converter
 
@@ -27,6 +33,8 @@ MercatorLanes mercator_lanes_avx2() { return avx2_lanes::project; }
 namespace converter {
 
 MercatorLanes mercator_lanes_avx2() { return nullptr; }
+
+TransverseMercatorLanes transverse_mercator_lanes_avx2() { return nullptr; }
 
 } // namespace converter
 

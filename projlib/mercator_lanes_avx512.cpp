@@ -4,6 +4,7 @@
 // kernel is called only once the processor is known to have the extensions.
 
 #include "projlib/mercator_lanes.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 
 #if defined(__x86_64__)
 
@@ -13,12 +14,19 @@
 #define MERCATOR_LANES_TARGET __attribute__((target("avx512f,avx512vl")))
 #define MERCATOR_LANES_FMA(a, b, c)                                            \
     ((vd)_mm512_fmadd_pd((__m512d)(a), (__m512d)(b), (__m512d)(c)))
+// The zero-masked form: GCC 12 takes the plain one's undefined operand for
+// an uninitialised value.
+#define MERCATOR_LANES_SQRT(a) ((vd)_mm512_maskz_sqrt_pd(0xff, (__m512d)(a)))
 #define MERCATOR_LANES_SPACE avx512_lanes
 #include "projlib/mercator_lanes_body.hpp"
 
 namespace converter {
 
 MercatorLanes mercator_lanes_avx512() { return avx512_lanes::project; }
+
+TransverseMercatorLanes transverse_mercator_lanes_avx512() {
+    return avx512_lanes::project_tm;
+}
 
 } // namespace converter
 
@@ -27,6 +35,8 @@ MercatorLanes mercator_lanes_avx512() { return avx512_lanes::project; }
 namespace converter {
 
 MercatorLanes mercator_lanes_avx512() { return nullptr; }
+
+TransverseMercatorLanes transverse_mercator_lanes_avx512() { return nullptr; }
 
 } // namespace converter
 

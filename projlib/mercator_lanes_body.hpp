@@ -67,6 +67,7 @@
 
 #include "projlib/geodetic.hpp"
 #include "projlib/mercator.hpp"
+#include "projlib/transverse_mercator.hpp"
 
 #include <cfloat>
 #include <cstdint>
@@ -171,23 +172,28 @@ MERCATOR_LANES_INLINE vl lanes_of(vi mask) {
     return __builtin_convertvector(mask, vl);
 }
 
-// MERCATOR_LANES points from lon and lat into x and y; the lanes accepted.
-MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
-                              double scale, double bound_factor) {
-    // The exact path's own operations for lam, phi and x.
-    const vd lam = lon * (D);
-    const vd phi = lat * (D);
-    const vd d = lam - k.lam0;
-    // adjust_longitude's steps: |d| <= pi stays; pi < |d| with one turn off
-    // |d| at or below pi (exact: Sterbenz) takes it, the sign restored and
-    // zero as +0; anything else is the exact path's.
+// adjust_longitude's steps: |d| <= pi stays; pi < |d| with one turn off |d|
+// at or below pi (exact: Sterbenz) takes it, the sign restored and zero as
+// +0; anything else (more turns, NaN, infinities) is the exact path's.
+MERCATOR_LANES_INLINE vl adjusted_longitude(vd d, vd &adjusted) {
     const vd d_size = abs_of(d);
     const vl within = d_size <= pi;
     const vd turned = d_size - two_pi;
     const vl one_turn = (d_size > pi) & (turned <= pi);
     const vd signed_turn =
         choose(turned == 0.0, splat(0.0), choose(d < 0.0, -turned, turned));
-    const vd adjusted = choose(within, d, signed_turn);
+    adjusted = choose(within, d, signed_turn);
+    return within | one_turn;
+}
+
+// MERCATOR_LANES points from lon and lat into x and y; the lanes accepted.
+MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
+                              double scale, double bound_factor) {
+    // The exact path's own operations for lam, phi and x.
+    const vd lam = lon * (D);
+    const vd phi = lat * (D);
+    vd adjusted;
+    const vl longitude_ok = adjusted_longitude(lam - k.lam0, adjusted);
     const double a_m1 = k.figure.a * k.m1;
     x = a_m1 * adjusted;
 
@@ -211,7 +217,176 @@ MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
     const vl one_single = lanes_of((vi) __builtin_convertvector(low, vf) ==
                                    (vi) __builtin_convertvector(high, vf));
     const vl x_fits = abs_of(x * scale) <= FLT_MAX;
-    return (within | one_turn) & off_poles & y_fits & one_single & x_fits;
+    return longitude_ok & off_poles & y_fits & one_single & x_fits;
+}
+
+// The ellipsoidal Transverse Mercator (transverse_mercator.cpp,
+// forward_ellipsoid) has no closed bound: its series cancel where T = tan^2
+// phi is large. The lanes carry instead, beside each value v of the exact
+// path's formula, a bound d on |v - v_exact|, taken through each operation
+// in the exact path's own order:
+//  - an operation of two values that the lanes and the exact path hold
+//    alike (d = 0 for both) gives the same bits: d = 0;
+//  - otherwise the difference of the unrounded results (d_a + d_b for a sum;
+//    |a| d_b + |b| d_a + d_a d_b for a product; (d_a + |a/b| d_b) /
+//    (|b| - d_b) for a quotient, with |b| > 2 d_b or the lane is the exact
+//    path's; d_a / sqrt(a) for a root), times (1 + 2^-50), plus both paths'
+//    roundings, 2u (1 + 2^-49) |r| + 2^-1073 (an underflow's absolute
+//    error);
+//  - sin, cos and tan of phi (|phi| <= 1.53, else the exact path's) are the
+//    lanes' series (32u, 34u, and their quotient 67u, relative to the true
+//    value, as for Mercator) against libm's E = 4 ulp: (e_lanes + 8u) |v|
+//    (1 + 2^-40); sin 2 phi = 2 sin phi cos phi and sin 4 phi = 2 sin 2 phi
+//    cos 2 phi, cos 2 phi = (cos phi - sin phi)(cos phi + sin phi), are
+//    carried the same way against the true values (2 phi and 4 phi are exact
+//    doubles), plus libm's 8u |v|.
+// Each bound's own rounding is a few u of it over some fifty operations,
+// which the final factor (2) covers. A lane is taken only when x and y both
+// give one single over [v - 2d, v + 2d] in metres, strictly within FLT_MAX.
+
+struct Tracked {
+    vd v; // the lanes' value
+    vd d; // at most |v - the exact path's value|
+};
+
+constexpr double grow = 1 + 0x1p-50;
+constexpr double rounding = 0x1p-52 * (1 + 0x1p-49);
+constexpr double underflow = 0x1p-1073;
+
+MERCATOR_LANES_INLINE Tracked exact_value(vd v) { return {v, vd{}}; }
+
+// Whether v's interval, times the bound factor, gives one single in metres
+// (bit for bit) strictly within FLT_MAX.
+MERCATOR_LANES_INLINE vl one_single(Tracked t, double scale,
+                                    double bound_factor) {
+    const vd low = (t.v - bound_factor * t.d) * scale;
+    const vd high = (t.v + bound_factor * t.d) * scale;
+    const vl fits = (abs_of(low) < FLT_MAX) & (abs_of(high) < FLT_MAX);
+    return fits & lanes_of((vi) __builtin_convertvector(low, vf) ==
+                           (vi) __builtin_convertvector(high, vf));
+}
+
+MERCATOR_LANES_INLINE vd rounded_bound(vd difference, vd r, vd source) {
+    const vd d = difference * grow + (rounding * abs_of(r) + underflow);
+    // NaN (a refused quotient's inf times 0) stays NaN and refuses the lane.
+    return choose(source != 0.0, d, splat(0.0));
+}
+
+MERCATOR_LANES_INLINE Tracked operator+(Tracked a, Tracked b) {
+    const vd r = a.v + b.v;
+    return {r, rounded_bound(a.d + b.d, r, a.d + b.d)};
+}
+MERCATOR_LANES_INLINE Tracked operator-(Tracked a, Tracked b) {
+    const vd r = a.v - b.v;
+    return {r, rounded_bound(a.d + b.d, r, a.d + b.d)};
+}
+MERCATOR_LANES_INLINE Tracked operator*(Tracked a, Tracked b) {
+    const vd r = a.v * b.v;
+    const vd difference = abs_of(a.v) * b.d + abs_of(b.v) * a.d + a.d * b.d;
+    return {r, rounded_bound(difference, r, a.d + b.d)};
+}
+MERCATOR_LANES_INLINE Tracked operator/(Tracked a, Tracked b) {
+    const vd r = a.v / b.v;
+    const vd room = abs_of(b.v) - b.d;
+    const vd difference = (a.d + abs_of(r) * grow * b.d) / room;
+    const vd d = rounded_bound(difference, r, a.d + b.d);
+    // A divisor that may be near 0 on the exact path: the lane is refused.
+    const vd inf = splat(__builtin_inf());
+    return {r, choose(abs_of(b.v) > 2.0 * b.d, d, inf)};
+}
+MERCATOR_LANES_INLINE Tracked root_of(Tracked a) {
+    const vd r = MERCATOR_LANES_SQRT(a.v);
+    const vd d = rounded_bound(a.d / r * grow, r, a.d);
+    const vd inf = splat(__builtin_inf());
+    return {r, choose(a.v > 2.0 * a.d, d, inf)};
+}
+MERCATOR_LANES_INLINE Tracked operator+(Tracked a, double b) {
+    return a + exact_value(splat(b));
+}
+MERCATOR_LANES_INLINE Tracked operator+(double a, Tracked b) {
+    return exact_value(splat(a)) + b;
+}
+MERCATOR_LANES_INLINE Tracked operator-(double a, Tracked b) {
+    return exact_value(splat(a)) - b;
+}
+MERCATOR_LANES_INLINE Tracked operator-(Tracked a, double b) {
+    return a - exact_value(splat(b));
+}
+MERCATOR_LANES_INLINE Tracked operator*(double a, Tracked b) {
+    return exact_value(splat(a)) * b;
+}
+MERCATOR_LANES_INLINE Tracked operator*(Tracked a, double b) {
+    return a * exact_value(splat(b));
+}
+MERCATOR_LANES_INLINE Tracked operator/(Tracked a, double b) {
+    return a / exact_value(splat(b));
+}
+
+// A value of the lanes' series within `lanes_error` (relative) of the true
+// value, against libm's 4 ulp on the exact path.
+MERCATOR_LANES_INLINE Tracked against_libm(vd v, double lanes_error) {
+    return {v, (lanes_error + 8 * u) * (1 + 0x1p-40) * abs_of(v)};
+}
+// The same for a value already carried against the true value.
+MERCATOR_LANES_INLINE Tracked against_libm(Tracked t) {
+    return {t.v, t.d + 8 * u * (1 + 0x1p-40) * (abs_of(t.v) + t.d)};
+}
+
+MERCATOR_LANES_INLINE vl step_tm(const TransverseMercator &k, vd lon, vd lat,
+                                 vd &x_out, vd &y_out, double scale,
+                                 double bound_factor) {
+    const vd lam = lon * D;
+    const vd phi = lat * D;
+    vd dlam_v;
+    const vl longitude_ok = adjusted_longitude(lam - k.lam0, dlam_v);
+    const vd phi_size = abs_of(phi);
+    const vl in_range = phi_size <= 1.53;
+
+    // The lanes' sine and cosine of phi, against the true values.
+    const vd sin_v = sin_poly(phi);
+    const vd cos_v = sin_poly((half_pi - phi_size) + half_pi_rest);
+    const Tracked sin_true{sin_v, 32 * u * (1 + 0x1p-40) * abs_of(sin_v)};
+    const Tracked cos_true{cos_v, 34 * u * (1 + 0x1p-40) * abs_of(cos_v)};
+    const Tracked sin_2_true = 2.0 * (sin_true * cos_true);
+    const Tracked cos_2_true = (cos_true - sin_true) * (cos_true + sin_true);
+    const Tracked sin_4_true = 2.0 * (sin_2_true * cos_2_true);
+
+    const double a = k.figure.a;
+    const double ep_sq = k.ep_sq;
+    const Tracked dlam = exact_value(dlam_v);
+    const Tracked cos_phi = against_libm(cos_v, 34 * u);
+    const Tracked sin_phi = against_libm(sin_v, 32 * u);
+    const Tracked A = cos_phi * dlam;
+    const Tracked C = ep_sq * (cos_phi * cos_phi);
+    const Tracked tq = against_libm(sin_v / cos_v, 67 * u);
+    const Tracked T = tq * tq;
+    const Tracked N = exact_value(splat(a)) /
+                      root_of(1.0 - k.figure.e_sq * (sin_phi * sin_phi));
+    const Tracked A2 = A * A;
+    const Tracked A2_6 = A2 / 6;
+    const Tracked A2_20 = A2 / 20;
+    const Tracked A2_24 = A2 / 24;
+    const Tracked A2_30 = A2 / 30;
+    const Tracked phi_t = exact_value(phi);
+    const Tracked distance =
+        (k.series.e0 * phi_t - against_libm(sin_2_true) * k.series.e1) +
+        against_libm(sin_4_true) * k.series.e2;
+    const Tracked M = a * distance;
+    const Tracked x =
+        k.k0 * N * A *
+        (1.0 +
+         A2_6 * (1.0 - T + C +
+                 A2_20 * (5.0 - 18.0 * T + T * T + 72.0 * C - 58 * ep_sq)));
+    const Tracked y =
+        k.k0 *
+        ((M - k.M0) + N * tq * A2 *
+                          (0.5 + A2_24 * (5.0 - T + 9.0 * C + 4.0 * (C * C) +
+                                          A2_30 * (61.0 - 58.0 * T + T * T +
+                                                   600.0 * C - 330 * ep_sq))));
+    x_out = x.v;
+    y_out = y.v;
+    return longitude_ok & in_range & one_single(x, scale, bound_factor) &
+           one_single(y, scale, bound_factor);
 }
 
 MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
@@ -264,6 +439,45 @@ MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
         vd x_v;
         vd y_v;
         const vl ok = step(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
+        for (std::size_t lane = 0; j + lane < n; ++lane) {
+            x[j + lane] = x_v[lane];
+            y[j + lane] = y_v[lane];
+            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
+        }
+    }
+}
+
+MERCATOR_LANES_TARGET void project_tm(const TransverseMercator &k,
+                                      std::size_t n, const double *lon,
+                                      const double *lat, double *x, double *y,
+                                      std::uint8_t *accepted, double scale,
+                                      double bound_factor) {
+    constexpr std::size_t lanes = MERCATOR_LANES;
+    std::size_t j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        vd lon_v;
+        vd lat_v;
+        std::memcpy(&lon_v, lon + j, sizeof lon_v);
+        std::memcpy(&lat_v, lat + j, sizeof lat_v);
+        vd x_v;
+        vd y_v;
+        const vl ok = step_tm(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
+        std::memcpy(x + j, &x_v, sizeof x_v);
+        std::memcpy(y + j, &y_v, sizeof y_v);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
+        }
+    }
+    if (j < n) {
+        vd lon_v{};
+        vd lat_v{};
+        for (std::size_t lane = 0; j + lane < n; ++lane) {
+            lon_v[lane] = lon[j + lane];
+            lat_v[lane] = lat[j + lane];
+        }
+        vd x_v;
+        vd y_v;
+        const vl ok = step_tm(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
         for (std::size_t lane = 0; j + lane < n; ++lane) {
             x[j + lane] = x_v[lane];
             y[j + lane] = y_v[lane];

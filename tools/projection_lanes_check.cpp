@@ -1,6 +1,7 @@
 // projection_lanes_check: the long check of the filtered projection kernels
 // against the exact path (not a test of the suite: it takes minutes). For
-// Mercator on Clarke 1866 and on WGS 84, central meridian 105 W, it projects
+// Mercator and the Transverse Mercator (scale 0.9996) on Clarke 1866 and on
+// WGS 84, central meridian 105 W, it projects
 // random points (longitude uniform in -400..400 degrees, so that every
 // longitude rule is met, latitude uniform in -90..90) and, given files of
 // (longitude, latitude) doubles, every vertex of them, through each kernel
@@ -19,6 +20,7 @@
 #include "platform/processors.hpp"
 #include "projlib/mercator_lanes.hpp"
 #include "projlib/projection_engine.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 
 #include <bit>
 #include <cfloat>
@@ -56,8 +58,9 @@ std::uint32_t bits_of(double v) {
 }
 
 // Checks one batch through `lanes` against the engine.
-void check_batch(const ProjectionEngine &engine, const Mercator &k,
-                 MercatorLanes lanes, double bound_factor, std::size_t n,
+template <class Constants, class Lanes>
+void check_batch(const ProjectionEngine &engine, const Constants &k,
+                 Lanes lanes, double bound_factor, std::size_t n,
                  const double *lon, const double *lat, Tally &tally,
                  std::uint64_t &shown) {
     double x[batch];
@@ -103,6 +106,85 @@ void report(const char *what, const Tally &tally) {
     std::fflush(stdout);
 }
 
+template <class Constants, class Lanes> struct Kernel {
+    const char *name;
+    Lanes lanes;
+};
+
+// Every kernel of one projection on one figure: random points, then the
+// files. False when a kernel accepted a point that is not the exact path's.
+template <class Constants, class Lanes>
+bool check_projection(const char *projection, std::int16_t code,
+                      const ProjectionParameters &params, const char *figure,
+                      const std::vector<Kernel<Constants, Lanes>> &kernels,
+                      std::uint64_t points, double bound_factor,
+                      std::uint64_t seed, const std::vector<std::string> &files,
+                      bool (*apply)(const Constants &)) {
+    ProjectionEngine engine;
+    if (engine.set_up(code, params) != Outcome::done) {
+        std::printf("%s on %s: the set-up fails\n", projection, figure);
+        return false;
+    }
+    const Constants &k = std::get<Constants>(engine.constants());
+    if (!apply(k)) {
+        std::printf("%s on %s: outside the kernels' bound\n", projection,
+                    figure);
+        return false;
+    }
+    bool agreed = true;
+    for (const auto &kernel : kernels) {
+        std::printf("%s on %s, %s kernel, bound factor %g\n", projection,
+                    figure, kernel.name, bound_factor);
+        std::uint64_t shown = 0;
+        Tally random_tally;
+        std::mt19937_64 random(seed);
+        std::uniform_real_distribution<double> lon_of(-400.0, 400.0);
+        std::uniform_real_distribution<double> lat_of(-90.0, 90.0);
+        double lon[batch];
+        double lat[batch];
+        for (std::uint64_t done = 0; done < points;) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(batch, points - done));
+            for (std::size_t j = 0; j < n; ++j) {
+                lon[j] = lon_of(random);
+                lat[j] = lat_of(random);
+            }
+            check_batch(engine, k, kernel.lanes, bound_factor, n, lon, lat,
+                        random_tally, shown);
+            done += n;
+        }
+        report("  random", random_tally);
+        agreed = agreed && random_tally.mismatches == 0;
+        for (const std::string &file : files) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr,
+                             "projection_lanes_check: %s: cannot be opened\n",
+                             file.c_str());
+                return false;
+            }
+            Tally file_tally;
+            std::vector<double> pairs(2 * batch);
+            while (in) {
+                in.read(reinterpret_cast<char *>(pairs.data()),
+                        static_cast<std::streamsize>(pairs.size() *
+                                                     sizeof(double)));
+                const std::size_t n = static_cast<std::size_t>(in.gcount()) /
+                                      (2 * sizeof(double));
+                for (std::size_t j = 0; j < n; ++j) {
+                    lon[j] = pairs[2 * j];
+                    lat[j] = pairs[2 * j + 1];
+                }
+                check_batch(engine, k, kernel.lanes, bound_factor, n, lon, lat,
+                            file_tally, shown);
+            }
+            report(("  " + file).c_str(), file_tally);
+            agreed = agreed && file_tally.mismatches == 0;
+        }
+    }
+    return agreed;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -122,19 +204,8 @@ int main(int argc, char **argv) {
             files.push_back(arg);
         }
     }
-    struct Kernel {
-        const char *name;
-        MercatorLanes lanes;
-    };
     const VectorExtensions extensions = vector_extensions();
-    std::vector<Kernel> kernels;
-    if (extensions.avx512 && mercator_lanes_avx512() != nullptr) {
-        kernels.push_back({"avx512", mercator_lanes_avx512()});
-    }
-    if (extensions.avx2_fma && mercator_lanes_avx2() != nullptr) {
-        kernels.push_back({"avx2", mercator_lanes_avx2()});
-    }
-    if (kernels.empty()) {
+    if (!extensions.avx512 && !extensions.avx2_fma) {
         std::printf("no kernel for this processor\n");
         return 0;
     }
@@ -150,69 +221,29 @@ int main(int argc, char **argv) {
         params(1) = figure.a;
         params(2) = figure.b;
         params(3) = -105;
-        ProjectionEngine engine;
-        if (engine.set_up(4, params) != Outcome::done) {
-            std::printf("Mercator on %s: the set-up fails\n", figure.name);
-            return 2;
+        std::vector<Kernel<Mercator, MercatorLanes>> mercator;
+        if (extensions.avx512 && mercator_lanes_avx512() != nullptr) {
+            mercator.push_back({"avx512", mercator_lanes_avx512()});
         }
-        const Mercator &k = std::get<Mercator>(engine.constants());
-        if (!mercator_lanes_apply(k)) {
-            std::printf("Mercator on %s: outside the kernels' bound\n",
-                        figure.name);
-            return 2;
+        if (extensions.avx2_fma && mercator_lanes_avx2() != nullptr) {
+            mercator.push_back({"avx2", mercator_lanes_avx2()});
         }
-        for (const Kernel &kernel : kernels) {
-            std::printf("Mercator on %s, %s kernel, bound factor %g\n",
-                        figure.name, kernel.name, bound_factor);
-            std::uint64_t shown = 0;
-            Tally random_tally;
-            std::mt19937_64 random(seed);
-            std::uniform_real_distribution<double> lon_of(-400.0, 400.0);
-            std::uniform_real_distribution<double> lat_of(-90.0, 90.0);
-            double lon[batch];
-            double lat[batch];
-            for (std::uint64_t done = 0; done < points;) {
-                const std::size_t n = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(batch, points - done));
-                for (std::size_t j = 0; j < n; ++j) {
-                    lon[j] = lon_of(random);
-                    lat[j] = lat_of(random);
-                }
-                check_batch(engine, k, kernel.lanes, bound_factor, n, lon, lat,
-                            random_tally, shown);
-                done += n;
-            }
-            report("  random", random_tally);
-            mismatched = mismatched || random_tally.mismatches != 0;
-            for (const std::string &file : files) {
-                std::ifstream in(file, std::ios::binary);
-                if (!in) {
-                    std::fprintf(stderr,
-                                 "projection_lanes_check: %s: cannot "
-                                 "be opened\n",
-                                 file.c_str());
-                    return 2;
-                }
-                Tally file_tally;
-                std::vector<double> pairs(2 * batch);
-                while (in) {
-                    in.read(reinterpret_cast<char *>(pairs.data()),
-                            static_cast<std::streamsize>(pairs.size() *
-                                                         sizeof(double)));
-                    const std::size_t n =
-                        static_cast<std::size_t>(in.gcount()) /
-                        (2 * sizeof(double));
-                    for (std::size_t j = 0; j < n; ++j) {
-                        lon[j] = pairs[2 * j];
-                        lat[j] = pairs[2 * j + 1];
-                    }
-                    check_batch(engine, k, kernel.lanes, bound_factor, n, lon,
-                                lat, file_tally, shown);
-                }
-                report(("  " + file).c_str(), file_tally);
-                mismatched = mismatched || file_tally.mismatches != 0;
-            }
+        mismatched |= !check_projection<Mercator>(
+            "Mercator", 4, params, figure.name, mercator, points, bound_factor,
+            seed, files, mercator_lanes_apply);
+        params(4) = 0.9996;
+        std::vector<Kernel<TransverseMercator, TransverseMercatorLanes>> tm;
+        if (extensions.avx512 &&
+            transverse_mercator_lanes_avx512() != nullptr) {
+            tm.push_back({"avx512", transverse_mercator_lanes_avx512()});
         }
+        if (extensions.avx2_fma &&
+            transverse_mercator_lanes_avx2() != nullptr) {
+            tm.push_back({"avx2", transverse_mercator_lanes_avx2()});
+        }
+        mismatched |= !check_projection<TransverseMercator>(
+            "Transverse Mercator", 1, params, figure.name, tm, points,
+            bound_factor, seed, files, transverse_mercator_lanes_apply);
     }
     return mismatched ? 1 : 0;
 }

@@ -38,17 +38,29 @@ struct PointBatch {
     std::uint8_t accepted[batch_points];
 };
 
-// A load's kernel, with the constants it projects with: `run` fills a
-// batch's x, y and accepted. None (false): every point takes the exact path.
+// A load's kernel, with the constants it projects with: it fills a batch's
+// x, y and accepted. None (false): every point takes the exact path.
 struct LoadLanes {
-    MercatorLanes lanes = nullptr;
-    const Mercator *k = nullptr;
+    MercatorLanes mercator = nullptr;
+    const Mercator *mercator_k = nullptr;
+    TransverseMercatorLanes transverse_mercator = nullptr;
+    const TransverseMercator *transverse_mercator_k = nullptr;
 
-    explicit operator bool() const { return k != nullptr; }
+    explicit operator bool() const {
+        return mercator_k != nullptr || transverse_mercator_k != nullptr;
+    }
     void operator()(PointBatch &batch, std::int64_t n) const {
-        lanes(*k, static_cast<std::size_t>(n), batch.longitude, batch.latitude,
-              batch.x, batch.y, batch.accepted, metres_per_unit,
-              mercator_lanes_bound_factor);
+        const auto points = static_cast<std::size_t>(n);
+        if (mercator_k != nullptr) {
+            mercator(*mercator_k, points, batch.longitude, batch.latitude,
+                     batch.x, batch.y, batch.accepted, metres_per_unit,
+                     mercator_lanes_bound_factor);
+        } else {
+            transverse_mercator(*transverse_mercator_k, points, batch.longitude,
+                                batch.latitude, batch.x, batch.y,
+                                batch.accepted, metres_per_unit,
+                                mercator_lanes_bound_factor);
+        }
     }
 };
 
@@ -140,21 +152,34 @@ bool load_projected(const DataBase &data_base, const IndexRecord &record,
     return true;
 }
 
-// The Mercator constants that `lanes` may project with on `engine` as set up
-// for `proj_code` (last set up for `last_code`): only while the three agree,
-// so that a set-up still to be made or repeated (and shown) stays with the
-// exact path, and only for constants whose bound the kernels hold.
-const Mercator *lanes_constants(MercatorLanes lanes,
-                                const ProjectionEngine &engine,
-                                std::int16_t proj_code,
-                                std::int16_t last_code) {
-    constexpr std::int16_t mercator_code = 4;
-    if (lanes == nullptr || proj_code != mercator_code ||
-        engine.code() != proj_code || last_code != proj_code) {
-        return nullptr;
+// The kernel that a load may project with on `engine` as set up for
+// `proj_code` (last set up for `last_code`): only while the three agree, so
+// that a set-up still to be made or repeated (and shown) stays with the exact
+// path, and only for constants whose bound the kernels hold.
+template <class Kernels>
+LoadLanes lanes_for(const Kernels &kernels, const ProjectionEngine &engine,
+                    std::int16_t proj_code, std::int16_t last_code) {
+    LoadLanes lanes;
+    if (engine.code() != proj_code || last_code != proj_code) {
+        return lanes;
     }
-    const auto *k = std::get_if<Mercator>(&engine.constants());
-    return k != nullptr && mercator_lanes_apply(*k) ? k : nullptr;
+    constexpr std::int16_t mercator_code = 4;
+    const ProjectionConstants &constants = engine.constants();
+    if (const auto *k = std::get_if<Mercator>(&constants);
+        k != nullptr && proj_code == mercator_code &&
+        kernels.mercator != nullptr && mercator_lanes_apply(*k)) {
+        lanes.mercator = kernels.mercator;
+        lanes.mercator_k = k;
+    }
+    // Codes 1 and 6.
+    if (const auto *k = std::get_if<TransverseMercator>(&constants);
+        k != nullptr && (proj_code == 1 || proj_code == 6) &&
+        kernels.transverse_mercator != nullptr &&
+        transverse_mercator_lanes_apply(*k)) {
+        lanes.transverse_mercator = kernels.transverse_mercator;
+        lanes.transverse_mercator_k = k;
+    }
+    return lanes;
 }
 
 // load_vertices on a worker, for a record whose first point is projected
@@ -163,9 +188,10 @@ const Mercator *lanes_constants(MercatorLanes lanes,
 // points alone.
 class ProjectedWorker final : public VertexWorker {
   public:
-    ProjectedWorker(const ProjectionEngine &engine, MercatorLanes lanes)
-        : engine_(engine), lanes_(lanes),
-          k_(lanes_constants(lanes, engine_, engine_.code(), engine_.code())) {}
+    template <class Kernels>
+    ProjectedWorker(const ProjectionEngine &engine, const Kernels &kernels)
+        : engine_(engine),
+          lanes_(lanes_for(kernels, engine_, engine_.code(), engine_.code())) {}
 
     bool load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t from, std::int64_t count, float *x,
@@ -187,7 +213,7 @@ class ProjectedWorker final : public VertexWorker {
                 const Outcome outcome = engine_.forward(geo, into);
                 return outcome == Outcome::done || refuse(outcome, j);
             },
-            refuse, LoadLanes{lanes_, k_});
+            refuse, lanes_);
         if (loaded) {
             carried = map;
         }
@@ -196,8 +222,7 @@ class ProjectedWorker final : public VertexWorker {
 
   private:
     const ProjectionEngine engine_;
-    const MercatorLanes lanes_;
-    const Mercator *const k_; // in engine_; null: no lanes
+    const LoadLanes lanes_; // with constants in engine_
 };
 
 } // namespace
@@ -214,13 +239,12 @@ ProjectedLoader::corner_values(const CoordinatePair &corner) {
 
 void ProjectedLoader::use_vector_path(VectorPath path) {
     const VectorExtensions extensions = vector_extensions();
-    lanes_ = nullptr;
+    kernels_ = {};
     if (allows(path, VectorPath::avx512) && extensions.avx512) {
-        lanes_ = mercator_lanes_avx512();
-    }
-    if (lanes_ == nullptr && allows(path, VectorPath::avx2) &&
-        extensions.avx2_fma) {
-        lanes_ = mercator_lanes_avx2();
+        kernels_ = {mercator_lanes_avx512(),
+                    transverse_mercator_lanes_avx512()};
+    } else if (allows(path, VectorPath::avx2) && extensions.avx2_fma) {
+        kernels_ = {mercator_lanes_avx2(), transverse_mercator_lanes_avx2()};
     }
 }
 
@@ -251,10 +275,10 @@ void ProjectedLoader::load_vertices(const DataBase &data_base,
     }
     // The state the exact path left decides, for the whole load: within it
     // the exact path sets nothing up again once the codes agree.
-    const Mercator *k =
-        lanes_constants(lanes_, projection_.engine(), proj_code_, last_code_);
+    const LoadLanes lanes =
+        lanes_for(kernels_, projection_.engine(), proj_code_, last_code_);
     load_projected(data_base, record, from, count, x, y, map_, last_fitting_,
-                   project, refuse, LoadLanes{lanes_, k});
+                   project, refuse, lanes);
 }
 
 std::unique_ptr<VertexWorker> ProjectedLoader::make_worker() const {
@@ -263,7 +287,7 @@ std::unique_ptr<VertexWorker> ProjectedLoader::make_worker() const {
         last_code_ != proj_code_) {
         return nullptr;
     }
-    return std::make_unique<ProjectedWorker>(engine, lanes_);
+    return std::make_unique<ProjectedWorker>(engine, kernels_);
 }
 
 void ProjectedLoader::take_over(std::span<const std::uint8_t> messages,

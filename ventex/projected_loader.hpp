@@ -7,6 +7,7 @@
 #include "conversion/vertex_source.hpp"
 #include "projlib/mercator_lanes.hpp"
 #include "projlib/projection_parameters.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 #include "ventex/projection_console.hpp"
 
 #include <cstdint>
@@ -38,8 +39,9 @@ class ProjectedLoader final : public VertexLoader {
         projection_.count_also(counts);
     }
 
-    // Mercator then takes the filtered kernel of the widest path at or below
-    // `path` that the processor has (projlib/mercator_lanes.hpp), for every
+    // Mercator and the ellipsoidal Transverse Mercator then take the filtered
+    // kernels of the widest path at or below `path` that the processor has
+    // (projlib/mercator_lanes.hpp, transverse_mercator_lanes.hpp), for every
     // point that the state of the run lets through (load_vertices); plain:
     // every point takes the exact path.
     void use_vector_path(VectorPath path) override;
@@ -72,7 +74,12 @@ class ProjectedLoader final : public VertexLoader {
     std::int16_t proj_code_ = 0;
     std::int16_t last_code_ = 0;
     ProjectionParameters proj_params_{};
-    MercatorLanes lanes_ = nullptr;
+    // The kernels of the run's code path; null: none.
+    struct Kernels {
+        MercatorLanes mercator = nullptr;
+        TransverseMercatorLanes transverse_mercator = nullptr;
+    };
+    Kernels kernels_;
     // The first vertex after the corners takes the exact path: the corners
     // leave the values it starts from, which need not fit a single.
     bool first_vertex_ = true;
