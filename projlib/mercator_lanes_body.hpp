@@ -226,7 +226,9 @@ MERCATOR_LANES_INLINE vl step(const Mercator &k, vd lon, vd lat, vd &x, vd &y,
 // path's formula, a bound d on |v - v_exact|, taken through each operation
 // in the exact path's own order:
 //  - an operation of two values that the lanes and the exact path hold
-//    alike (d = 0 for both) gives the same bits: d = 0;
+//    alike (d = 0 for both) gives the same bits: d = 0; so does a product
+//    with a factor 0 on both paths when the other factor's sign is the same
+//    on both (|v| > d);
 //  - otherwise the difference of the unrounded results (d_a + d_b for a sum;
 //    |a| d_b + |b| d_a + d_a d_b for a product; (d_a + |a/b| d_b) /
 //    (|b| - d_b) for a quotient, with |b| > 2 d_b or the lane is the exact
@@ -283,7 +285,12 @@ MERCATOR_LANES_INLINE Tracked operator-(Tracked a, Tracked b) {
 MERCATOR_LANES_INLINE Tracked operator*(Tracked a, Tracked b) {
     const vd r = a.v * b.v;
     const vd difference = abs_of(a.v) * b.d + abs_of(b.v) * a.d + a.d * b.d;
-    return {r, rounded_bound(difference, r, a.d + b.d)};
+    // A factor that is 0 on both paths and one whose sign both share give
+    // the same signed zero (on the central meridian A is such a product).
+    const vl zero = ((a.v == 0.0) & (a.d == 0.0) & (abs_of(b.v) > b.d)) |
+                    ((b.v == 0.0) & (b.d == 0.0) & (abs_of(a.v) > a.d));
+    return {r,
+            choose(zero, splat(0.0), rounded_bound(difference, r, a.d + b.d))};
 }
 MERCATOR_LANES_INLINE Tracked operator/(Tracked a, Tracked b) {
     const vd r = a.v / b.v;
