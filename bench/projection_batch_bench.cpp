@@ -1,5 +1,6 @@
 // Time per point of the projection a batch at a time, as VENTEX's loader
-// projects: Mercator (code 4) over the 4096 points of its benchmark region
+// projects: Mercator (code 4, argument 4) and the Transverse Mercator (code
+// 1, argument 1) over the 4096 points of each one's benchmark region
 // (bench/projection_points.hpp), in batches of 1024, by the exact path
 // (ProjectionEngine::forward a point at a time) and by each filtered kernel
 // this processor has (its points left to the exact path included, as the
@@ -9,6 +10,7 @@
 #include "platform/processors.hpp"
 #include "projlib/mercator_lanes.hpp"
 #include "projlib/projection_engine.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +41,11 @@ Batches batches_of(const std::vector<GeoPair> &points) {
 }
 
 void BM_BatchExact(benchmark::State &state) {
-    const Region region = region_of(4);
+    const auto code = static_cast<std::int16_t>(state.range(0));
+    const Region region = region_of(code);
     const Batches points = batches_of(points_of(region));
     ProjectionEngine engine;
-    if (engine.set_up(4, parameters_of(region)) != Outcome::done) {
+    if (engine.set_up(code, parameters_of(region)) != Outcome::done) {
         state.SkipWithError("the projection does not set up");
         return;
     }
@@ -63,21 +66,22 @@ void BM_BatchExact(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() *
                             static_cast<std::int64_t>(batch));
 }
-BENCHMARK(BM_BatchExact);
+BENCHMARK(BM_BatchExact)->Arg(4)->Arg(1);
 
-void run_kernel(benchmark::State &state, MercatorLanes lanes) {
+template <class Constants, class Lanes>
+void run_kernel(benchmark::State &state, std::int16_t code, Lanes lanes) {
     if (lanes == nullptr) {
         state.SkipWithError("no kernel for this processor");
         return;
     }
-    const Region region = region_of(4);
+    const Region region = region_of(code);
     const Batches points = batches_of(points_of(region));
     ProjectionEngine engine;
-    if (engine.set_up(4, parameters_of(region)) != Outcome::done) {
+    if (engine.set_up(code, parameters_of(region)) != Outcome::done) {
         state.SkipWithError("the projection does not set up");
         return;
     }
-    const Mercator &k = std::get<Mercator>(engine.constants());
+    const Constants &k = std::get<Constants>(engine.constants());
     std::vector<double> xd(batch);
     std::vector<double> yd(batch);
     std::vector<std::uint8_t> accepted(batch);
@@ -114,16 +118,26 @@ void run_kernel(benchmark::State &state, MercatorLanes lanes) {
 }
 
 void BM_BatchAvx512(benchmark::State &state) {
-    run_kernel(state,
-               vector_extensions().avx512 ? mercator_lanes_avx512() : nullptr);
+    const bool has = vector_extensions().avx512;
+    if (state.range(0) == 4) {
+        run_kernel<Mercator>(state, 4, has ? mercator_lanes_avx512() : nullptr);
+    } else {
+        run_kernel<TransverseMercator>(
+            state, 1, has ? transverse_mercator_lanes_avx512() : nullptr);
+    }
 }
-BENCHMARK(BM_BatchAvx512);
+BENCHMARK(BM_BatchAvx512)->Arg(4)->Arg(1);
 
 void BM_BatchAvx2(benchmark::State &state) {
-    run_kernel(state,
-               vector_extensions().avx2_fma ? mercator_lanes_avx2() : nullptr);
+    const bool has = vector_extensions().avx2_fma;
+    if (state.range(0) == 4) {
+        run_kernel<Mercator>(state, 4, has ? mercator_lanes_avx2() : nullptr);
+    } else {
+        run_kernel<TransverseMercator>(
+            state, 1, has ? transverse_mercator_lanes_avx2() : nullptr);
+    }
 }
-BENCHMARK(BM_BatchAvx2);
+BENCHMARK(BM_BatchAvx2)->Arg(4)->Arg(1);
 
 } // namespace
 } // namespace converter
