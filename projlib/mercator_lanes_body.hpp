@@ -461,6 +461,25 @@ MERCATOR_LANES_TARGET void project_tm(const TransverseMercator &k,
                                       double bound_factor) {
     constexpr std::size_t lanes = MERCATOR_LANES;
     std::size_t j = 0;
+    // Two steps a round where the registers hold both (32 of AVX-512's).
+    for (; lanes == 8 && j + 2 * lanes <= n; j += 2 * lanes) {
+        vd lon_v[2];
+        vd lat_v[2];
+        std::memcpy(lon_v, lon + j, sizeof lon_v);
+        std::memcpy(lat_v, lat + j, sizeof lat_v);
+        vd x_v[2];
+        vd y_v[2];
+        const vl ok0 =
+            step_tm(k, lon_v[0], lat_v[0], x_v[0], y_v[0], scale, bound_factor);
+        const vl ok1 =
+            step_tm(k, lon_v[1], lat_v[1], x_v[1], y_v[1], scale, bound_factor);
+        std::memcpy(x + j, x_v, sizeof x_v);
+        std::memcpy(y + j, y_v, sizeof y_v);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            accepted[j + lane] = ok0[lane] != 0 ? 1 : 0;
+            accepted[j + lanes + lane] = ok1[lane] != 0 ? 1 : 0;
+        }
+    }
     for (; j + lanes <= n; j += lanes) {
         vd lon_v;
         vd lat_v;
