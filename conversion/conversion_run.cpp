@@ -201,6 +201,7 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         TextOutput attribute(attribute_name, opening(attribute_refusal),
                              attribute_refusal.value_or(""));
         left.add(attribute);
+        source.use_vector_path(settings.vector_path);
         source.start();
 
         const LineFormat corner_format(source.corner_picture());

@@ -7,6 +7,7 @@
 // guards, the corner report's picture, its warnings and refused points.
 
 #include "conversion/run_front.hpp"
+#include "conversion/run_settings.hpp"
 #include "mapdb/data_base.hpp"
 #include "platform/file_identity.hpp"
 
@@ -51,6 +52,10 @@ class VertexWorker {
 class VertexLoader {
   public:
     virtual ~VertexLoader() = default;
+    // The widest code path the loader's kernels may take (a run's
+    // RunSettings::vector_path); told before start(). Every path loads the
+    // same values.
+    virtual void use_vector_path(VectorPath path) { (void)path; }
     // Called once before the corners (in a run: once both output files
     // exist, before the corner report).
     virtual void start() {}

@@ -25,6 +25,9 @@ class ProjectedCoordinates final : public VertexSource {
     // Asks for the projection parameter file until it opens (the command
     // line's must open at once), then reads it.
     void ask_own_questions(RunFront &front) override;
+    void use_vector_path(VectorPath path) override {
+        loader_.use_vector_path(path);
+    }
     void start() override { loader_.start(); }
     std::string_view corner_picture() const override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override {

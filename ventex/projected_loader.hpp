@@ -5,7 +5,9 @@
 // file) and so does the GDAL driver, with the parameters of a file it read.
 
 #include "conversion/vertex_source.hpp"
+#include "projlib/mercator_lanes.hpp"
 #include "projlib/projection_parameters.hpp"
+#include "projlib/transverse_mercator_lanes.hpp"
 #include "ventex/projection_console.hpp"
 
 #include <cstdint>
@@ -37,7 +39,16 @@ class ProjectedLoader final : public VertexLoader {
         projection_.count_also(counts);
     }
 
-    void start() override { last_code_ = 0; }
+    // Mercator and the ellipsoidal Transverse Mercator then take the filtered
+    // kernels of the widest path at or below `path` that the processor has
+    // (projlib/mercator_lanes.hpp, transverse_mercator_lanes.hpp), for every
+    // point that the state of the run lets through (load_vertices); plain:
+    // every point takes the exact path.
+    void use_vector_path(VectorPath path) override;
+    void start() override {
+        last_code_ = 0;
+        first_vertex_ = true;
+    }
     std::array<double, 2> corner_values(const CoordinatePair &corner) override;
     void load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t from, std::int64_t count, float *x,
@@ -63,6 +74,15 @@ class ProjectedLoader final : public VertexLoader {
     std::int16_t proj_code_ = 0;
     std::int16_t last_code_ = 0;
     ProjectionParameters proj_params_{};
+    // The kernels of the run's code path; null: none.
+    struct Kernels {
+        MercatorLanes mercator = nullptr;
+        TransverseMercatorLanes transverse_mercator = nullptr;
+    };
+    Kernels kernels_;
+    // The first vertex after the corners takes the exact path: the corners
+    // leave the values it starts from, which need not fit a single.
+    bool first_vertex_ = true;
     // Kept from call to call: a refused point takes the previous point's
     // values.
     MapPair map_{0.0, 0.0};

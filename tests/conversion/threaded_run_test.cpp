@@ -632,18 +632,22 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
     struct Variant {
         unsigned threads;
         std::size_t bytes_in_flight;
-        // The kernels' code path; the one-thread run takes the plain one.
-        VectorPath path = best_vector_path();
     };
     const Variant variants[] = {
         {.threads = 1, .bytes_in_flight = RunSettings{}.bytes_in_flight},
-        {.threads = 2,
-         .bytes_in_flight = RunSettings{}.bytes_in_flight,
-         .path = VectorPath::plain},
         {.threads = 2, .bytes_in_flight = RunSettings{}.bytes_in_flight},
         {.threads = 4, .bytes_in_flight = std::size_t{64} << 10},
         {.threads = 8, .bytes_in_flight = std::size_t{4} << 10},
     };
+    // Every code path this processor has, against the plain path on one
+    // thread: the kernels' points and the threads' hand-overs together.
+    std::vector<VectorPath> paths;
+    for (const VectorPath path :
+         {VectorPath::plain, VectorPath::avx2, VectorPath::avx512}) {
+        if (allows(best_vector_path(), path)) {
+            paths.push_back(path);
+        }
+    }
     for (const Row &row : rows()) {
         SCOPED_TRACE(row.what);
         ScratchDirectory dir;
@@ -663,41 +667,47 @@ TEST(ThreadedRun, SeveralThreadsWriteAndShowWhatOneThreadDoes) {
             ASSERT_EQ(one.error.rfind(dir / row.error, 0), 0u) << one.error;
         }
         ASSERT_FALSE(one.location.empty());
-        for (const Variant &variant : variants) {
-            SCOPED_TRACE(std::to_string(variant.threads) + " threads, " +
-                         std::to_string(variant.bytes_in_flight) +
-                         " bytes, code path " +
-                         std::to_string(static_cast<int>(variant.path)));
-            Loads loads;
-            const RunSettings settings{.threads = variant.threads,
-                                       .bytes_in_flight =
-                                           variant.bytes_in_flight,
-                                       .vector_path = variant.path};
-            const Observed several =
-                run_dialogue(dir, row.projected, answers, settings, loads);
-            EXPECT_EQ(several.error, one.error);
-            EXPECT_TRUE(several.location == one.location);
-            EXPECT_TRUE(several.attribute == one.attribute);
-            EXPECT_EQ(several.refused, one.refused);
-            ASSERT_EQ(several.console.size(), one.console.size());
-            for (std::size_t c = 0; c < one.console.size(); ++c) {
-                ASSERT_EQ(several.console[c], one.console[c]) << "call " << c;
-            }
-            if (variant.threads > 1) {
-                EXPECT_EQ(!loads.by_workers.empty(), row.workers_load);
-            }
-            // With the default bound a chunk's storage has room to spare,
-            // so a line that outgrows its estimate may still fit there.
-            const bool small_bound =
-                variant.bytes_in_flight < RunSettings{}.bytes_in_flight;
-            for (const float first : row.writer_only) {
-                if (!small_bound) {
-                    break;
+        for (const VectorPath path : paths) {
+            for (const Variant &variant : variants) {
+                // One thread on the plain path is the run compared with.
+                if (path == VectorPath::plain && variant.threads == 1) {
+                    continue;
                 }
-                EXPECT_NE(std::find(loads.by_writer.begin(),
-                                    loads.by_writer.end(), first),
-                          loads.by_writer.end())
-                    << first;
+                SCOPED_TRACE(std::to_string(variant.threads) + " threads, " +
+                             std::to_string(variant.bytes_in_flight) +
+                             " bytes, path " +
+                             std::to_string(static_cast<int>(path)));
+                Loads loads;
+                const RunSettings settings{.threads = variant.threads,
+                                           .bytes_in_flight =
+                                               variant.bytes_in_flight,
+                                           .vector_path = path};
+                const Observed several =
+                    run_dialogue(dir, row.projected, answers, settings, loads);
+                EXPECT_EQ(several.error, one.error);
+                EXPECT_TRUE(several.location == one.location);
+                EXPECT_TRUE(several.attribute == one.attribute);
+                EXPECT_EQ(several.refused, one.refused);
+                ASSERT_EQ(several.console.size(), one.console.size());
+                for (std::size_t c = 0; c < one.console.size(); ++c) {
+                    ASSERT_EQ(several.console[c], one.console[c])
+                        << "call " << c;
+                }
+                EXPECT_EQ(!loads.by_workers.empty(),
+                          row.workers_load && variant.threads > 1);
+                // With the default bound a chunk's storage has room to spare,
+                // so a line that outgrows its estimate may still fit there.
+                const bool small_bound =
+                    variant.bytes_in_flight < RunSettings{}.bytes_in_flight;
+                for (const float first : row.writer_only) {
+                    if (!small_bound) {
+                        break;
+                    }
+                    EXPECT_NE(std::find(loads.by_writer.begin(),
+                                        loads.by_writer.end(), first),
+                              loads.by_writer.end())
+                        << first;
+                }
             }
         }
     }
@@ -771,13 +781,22 @@ TEST(ThreadedRun, AReadThatFailsInALongRecordEndsAsOnOneThread) {
             {.threads = 1, .bytes_in_flight = RunSettings{}.bytes_in_flight},
             one_loads);
         ASSERT_NE(one.error, "");
-        for (const RunSettings settings :
-             {RunSettings{.threads = 2,
+        for (RunSettings settings :
+             {RunSettings{.threads = 1,
              .bytes_in_flight = RunSettings{}.bytes_in_flight},
+              RunSettings{.threads = 2,
+              .bytes_in_flight = RunSettings{}.bytes_in_flight},
               RunSettings{.threads = 4,
               .bytes_in_flight = std::size_t{64} << 10},
               RunSettings{.threads = 8,
               .bytes_in_flight = std::size_t{4} << 10}}) {
+            // On one thread only the kernels differ from the run compared
+            // with: the widest path this processor has.
+            settings.vector_path = best_vector_path();
+            if (settings.threads == 1 &&
+                settings.vector_path == VectorPath::plain) {
+                continue;
+            }
             SCOPED_TRACE(settings.threads);
             Loads loads;
             loads.failing = failing;
