@@ -12,6 +12,7 @@ has() {
     return 1
 }
 case $path in
+plain) ;;
 avx2) has avx2 && has fma || { echo "skipped: no AVX2 with FMA"; exit 77; } ;;
 avx512) has avx512f && has avx512vl || { echo "skipped: no AVX-512 F and VL"; exit 77; } ;;
 *) echo "unknown code path $path" >&2; exit 2 ;;
