@@ -564,6 +564,17 @@ def round_targets(results, projections, core):
         row(where, "peak RSS, every run above", "%.1f MiB" % rss,
             "<= %.0f MiB" % TARGET_PEAK_RSS_MIB, rss <= TARGET_PEAK_RSS_MIB)
 
+    # code -> (PROJ's ns a point on one core, the data base, the projection),
+    # from the first data base timed.
+    proj_by_code = {}
+    for result in results:
+        for code, name, projection in (("4", "ventex code 4", "merc"),
+                                       ("1", "ventex code 1", "tmerc")):
+            timed = result["rows"].get(name, {}).get("proj_one_core")
+            if timed is not None and code not in proj_by_code:
+                proj_by_code[code] = (float(timed["best_ns"]),
+                                      os.path.basename(result["dir"].rstrip("/")),
+                                      projection)
     batch = projections["batch"]
     if batch is None:
         row("-", "batch projection / PROJ's bare projection of the code",
@@ -578,12 +589,27 @@ def round_targets(results, projections, core):
                                                 float(entry["proj_ns"]))
             row("points", "batch projection %s / PROJ" % entry["name"], value,
                 "<= %.1f x" % BATCH_PROJECTION, ratio <= BATCH_PROJECTION)
+        elif "items_per_second" in entry:
+            ours = 1e9 / float(entry["items_per_second"])
+            # PROJ's bare projection of the same code, pinned to the same
+            # processor in this run (on the world's vertices): the last part
+            # of the benchmark's name is the code.
+            code = entry["name"].rsplit("/", 1)[-1]
+            proj = proj_by_code.get(code)
+            if proj is None:
+                row("points", "batch projection %s" % entry["name"],
+                    "%.1f ns a point (no PROJ run of code %s here)" % (ours, code),
+                    "<= %.1f x" % BATCH_PROJECTION, None)
+                continue
+            ratio = ours / proj[0]
+            row("points", "batch projection %s / PROJ's bare %s (%s)" % (
+                entry["name"], proj[2], proj[1]),
+                "%.2f x (%.1f / %.1f ns)" % (ratio, ours, proj[0]),
+                "<= %.1f x" % BATCH_PROJECTION,
+                ratio <= BATCH_PROJECTION if "Exact" not in entry["name"] else None)
         else:
-            if "items_per_second" in entry:
-                value = "%.1f ns a point" % (1e9 / float(entry["items_per_second"]))
-            else:
-                value = "%.1f %s an iteration" % (float(entry["real_time"]),
-                                                  entry.get("time_unit", "ns"))
+            value = "%.1f %s an iteration" % (float(entry["real_time"]),
+                                              entry.get("time_unit", "ns"))
             row("points", "batch projection %s" % entry["name"],
                 value + " (no PROJ ratio in its output)", "<= %.1f x" % BATCH_PROJECTION, None)
     for entry in projections["point"] or []:
