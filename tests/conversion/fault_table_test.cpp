@@ -617,9 +617,26 @@ std::string malformed_location_line(const std::string &text) {
     return "";
 }
 
+// The rows that CONVERTER_FAULT_ROWS_LEFT_OUT names, one a line: those that
+// mean nothing for the programs run (scripts/check-windows names the rows of
+// /dev/full and of strerror's words when the programs are Windows').
+bool left_out(const std::string &what) {
+    const char *names = std::getenv("CONVERTER_FAULT_ROWS_LEFT_OUT");
+    std::istringstream lines(names != nullptr ? names : "");
+    for (std::string line; std::getline(lines, line);) {
+        if (line == what) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
     for (const FaultRow &row : fault_rows()) {
         SCOPED_TRACE(row.what);
+        if (left_out(row.what)) {
+            continue;
+        }
         ScratchDirectory dir;
         row.prepare(dir);
         dir.write("PARAMS", row.parameters);
