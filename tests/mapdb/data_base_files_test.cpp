@@ -35,9 +35,9 @@ std::string in_dir(const std::string &text,
                     "NO_FOLDER", testing::system_facts::missing_folder_words);
 }
 
-// A case_blind outcome: the files of the case differ only in case, which a
-// case-blind file system holds as one file, so the case cannot be set up
-// there.
+// The case_blind outcome of a case whose files differ only in case: a
+// case-blind file system holds them as one file, so the case cannot be set
+// up there and is left out.
 const std::string one_file_there = "one file there";
 
 struct LookupCase {
