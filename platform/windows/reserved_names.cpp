@@ -6,8 +6,12 @@
 namespace converter {
 
 std::string device_name_of(const std::string &path) {
-    const std::size_t last = path.find_last_of("\\/:");
-    std::string name = last == std::string::npos ? path : path.substr(last + 1);
+    // "NUL:" and "COM1:" are the devices too, as MS-DOS wrote them.
+    const std::string named =
+        path.ends_with(':') ? path.substr(0, path.size() - 1) : path;
+    const std::size_t last = named.find_last_of("\\/:");
+    std::string name =
+        last == std::string::npos ? named : named.substr(last + 1);
     // The device is the part before the first dot, blanks and dots after it
     // dropped as Windows drops them.
     name = name.substr(0, name.find('.'));

@@ -35,9 +35,12 @@ std::optional<std::string> standard_output_problem() {
     if (!standard_output.failed) {
         return std::nullopt;
     }
-    // A pipe whose reader went away.
+    // A pipe whose reader went away: Windows says the pipe is being closed
+    // or broken, and a pipe of another system's program (a POSIX shell's,
+    // under Wine) that no process reads is not connected.
     if (standard_output.error == ERROR_NO_DATA ||
-        standard_output.error == ERROR_BROKEN_PIPE) {
+        standard_output.error == ERROR_BROKEN_PIPE ||
+        standard_output.error == ERROR_PIPE_NOT_CONNECTED) {
         return std::string("standard output closed");
     }
     return "standard output: cannot write: " +

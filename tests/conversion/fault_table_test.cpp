@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -21,7 +22,12 @@
 namespace converter::testing {
 namespace {
 
-const std::string bin_dir = BIN_DIR;
+// The programs' folder: the build's, unless CONVERTER_PROGRAMS_DIR names
+// another (as for the tests in tests/programs/).
+const std::string bin_dir = [] {
+    const char *other = std::getenv("CONVERTER_PROGRAMS_DIR");
+    return std::string(other != nullptr && *other != '\0' ? other : BIN_DIR);
+}();
 
 // The good data base: a line, points and a polygon around 40 N, 105 W (or in
 // plane metres).
@@ -613,9 +619,26 @@ std::string malformed_location_line(const std::string &text) {
     return "";
 }
 
+// The rows that CONVERTER_FAULT_ROWS_LEFT_OUT names, one a line: those that
+// mean nothing for the programs run (scripts/check-windows names the rows of
+// /dev/full and of strerror's words when the programs are Windows').
+bool left_out(const std::string &what) {
+    const char *names = std::getenv("CONVERTER_FAULT_ROWS_LEFT_OUT");
+    std::istringstream lines(names != nullptr ? names : "");
+    for (std::string line; std::getline(lines, line);) {
+        if (line == what) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(FaultTable, EveryRowEndsWithItsMessageAndWellFormedOutput) {
     for (const FaultRow &row : fault_rows()) {
         SCOPED_TRACE(row.what);
+        if (left_out(row.what)) {
+            continue;
+        }
         ScratchDirectory dir;
         row.prepare(dir);
         dir.write("PARAMS", row.parameters);

@@ -3,6 +3,7 @@
 #include "mapdb/mbf.hpp"
 #include "platform/fatal_error.hpp"
 #include "support/scratch_directory.hpp"
+#include "system_facts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -354,26 +355,35 @@ TEST_F(DataBaseWriterTest, AFailureLeavesTheOldDataBaseAsItWas) {
 }
 
 // The replacement keeps the old files' permissions; new files get 0666 less
-// the umask, not the owner-only mode of a temporary file.
+// the umask, not the owner-only mode of a temporary file. A system without
+// permission bits replaces the files all the same.
 TEST_F(DataBaseWriterTest, AGoodDescriptionReplacesTheDataBase) {
+    constexpr bool bits = testing::system_facts::keeps_permission_bits;
     const mode_t old_umask = ::umask(022);
     write("variant ventol\n"
           "corner 1 1\ncorner 1 2\ncorner 2 2\ncorner 2 1\n");
-    EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0644));
-    fs::permissions(name_ + ".NDX", fs::perms(0640));
-    fs::permissions(name_ + ".LSF", fs::perms(0604));
+    if (bits) {
+        EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0644));
+        fs::permissions(name_ + ".NDX", fs::perms(0640));
+        fs::permissions(name_ + ".LSF", fs::perms(0604));
+    }
 
     write(small_description);
     ::umask(old_umask);
     expect_small_data_base(name_);
-    EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0640));
-    EXPECT_EQ(fs::status(name_ + ".LSF").permissions(), fs::perms(0604));
+    if (bits) {
+        EXPECT_EQ(fs::status(name_ + ".NDX").permissions(), fs::perms(0640));
+        EXPECT_EQ(fs::status(name_ + ".LSF").permissions(), fs::perms(0604));
+    }
     EXPECT_EQ(files(), (std::vector<std::string>{"db.LSF", "db.NDX"}));
 }
 
 // Through a symlink the file it points to is replaced, in its own folder; the
 // link stays a link.
 TEST_F(DataBaseWriterTest, ASymlinkedTargetIsReplacedThroughTheLink) {
+    if (!testing::system_facts::makes_symbolic_links) {
+        GTEST_SKIP() << "the tests cannot make a symbolic link on this system";
+    }
     fs::create_directory(directory_ / "real");
     const std::string real = (directory_ / "real" / "db").string();
     for (const char *extension : {".NDX", ".LSF"}) {
@@ -399,48 +409,68 @@ TEST_F(DataBaseWriterTest, ASymlinkedTargetIsReplacedThroughTheLink) {
 // characters escaped.
 TEST_F(DataBaseWriterTest,
        MakeDatabaseRefusesOverlappingFilesAndEscapesMessages) {
+    using Preparation = void (*)(const fs::path &directory);
     struct Case {
         std::string title;
         std::string arguments; // in the test's directory
-        std::string prepare;   // shell commands run first
+        Preparation prepare;   // run first, or none
         std::string message;
+        bool needs_symbolic_links = false;
     };
     const Case cases[] = {
-        {"the description is NAME.NDX", "db.NDX db", "",
+        {"the description is NAME.NDX", "db.NDX db", nullptr,
          "db.NDX: refused as the data base's index file: it is the "
          "description file\n"},
         {"NAME.LSF links to the description", "desc db",
-         "rm db.LSF && ln -s desc db.LSF",
+         [](const fs::path &directory) {
+             fs::remove(directory / "db.LSF");
+             fs::create_symlink("desc", directory / "db.LSF");
+         },
          "db.LSF: refused as the data base's coordinate "
-         "file: it is the description file\n"},
-        {"standard input is NAME.LSF", "- db < db.LSF", "",
+         "file: it is the description file\n",
+         true},
+        {"standard input is NAME.LSF", "- db < db.LSF", nullptr,
          "db.LSF: refused as the data base's coordinate file: it is the "
          "description file\n"},
         {"NAME.NDX and NAME.LSF are one file", "desc x",
-         "ln db.NDX x.NDX && ln db.NDX x.LSF",
+         [](const fs::path &directory) {
+             fs::create_hard_link(directory / "db.NDX", directory / "x.NDX");
+             fs::create_hard_link(directory / "db.NDX", directory / "x.LSF");
+         },
          "x.LSF: refused as the data base's coordinate file: it is the data "
          "base's index file\n"},
-        {"a control character in the description", "esc db", "",
+        {"a control character in the description", "esc db", nullptr,
          "esc: line 2: unknown keyword '\\x1B[2J\\x07'\n"},
     };
+    // From the drive that / is on, where the system has drives.
+    const std::string program =
+        fs::absolute(fs::path(BIN_DIR) / "make_database").string();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
+        if (c.needs_symbolic_links &&
+            !testing::system_facts::makes_symbolic_links) {
+            continue; // the tests cannot make one on this system
+        }
         fs::remove_all(directory_);
         fs::create_directories(directory_);
-        std::ofstream(directory_ / "desc") << small_description;
-        std::ofstream(directory_ / "esc") << "variant ventol\n\x1b[2J\a\n";
+        // Binary, so that a system of CR LF lines writes the same bytes.
+        std::ofstream(directory_ / "desc", std::ios::binary)
+            << small_description;
+        std::ofstream(directory_ / "esc", std::ios::binary)
+            << "variant ventol\n\x1b[2J\a\n";
         fs::copy_file(directory_ / "desc", directory_ / "db.NDX");
         fs::copy_file(directory_ / "desc", directory_ / "db.LSF");
-        const std::string command =
-            "cd '" + directory_.string() + "' && " +
-            (c.prepare.empty() ? "" : c.prepare + " && ") + BIN_DIR +
-            "/make_database " + c.arguments + " 2> STDERR; echo $? > STATUS";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        if (c.prepare != nullptr) {
+            c.prepare(directory_);
+        }
+        const int status = testing::system_facts::run_shell_in(
+            directory_.string(),
+            "\"" + program + "\" " + c.arguments + " 2> STDERR");
         auto read = [this](const char *file) {
             std::ifstream in(directory_ / file, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
-        EXPECT_EQ(read("STATUS"), "1\n");
+        EXPECT_EQ(status, 1);
         EXPECT_EQ(read("STDERR"), c.message);
         EXPECT_EQ(read("db.NDX"), small_description) << "left as it was";
         EXPECT_EQ(read("db.LSF"), small_description) << "left as it was";

@@ -7,6 +7,7 @@
 #include "mapdb/layout_rule.hpp"
 #include "platform/fatal_error.hpp"
 #include "support/scratch_directory.hpp"
+#include "system_facts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,8 @@ TEST(LayoutRule, AMissingFileIsNamed) {
         ADD_FAILURE() << "no error";
     } catch (const FatalError &error) {
         EXPECT_EQ(std::string(error.what()),
-                  dir / "DB.LSF" + ": cannot open: No such file or directory");
+                  dir / "DB.LSF" + ": cannot open: " +
+                      testing::system_facts::missing_file_words);
     }
 }
 

@@ -3,10 +3,13 @@
 
 #include "platform/file_identity.hpp"
 #include "support/scratch_directory.hpp"
+#include "system_facts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace converter::testing {
 namespace {
@@ -15,27 +18,31 @@ TEST(FileIdentity, NamesOfOneFileAreTheSame) {
     ScratchDirectory dir;
     dir.write("IN", "data");
     dir.write("OTHER", "data");
-    std::filesystem::create_symlink("IN", dir / "LINK");
-    std::filesystem::create_symlink("LINK", dir / "LINK2");
     std::filesystem::create_hard_link(dir / "IN", dir / "HARD");
     std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink("NEW", dir / "DANGLING");
     struct Case {
         std::string a, b;
         bool same;
     };
-    const Case cases[] = {
-        {"IN", "LINK", true},
-        {"IN", "LINK2", true},
+    std::vector<Case> cases = {
         {"IN", "HARD", true},
         {"IN", "sub/../IN", true},
         {"IN", "OTHER", false},
         {"NEW", "./NEW", true}, // neither exists yet
         {"NEW", "sub/../NEW", true},
-        {"NEW", "DANGLING", true}, // the link would create NEW
         {"NEW", "sub/NEW", false},
         {"IN", "NEW", false},
     };
+    // Where the tests can make no symbolic link, its rows are left out
+    // (system_facts.hpp says why).
+    if (system_facts::makes_symbolic_links) {
+        std::filesystem::create_symlink("IN", dir / "LINK");
+        std::filesystem::create_symlink("LINK", dir / "LINK2");
+        std::filesystem::create_symlink("NEW", dir / "DANGLING");
+        cases.push_back({"IN", "LINK", true});
+        cases.push_back({"IN", "LINK2", true});
+        cases.push_back({"NEW", "DANGLING", true}); // the link would create NEW
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b);
         EXPECT_EQ(same_file(identify_path(dir / c.a), identify_path(dir / c.b)),

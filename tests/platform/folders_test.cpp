@@ -5,6 +5,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/folders.hpp"
 #include "support/scratch_directory.hpp"
+#include "system_facts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,18 @@ TEST(Folders, ListTheNamesInAFolderAndTellWhatANameIs) {
     dir.write("A", "a");
     dir.write("b", "b");
     std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink("NOWHERE", dir / "DANGLING");
+    std::vector<std::string> expected = {"A", "b", "sub"};
+    // A link that leads nowhere is listed and is there itself, though
+    // nothing is there through it; where the tests can make no link, the
+    // rows of one are left out.
+    if (system_facts::makes_symbolic_links) {
+        std::filesystem::create_symlink("NOWHERE", dir / "DANGLING");
+        expected = {"A", "DANGLING", "b", "sub"};
+    }
     std::vector<std::string> names =
         folder_entries(split_folder(dir / "A").folder);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "DANGLING", "b", "sub"}));
+    EXPECT_EQ(names, expected);
     EXPECT_TRUE(folder_entries(dir / "missing").empty());
     EXPECT_TRUE(folder_entries(dir / "A").empty()); // a file lists nothing
 
@@ -71,13 +79,15 @@ TEST(Folders, ListTheNamesInAFolderAndTellWhatANameIs) {
         std::string name;
         bool there, there_itself, plain_file;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"A", true, true, true},
         {"sub", true, true, false},
-        {"DANGLING", false, true, false},
         {"missing", false, false, false},
         {"A/under_a_file", false, false, false},
     };
+    if (system_facts::makes_symbolic_links) {
+        cases.push_back({"DANGLING", false, true, false});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_there(dir / c.name), c.there);

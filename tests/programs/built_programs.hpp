@@ -19,7 +19,13 @@
 
 namespace converter::testing {
 
-inline const std::string bin_dir = BIN_DIR;
+// The folder of the programs run: the build's, unless CONVERTER_PROGRAMS_DIR
+// names another (scripts/check-windows names one of scripts that run the
+// Windows programs under Wine, one of the same name per program).
+inline const std::string bin_dir = [] {
+    const char *other = std::getenv("CONVERTER_PROGRAMS_DIR");
+    return std::string(other != nullptr && *other != '\0' ? other : BIN_DIR);
+}();
 inline const std::string expected_dir =
     std::string(TEST_DATA_DIR) + "/expected";
 inline const std::string samples_dir = SAMPLES_DIR;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,12 @@
 namespace converter::testing {
 namespace {
 
-const std::string bin_dir = BIN_DIR;
+// The programs' folder: the build's, unless CONVERTER_PROGRAMS_DIR names
+// another (as for the tests in tests/programs/).
+const std::string bin_dir = [] {
+    const char *other = std::getenv("CONVERTER_PROGRAMS_DIR");
+    return std::string(other != nullptr && *other != '\0' ? other : BIN_DIR);
+}();
 const std::string samples_dir = SAMPLES_DIR;
 
 struct ProgramRun {
