@@ -51,14 +51,25 @@ class OutputsLeft {
         }
         set_interrupt_message(line);
     }
-    // "the earlier L and A are kept as they were", or empty.
+    // After a failure while the outputs were put in place: an output whose
+    // new file went in its earlier one's place keeps nothing.
+    void note_replaced(const TextOutput &file) {
+        if (file.replaced_earlier()) {
+            const std::string name = escape_controls(file.path());
+            std::erase(kept_, name);
+            replaced_.push_back(name);
+        }
+    }
+    // "the earlier L and A are kept as they were", or empty; after a partial
+    // replacement "the earlier A is kept as it was, beside the new L".
     std::string kept_line() const {
         if (kept_.empty()) {
             return {};
         }
         return "the earlier " + listed(kept_) +
                (kept_.size() == 1 ? " is kept as it was"
-                                  : " are kept as they were");
+                                  : " are kept as they were") +
+               (replaced_.empty() ? "" : ", beside the new " + replaced_[0]);
     }
 
   private:
@@ -66,7 +77,7 @@ class OutputsLeft {
         return names.size() == 1 ? names[0] : names[0] + " and " + names[1];
     }
     std::string program_;
-    std::vector<std::string> incomplete_, kept_;
+    std::vector<std::string> incomplete_, kept_, replaced_;
 };
 
 } // namespace
@@ -224,9 +235,16 @@ void run_conversion(const ProgramIdentity &program, VertexSource &source,
         output.write_end();
         // Both files whole before either replaces an earlier one; an
         // interrupt after the renames leaves nothing to say about them.
-        TextOutput::close_together(location, attribute, [&program] {
-            set_interrupt_message(std::string(program.name) + ": interrupted");
-        });
+        try {
+            TextOutput::close_together(location, attribute, [&program] {
+                set_interrupt_message(std::string(program.name) +
+                                      ": interrupted");
+            });
+        } catch (...) {
+            left.note_replaced(location);
+            left.note_replaced(attribute);
+            throw;
+        }
     } catch (...) {
         if (notes != nullptr) {
             notes->kept_outputs = left.kept_line();

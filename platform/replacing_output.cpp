@@ -18,6 +18,9 @@ void ReplacingOutput::commit_together(
     const std::function<void()> &when_in_place) {
     first.close();
     second.close();
+    // A rename that would fail fails before either file is in place.
+    first.check_replaceable();
+    second.check_replaceable();
     const ReplacementHold hold;
     first.commit();
     second.commit();

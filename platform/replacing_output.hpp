@@ -66,6 +66,11 @@ class ReplacingOutput {
     // close(), then the rename over the target; throws FatalError
     // "TARGET: cannot replace: REASON" when it fails.
     void commit();
+    // Throws FatalError "TARGET: cannot replace: REASON" where the system
+    // would refuse commit()'s rename as things are (on Windows: a target
+    // that another program holds open), so that a pair of outputs is not
+    // half replaced; nothing is changed.
+    void check_replaceable() const;
     // Commits both, the first first, as one step for a termination signal:
     // none comes between the renames, nor between them and `when_in_place`
     // (which may tell a handler that the files are in place). Both are
@@ -84,6 +89,8 @@ class ReplacingOutput {
     // Whether an earlier file of the target's name waits for the rename: it
     // keeps its bytes unless commit() is reached.
     bool keeps_earlier_file() const { return !direct_ && earlier_exists_; }
+    // Whether commit() has put the new file in an earlier one's place.
+    bool replaced_earlier() const { return committed_ && keeps_earlier_file(); }
 
     // The name as given, for messages.
     const std::string &target() const { return target_; }

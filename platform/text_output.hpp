@@ -60,6 +60,7 @@ class TextOutput {
                                const std::function<void()> &when_in_place);
     // Whether an earlier file of the name keeps its bytes until close().
     bool keeps_earlier_file() const { return file_.keeps_earlier_file(); }
+    bool replaced_earlier() const { return file_.replaced_earlier(); }
 
     // The bytes written so far, the buffered ones included.
     std::uint64_t position() const { return flushed_ + used_; }

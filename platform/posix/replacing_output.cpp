@@ -218,4 +218,8 @@ void ReplacingOutput::commit() {
     removal_slot_ = -1;
 }
 
+// A rename within a folder that took the temporary file does not fail for
+// another program's use of the target.
+void ReplacingOutput::check_replaceable() const {}
+
 } // namespace converter

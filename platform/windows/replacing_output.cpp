@@ -31,6 +31,19 @@ HANDLE handle_of(int fd) {
     return static_cast<HANDLE>(handle_of_descriptor(fd));
 }
 
+// Windows refuses to replace a file that another program holds open (an
+// editor, a GIS with the layer loaded).
+bool held_elsewhere(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Says so, since the system's words name no cause.
+[[noreturn]] void refuse_held(const std::string &target, DWORD error) {
+    throw FatalError(target + ": cannot replace: " + system_error_words(error) +
+                     " (another program may hold it open)");
+}
+
 // The C runtime's descriptor over `handle`, which it then closes; -1 when
 // it has no room.
 int descriptor_of(HANDLE handle) {
@@ -279,20 +292,35 @@ void ReplacingOutput::commit() {
         !::MoveFileExW(wide(temporary_).c_str(), wide(replaced_).c_str(),
                        MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = ::GetLastError();
-        // Windows refuses to replace a file that another program holds open
-        // (an editor, a GIS with the layer loaded): say so, since the
-        // system's words name no cause.
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-            error == ERROR_LOCK_VIOLATION) {
-            throw FatalError(target_ +
-                             ": cannot replace: " + system_error_words(error) +
-                             " (another program may hold it open)");
+        if (held_elsewhere(error)) {
+            refuse_held(target_, error);
         }
         fail("cannot replace", static_cast<int>(error));
     }
     committed_ = true;
     forget_temporary(removal_slot_);
     removal_slot_ = -1;
+}
+
+void ReplacingOutput::check_replaceable() const {
+    if (direct_ || !earlier_exists_ || committed_) {
+        return;
+    }
+    // The access a rename over the target needs, shared with every other
+    // opener: refused while another program holds it without sharing its
+    // deletion.
+    const HANDLE handle =
+        ::CreateFileW(wide(replaced_).c_str(), DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (held_elsewhere(error)) {
+            refuse_held(target_, error);
+        }
+        return; // gone meanwhile: the rename puts the new file there
+    }
+    ::CloseHandle(handle);
 }
 
 } // namespace converter

@@ -50,5 +50,37 @@ TEST(WindowsReplacing,
     EXPECT_EQ(dir.read("held.loc"), "later");
 }
 
+// Two outputs put in place together: when the second's earlier file is
+// held open, neither is replaced, so that the pair never mixes a new file
+// with an earlier one.
+TEST(WindowsReplacing, APairIsNotHalfReplacedWhenItsSecondFileIsHeld) {
+    const ScratchDirectory dir;
+    const std::string location = dir.write("pair.loc", "earlier location");
+    const std::string attribute = dir.write("pair.att", "earlier attribute");
+    const HANDLE held = ::CreateFileA(
+        attribute.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string message;
+    {
+        ReplacingOutput first(location);
+        ReplacingOutput second(attribute);
+        first.write("new location", 12);
+        second.write("new attribute", 13);
+        try {
+            ReplacingOutput::commit_together(first, second, {});
+        } catch (const FatalError &error) {
+            message = error.what();
+        }
+        EXPECT_FALSE(first.replaced_earlier());
+    }
+    ::CloseHandle(held);
+    EXPECT_EQ(message.rfind(attribute + ": cannot replace: ", 0), 0u)
+        << message;
+    EXPECT_EQ(dir.read("pair.loc"), "earlier location");
+    EXPECT_EQ(dir.read("pair.att"), "earlier attribute");
+    EXPECT_EQ(folder_entries(dir / "").size(), 2u) << "a temporary is left";
+}
+
 } // namespace
 } // namespace converter::testing
