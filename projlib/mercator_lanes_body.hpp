@@ -396,14 +396,17 @@ MERCATOR_LANES_INLINE vl step_tm(const TransverseMercator &k, vd lon, vd lat,
            one_single(y, scale, bound_factor);
 }
 
-MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
-                                   const double *lon, const double *lat,
-                                   double *x, double *y, std::uint8_t *accepted,
-                                   double scale, double bound_factor) {
+// The points of a batch, `step` a vector of lanes at a time (two a round
+// where `two_a_round`: their chains of dependent operations interleave), the
+// last few in lanes of their own with the unused ones at 0, 0.
+template <class Figure, auto step, bool two_a_round>
+MERCATOR_LANES_INLINE void
+project_points(const Figure &k, std::size_t n, const double *lon,
+               const double *lat, double *x, double *y, std::uint8_t *accepted,
+               double scale, double bound_factor) {
     constexpr std::size_t lanes = MERCATOR_LANES;
     std::size_t j = 0;
-    // Two steps a round: their chains of dependent operations interleave.
-    for (; j + 2 * lanes <= n; j += 2 * lanes) {
+    for (; two_a_round && j + 2 * lanes <= n; j += 2 * lanes) {
         vd lon_v[2];
         vd lat_v[2];
         std::memcpy(lon_v, lon + j, sizeof lon_v);
@@ -436,7 +439,6 @@ MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
         }
     }
     if (j < n) {
-        // The last few points, the unused lanes at 0, 0.
         vd lon_v{};
         vd lat_v{};
         for (std::size_t lane = 0; j + lane < n; ++lane) {
@@ -454,62 +456,22 @@ MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
     }
 }
 
+MERCATOR_LANES_TARGET void project(const Mercator &k, std::size_t n,
+                                   const double *lon, const double *lat,
+                                   double *x, double *y, std::uint8_t *accepted,
+                                   double scale, double bound_factor) {
+    project_points<Mercator, step, true>(k, n, lon, lat, x, y, accepted, scale,
+                                         bound_factor);
+}
+
 MERCATOR_LANES_TARGET void project_tm(const TransverseMercator &k,
                                       std::size_t n, const double *lon,
                                       const double *lat, double *x, double *y,
                                       std::uint8_t *accepted, double scale,
                                       double bound_factor) {
-    constexpr std::size_t lanes = MERCATOR_LANES;
-    std::size_t j = 0;
-    // Two steps a round where the registers hold both (32 of AVX-512's).
-    for (; lanes == 8 && j + 2 * lanes <= n; j += 2 * lanes) {
-        vd lon_v[2];
-        vd lat_v[2];
-        std::memcpy(lon_v, lon + j, sizeof lon_v);
-        std::memcpy(lat_v, lat + j, sizeof lat_v);
-        vd x_v[2];
-        vd y_v[2];
-        const vl ok0 =
-            step_tm(k, lon_v[0], lat_v[0], x_v[0], y_v[0], scale, bound_factor);
-        const vl ok1 =
-            step_tm(k, lon_v[1], lat_v[1], x_v[1], y_v[1], scale, bound_factor);
-        std::memcpy(x + j, x_v, sizeof x_v);
-        std::memcpy(y + j, y_v, sizeof y_v);
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            accepted[j + lane] = ok0[lane] != 0 ? 1 : 0;
-            accepted[j + lanes + lane] = ok1[lane] != 0 ? 1 : 0;
-        }
-    }
-    for (; j + lanes <= n; j += lanes) {
-        vd lon_v;
-        vd lat_v;
-        std::memcpy(&lon_v, lon + j, sizeof lon_v);
-        std::memcpy(&lat_v, lat + j, sizeof lat_v);
-        vd x_v;
-        vd y_v;
-        const vl ok = step_tm(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
-        std::memcpy(x + j, &x_v, sizeof x_v);
-        std::memcpy(y + j, &y_v, sizeof y_v);
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
-        }
-    }
-    if (j < n) {
-        vd lon_v{};
-        vd lat_v{};
-        for (std::size_t lane = 0; j + lane < n; ++lane) {
-            lon_v[lane] = lon[j + lane];
-            lat_v[lane] = lat[j + lane];
-        }
-        vd x_v;
-        vd y_v;
-        const vl ok = step_tm(k, lon_v, lat_v, x_v, y_v, scale, bound_factor);
-        for (std::size_t lane = 0; j + lane < n; ++lane) {
-            x[j + lane] = x_v[lane];
-            y[j + lane] = y_v[lane];
-            accepted[j + lane] = ok[lane] != 0 ? 1 : 0;
-        }
-    }
+    // Two steps a round only where the registers hold both (AVX-512's 32).
+    project_points<TransverseMercator, step_tm, MERCATOR_LANES == 8>(
+        k, n, lon, lat, x, y, accepted, scale, bound_factor);
 }
 
 #undef MERCATOR_LANES_INLINE
