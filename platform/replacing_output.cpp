@@ -4,6 +4,13 @@
 
 namespace converter {
 
+ReplacingOutput::~ReplacingOutput() {
+    close_descriptor();
+    if (!committed_) {
+        remove_temporary();
+    }
+}
+
 void ReplacingOutput::write(const void *bytes, std::size_t size) {
     write_all(nullptr, bytes, size);
 }

@@ -104,6 +104,8 @@ class ReplacingOutput {
                    std::size_t size);
     [[noreturn]] void fail(const char *what, int error);
     void remove_temporary();
+    // Closes the file's descriptor, if open, without a word.
+    void close_descriptor();
     // Opens the target itself with `flags`; false when that fails.
     bool open_direct(int flags);
     // The temporary beside `replaced_`, with the permission bits `mode`; on

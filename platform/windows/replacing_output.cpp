@@ -187,21 +187,15 @@ int ReplacingOutput::open_temporary(unsigned mode) {
     return ERROR_FILE_EXISTS;
 }
 
-ReplacingOutput::~ReplacingOutput() {
+void ReplacingOutput::close_descriptor() {
     if (fd_ >= 0) {
         ::_close(fd_);
         fd_ = -1;
-    }
-    if (!committed_) {
-        remove_temporary();
     }
 }
 
 void ReplacingOutput::remove_temporary() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-        fd_ = -1;
-    }
+    close_descriptor();
     if (!direct_ && !temporary_.empty()) {
         ::DeleteFileW(wide(temporary_).c_str());
         forget_temporary(removal_slot_);
