@@ -1,7 +1,8 @@
 // Coordinate records decoded in AVX2 registers: eight records of two MBF
 // singles, or four of two MBF doubles, a step, with the bit operations of
 // decode_mbf_single and decode_mbf_double (mbf.cpp) lane by lane; the last
-// records of a run, fewer than a step, go through those functions. Only this
+// records of a run, fewer than a step, are read and written through masks
+// (runs are short: a feature holds 13.6 vertices on average). Only this
 // file's own functions carry the target attribute.
 
 #include "mapdb/mbf.hpp"
@@ -54,7 +55,30 @@ MBF_PAIRS_TARGET void single_pairs(const unsigned char *records, std::size_t n,
             reinterpret_cast<__m256i *>(second + k),
             singles_of(_mm256_permute2x128_si256(low, high, 0x31)));
     }
-    decode_mbf_single_pairs(records, n - k, first + k, second + k);
+    if (k < n) {
+        // The last 1 to 7 records through masks, which touch no byte beyond
+        // the run: lane i of a register is read where i is below its count.
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const auto rest = static_cast<int>(n - k);
+        const auto words = 2 * rest;
+        const auto *ints = reinterpret_cast<const int *>(records);
+        const __m256i low = _mm256_permutevar8x32_epi32(
+            _mm256_maskload_epi32(
+                ints, _mm256_cmpgt_epi32(_mm256_set1_epi32(words), lane)),
+            split);
+        const __m256i high = _mm256_permutevar8x32_epi32(
+            _mm256_maskload_epi32(
+                ints + 8,
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(words - 8), lane)),
+            split);
+        const __m256i store = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lane);
+        _mm256_maskstore_epi32(
+            reinterpret_cast<int *>(first + k), store,
+            singles_of(_mm256_permute2x128_si256(low, high, 0x20)));
+        _mm256_maskstore_epi32(
+            reinterpret_cast<int *>(second + k), store,
+            singles_of(_mm256_permute2x128_si256(low, high, 0x31)));
+    }
 }
 
 // As doubles_of in mbf_pairs_avx512.cpp, four lanes.
@@ -99,7 +123,25 @@ MBF_PAIRS_TARGET void double_pairs(const unsigned char *records, std::size_t n,
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(second + k),
                             doubles_of(seconds));
     }
-    decode_mbf_double_pairs(records, n - k, first + k, second + k);
+    if (k < n) {
+        // The last 1 to 3 records through masks, as the singles' are.
+        const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+        const auto rest = static_cast<long long>(n - k);
+        const auto words = 2 * rest;
+        const auto *longs = reinterpret_cast<const long long *>(records);
+        const __m256i low = _mm256_maskload_epi64(
+            longs, _mm256_cmpgt_epi64(_mm256_set1_epi64x(words), lane));
+        const __m256i high = _mm256_maskload_epi64(
+            longs + 4, _mm256_cmpgt_epi64(_mm256_set1_epi64x(words - 4), lane));
+        const __m256i store =
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest), lane);
+        _mm256_maskstore_epi64(reinterpret_cast<long long *>(first + k), store,
+                               doubles_of(_mm256_permute4x64_epi64(
+                                   _mm256_unpacklo_epi64(low, high), 0xD8)));
+        _mm256_maskstore_epi64(reinterpret_cast<long long *>(second + k), store,
+                               doubles_of(_mm256_permute4x64_epi64(
+                                   _mm256_unpackhi_epi64(low, high), 0xD8)));
+    }
 }
 
 #undef MBF_PAIRS_TARGET
