@@ -13,6 +13,9 @@ namespace converter {
 class PlaneCoordinates final : public VertexSource {
   public:
     std::string_view corner_picture() const override;
+    void use_vector_path(VectorPath path) override {
+        loader_.use_vector_path(path);
+    }
     std::array<double, 2> corner_values(const CoordinatePair &corner) override {
         return loader_.corner_values(corner);
     }

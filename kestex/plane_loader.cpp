@@ -1,31 +1,35 @@
 #include "kestex/plane_loader.hpp"
 
+#include "platform/processors.hpp"
+
 namespace converter {
 
 namespace {
 
+// The records go straight into x and y, a window's run at a time.
 void load_plane_vertices(const DataBase &data_base, const IndexRecord &record,
                          std::int64_t from, std::int64_t count, float *x,
-                         float *y) {
+                         float *y, MbfSinglePairs decode) {
     const double first = record.first_record;
-    for (std::int64_t j = 0; j < count; ++j) {
-        const CoordinatePair stored = data_base.read_coordinate_record(
-            first + static_cast<double>(from + j));
-        // Single values widened on reading: narrowing them back is exact.
-        x[j] = static_cast<float>(stored.first);
-        y[j] = static_cast<float>(stored.second);
+    for (std::int64_t j = 0; j < count;) {
+        j += data_base.read_plane_vertices(first, from + j, count - j, x + j,
+                                           y + j, decode);
     }
 }
 
 class PlaneWorker final : public VertexWorker {
   public:
+    explicit PlaneWorker(MbfSinglePairs decode) : decode_(decode) {}
     bool load_vertices(const DataBase &data_base, const IndexRecord &record,
                        std::int64_t from, std::int64_t count, float *x,
                        float *y, std::vector<std::uint8_t> &,
                        CarriedValues &) override {
-        load_plane_vertices(data_base, record, from, count, x, y);
+        load_plane_vertices(data_base, record, from, count, x, y, decode_);
         return true;
     }
+
+  private:
+    const MbfSinglePairs decode_;
 };
 
 } // namespace
@@ -33,11 +37,23 @@ class PlaneWorker final : public VertexWorker {
 void PlaneLoader::load_vertices(const DataBase &data_base,
                                 const IndexRecord &record, std::int64_t from,
                                 std::int64_t count, float *x, float *y) {
-    load_plane_vertices(data_base, record, from, count, x, y);
+    load_plane_vertices(data_base, record, from, count, x, y, decode_);
+}
+
+void PlaneLoader::use_vector_path(VectorPath path) {
+    const VectorExtensions extensions = vector_extensions();
+    decode_ = decode_mbf_single_pairs;
+    if (allows(path, VectorPath::avx512) && extensions.avx512 &&
+        mbf_single_pairs_avx512() != nullptr) {
+        decode_ = mbf_single_pairs_avx512();
+    } else if (allows(path, VectorPath::avx2) && extensions.avx2_fma &&
+               mbf_single_pairs_avx2() != nullptr) {
+        decode_ = mbf_single_pairs_avx2();
+    }
 }
 
 std::unique_ptr<VertexWorker> PlaneLoader::make_worker() const {
-    return std::make_unique<PlaneWorker>();
+    return std::make_unique<PlaneWorker>(decode_);
 }
 
 } // namespace converter

@@ -13,6 +13,10 @@ namespace converter {
 
 class PlaneLoader final : public VertexLoader {
   public:
+    // The coordinate records are decoded by the kernel of the widest path at
+    // or below `path` that the processor has (mapdb/mbf.hpp); every path
+    // gives the same values.
+    void use_vector_path(VectorPath path) override;
     std::array<double, 2> corner_values(const CoordinatePair &corner) override {
         return {corner.first, corner.second};
     }
@@ -21,6 +25,9 @@ class PlaneLoader final : public VertexLoader {
                        float *y) override;
     // The same loading on a worker: plane vertices depend on nothing before.
     std::unique_ptr<VertexWorker> make_worker() const override;
+
+  private:
+    MbfSinglePairs decode_ = decode_mbf_single_pairs;
 };
 
 } // namespace converter

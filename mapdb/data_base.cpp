@@ -209,6 +209,58 @@ CoordinatePair DataBase::decode_coordinates(const unsigned char *bytes) const {
     return {decode_mbf_single(bytes), decode_mbf_single(bytes + 4)};
 }
 
+const unsigned char *DataBase::vertex_run(double first, std::int64_t from,
+                                          std::int64_t count,
+                                          std::int64_t &held) const {
+    // A whole first record within 2^52 of zero, and vertex numbers within
+    // max_vertex_count: first + j is then exact, and so is its rounding, so
+    // the records of vertices from, from + 1, ... are r, r + 1, ... (2^62,
+    // where round_record_number clamps, lies far beyond). Any other first
+    // record (halves round to even neighbours, large ones step by more than
+    // one) is left to round_record_number a vertex at a time.
+    constexpr double whole_limit = 4503599627370496.0; // 2^52
+    if (!(std::fabs(first) <= whole_limit) || std::floor(first) != first ||
+        from + count > max_vertex_count) {
+        return nullptr;
+    }
+    const std::int64_t number = static_cast<std::int64_t>(first) + from;
+    return coordinates_.read_run(number, count, held);
+}
+
+std::int64_t DataBase::read_plane_vertices(double first, std::int64_t from,
+                                           std::int64_t count, float *x,
+                                           float *y,
+                                           MbfSinglePairs decode) const {
+    std::int64_t held = 0;
+    if (const unsigned char *bytes = vertex_run(first, from, count, held)) {
+        decode(bytes, static_cast<std::size_t>(held), x, y);
+        return held;
+    }
+    const CoordinatePair stored =
+        read_coordinate_record(first + static_cast<double>(from));
+    // Single values widened on reading: narrowing them back is exact.
+    *x = static_cast<float>(stored.first);
+    *y = static_cast<float>(stored.second);
+    return 1;
+}
+
+std::int64_t DataBase::read_geographic_vertices(double first, std::int64_t from,
+                                                std::int64_t count,
+                                                double *latitude,
+                                                double *longitude,
+                                                MbfDoublePairs decode) const {
+    std::int64_t held = 0;
+    if (const unsigned char *bytes = vertex_run(first, from, count, held)) {
+        decode(bytes, static_cast<std::size_t>(held), latitude, longitude);
+        return held;
+    }
+    const CoordinatePair stored =
+        read_coordinate_record(first + static_cast<double>(from));
+    *latitude = stored.first;
+    *longitude = stored.second;
+    return 1;
+}
+
 DataBaseHeader DataBase::read_data_base_header() const {
     DataBaseHeader header{};
     header.feature_count = decode_mbf_single(index_.read(1));

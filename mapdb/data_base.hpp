@@ -5,6 +5,7 @@
 // MBF value. The coordinate records come in two layouts: latitude and longitude
 // as MBF doubles in 16 bytes, or plane x and y as MBF singles in 8 bytes.
 
+#include "mapdb/mbf.hpp"
 #include "platform/record_file.hpp"
 
 #include <array>
@@ -140,6 +141,24 @@ class DataBase {
         return decode_coordinates(coordinates_.read(round_record_number(r)));
     }
 
+    // Vertices from, from + 1, ... (fewer than from + count) of a range whose
+    // first record is `first` (IndexRecord::first_record), each the pair that
+    // read_coordinate_record(first + from + j) gives, into x and y (plane
+    // layout) or latitude and longitude (the other): as many as one window
+    // of records gives at once, at least one, decoded in one call of
+    // `decode`. Returns how many. A record that cannot be read throws the
+    // error read_coordinate_record throws for it, and only before anything
+    // is decoded, so the vertices of the calls before are all there are; a
+    // range whose record numbers do not step by one (a first record that is
+    // not whole) is read a vertex a call.
+    std::int64_t read_plane_vertices(double first, std::int64_t from,
+                                     std::int64_t count, float *x, float *y,
+                                     MbfSinglePairs decode) const;
+    std::int64_t read_geographic_vertices(double first, std::int64_t from,
+                                          std::int64_t count, double *latitude,
+                                          double *longitude,
+                                          MbfDoublePairs decode) const;
+
     // Called at the start of every pass: the record windows are emptied and
     // the file sizes taken afresh, so each pass reads the files as they are.
     void start_pass() {
@@ -160,6 +179,12 @@ class DataBase {
 
   private:
     CoordinatePair decode_coordinates(const unsigned char *bytes) const;
+    // The bytes of the records of vertices from, from + 1, ... as
+    // read_plane_vertices reads them, how many in `held`; null when the
+    // record numbers do not step by one, for a read a vertex at a time.
+    const unsigned char *vertex_run(double first, std::int64_t from,
+                                    std::int64_t count,
+                                    std::int64_t &held) const;
     RecordFile index_;
     RecordFile coordinates_;
     CoordinateLayout layout_;

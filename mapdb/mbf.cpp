@@ -74,6 +74,22 @@ double decode_mbf_double(const unsigned char *bytes) {
     return std::bit_cast<double>(bits);
 }
 
+void decode_mbf_single_pairs(const unsigned char *records, std::size_t n,
+                             float *first, float *second) {
+    for (std::size_t k = 0; k < n; ++k, records += 8) {
+        first[k] = decode_mbf_single(records);
+        second[k] = decode_mbf_single(records + 4);
+    }
+}
+
+void decode_mbf_double_pairs(const unsigned char *records, std::size_t n,
+                             double *first, double *second) {
+    for (std::size_t k = 0; k < n; ++k, records += 16) {
+        first[k] = decode_mbf_double(records);
+        second[k] = decode_mbf_double(records + 8);
+    }
+}
+
 bool encode_mbf_single(float value, unsigned char *bytes) {
     if (!std::isfinite(value)) {
         return false;

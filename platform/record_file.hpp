@@ -45,6 +45,17 @@ class RecordFile {
     // lies wholly or partly beyond the end of the file throws FatalError naming
     // the file and the record number.
     const unsigned char *read(std::int64_t number) const;
+    // The bytes of records `number` onwards, as many as the window holds
+    // from it but at most `wanted` (>= 1), how many in `held`: read(number)
+    // with the records after it that need no refill, for decoding a run in
+    // one call. Throws as read(number) does, and refills when it does.
+    const unsigned char *read_run(std::int64_t number, std::int64_t wanted,
+                                  std::int64_t &held) const {
+        const unsigned char *bytes = read(number);
+        const std::int64_t in_window = window_first_ + window_count_ - number;
+        held = wanted < in_window ? wanted : in_window;
+        return bytes;
+    }
 
     // Forgets the window and takes the file's size afresh, so that what is
     // read next comes from the file as it is now. A file read whole (a pipe)

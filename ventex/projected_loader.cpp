@@ -45,6 +45,8 @@ struct LoadLanes {
     const Mercator *mercator_k = nullptr;
     TransverseMercatorLanes transverse_mercator = nullptr;
     const TransverseMercator *transverse_mercator_k = nullptr;
+    // The batch's records are decoded by the run's path too.
+    MbfDoublePairs decode = decode_mbf_double_pairs;
 
     explicit operator bool() const {
         return mercator_k != nullptr || transverse_mercator_k != nullptr;
@@ -121,11 +123,11 @@ bool load_projected(const DataBase &data_base, const IndexRecord &record,
         std::int64_t decoded = 0;
         std::exception_ptr failure;
         try {
-            for (; decoded < wanted; ++decoded) {
-                const CoordinatePair stored = data_base.read_coordinate_record(
-                    first + static_cast<double>(from + start + decoded));
-                batch.longitude[decoded] = stored.second;
-                batch.latitude[decoded] = stored.first;
+            while (decoded < wanted) {
+                decoded += data_base.read_geographic_vertices(
+                    first, from + start + decoded, wanted - decoded,
+                    batch.latitude + decoded, batch.longitude + decoded,
+                    lanes.decode);
             }
         } catch (...) {
             failure = std::current_exception();
@@ -160,6 +162,7 @@ template <class Kernels>
 LoadLanes lanes_for(const Kernels &kernels, const ProjectionEngine &engine,
                     std::int16_t proj_code, std::int16_t last_code) {
     LoadLanes lanes;
+    lanes.decode = kernels.decode;
     if (engine.code() != proj_code || last_code != proj_code) {
         return lanes;
     }
@@ -241,10 +244,14 @@ void ProjectedLoader::use_vector_path(VectorPath path) {
     const VectorExtensions extensions = vector_extensions();
     kernels_ = {};
     if (allows(path, VectorPath::avx512) && extensions.avx512) {
-        kernels_ = {mercator_lanes_avx512(),
-                    transverse_mercator_lanes_avx512()};
+        kernels_ = {mercator_lanes_avx512(), transverse_mercator_lanes_avx512(),
+                    mbf_double_pairs_avx512()};
     } else if (allows(path, VectorPath::avx2) && extensions.avx2_fma) {
-        kernels_ = {mercator_lanes_avx2(), transverse_mercator_lanes_avx2()};
+        kernels_ = {mercator_lanes_avx2(), transverse_mercator_lanes_avx2(),
+                    mbf_double_pairs_avx2()};
+    }
+    if (kernels_.decode == nullptr) {
+        kernels_.decode = decode_mbf_double_pairs;
     }
 }
 

@@ -78,6 +78,8 @@ class ProjectedLoader final : public VertexLoader {
     struct Kernels {
         MercatorLanes mercator = nullptr;
         TransverseMercatorLanes transverse_mercator = nullptr;
+        // The batches' decoding of the coordinate records.
+        MbfDoublePairs decode = decode_mbf_double_pairs;
     };
     Kernels kernels_;
     // The first vertex after the corners takes the exact path: the corners
