@@ -1,4 +1,5 @@
 #include "platform/removal_on_signal.hpp"
+#include "platform/temporary_slots.hpp"
 #include "platform/termination_signals.hpp"
 
 #include <atomic>
@@ -13,25 +14,11 @@ namespace converter {
 
 namespace {
 
-// A slot is free, being filled by its owner, holding a name, or taken by a
-// handler (which leaves it so: the program is ending).
-enum SlotState : int { free_slot, filling, kept, removing };
-
-struct TemporarySlot {
-    std::atomic<int> state{free_slot};
-    char path[PATH_MAX];
-};
-
-// A converter keeps two temporaries, make_database two, exchange-tool one.
-TemporarySlot temporary_slots[8];
-
 // Whether the outputs are being put in place (a ReplacementHold lives), a
 // handler is removing the temporaries, or neither.
 enum HoldState : int { open_to_handlers, holding, handler_removing };
 std::atomic<int> hold_state{open_to_handlers};
 std::atomic<int> deferred_signal{0};
-
-static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -61,34 +48,6 @@ extern "C" void remove_then_end(int signal_number) {
 
 } // namespace
 
-int keep_temporary(const char *path) {
-    const std::size_t length = std::strlen(path);
-    if (length >= PATH_MAX) {
-        return -1;
-    }
-    for (int slot = 0; slot < static_cast<int>(std::size(temporary_slots));
-         ++slot) {
-        TemporarySlot &taken = temporary_slots[slot];
-        int expected = free_slot;
-        if (taken.state.compare_exchange_strong(expected, filling)) {
-            std::memcpy(taken.path, path, length + 1);
-            taken.state.store(kept);
-            return slot;
-        }
-    }
-    return -1;
-}
-
-void forget_temporary(int slot) {
-    if (slot < 0) {
-        return;
-    }
-    int expected = kept;
-    // A handler that took the slot is removing the file and ending the
-    // program: the slot stays its own.
-    temporary_slots[slot].state.compare_exchange_strong(expected, free_slot);
-}
-
 bool remove_temporaries_on_signal(int signal_number) {
     int expected = open_to_handlers;
     if (!hold_state.compare_exchange_strong(expected, handler_removing)) {
@@ -99,9 +58,10 @@ bool remove_temporaries_on_signal(int signal_number) {
         // Another thread's handler is at it and ends the program.
         return true;
     }
-    for (TemporarySlot &slot : temporary_slots) {
-        int kept_state = kept;
-        if (slot.state.compare_exchange_strong(kept_state, removing)) {
+    for (temporary_slots::TemporarySlot &slot : temporary_slots::table) {
+        int kept_state = temporary_slots::kept;
+        if (slot.state.compare_exchange_strong(kept_state,
+                                               temporary_slots::removing)) {
             ::unlink(slot.path);
         }
     }

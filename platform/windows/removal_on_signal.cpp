@@ -1,4 +1,5 @@
 #include "platform/removal_on_signal.hpp"
+#include "platform/temporary_slots.hpp"
 #include "platform/termination_signals.hpp"
 
 #include <atomic>
@@ -15,19 +16,6 @@
 namespace converter {
 
 namespace {
-
-enum SlotState : int { free_slot, filling, kept, removing };
-
-// Room for the longest name the wide calls take (32767 UTF-16 units), in
-// UTF-8.
-constexpr std::size_t longest_name = 32767 * 3;
-
-struct TemporarySlot {
-    std::atomic<int> state{free_slot};
-    char path[longest_name + 1];
-};
-
-TemporarySlot temporary_slots[8];
 
 enum HoldState : int { open_to_handlers, holding, handler_removing };
 std::atomic<int> hold_state{open_to_handlers};
@@ -73,32 +61,6 @@ void remove_file(const char *path) {
 
 } // namespace
 
-int keep_temporary(const char *path) {
-    const std::size_t length = std::strlen(path);
-    if (length > longest_name) {
-        return -1;
-    }
-    for (int slot = 0; slot < static_cast<int>(std::size(temporary_slots));
-         ++slot) {
-        TemporarySlot &taken = temporary_slots[slot];
-        int expected = free_slot;
-        if (taken.state.compare_exchange_strong(expected, filling)) {
-            std::memcpy(taken.path, path, length + 1);
-            taken.state.store(kept);
-            return slot;
-        }
-    }
-    return -1;
-}
-
-void forget_temporary(int slot) {
-    if (slot < 0) {
-        return;
-    }
-    int expected = kept;
-    temporary_slots[slot].state.compare_exchange_strong(expected, free_slot);
-}
-
 bool remove_temporaries_on_signal(int signal_number) {
     static_cast<void>(signal_number);
     if (creating.load() > 0) {
@@ -113,9 +75,10 @@ bool remove_temporaries_on_signal(int signal_number) {
         // program: this one must not end it before the files are gone.
         ::Sleep(INFINITE);
     }
-    for (TemporarySlot &slot : temporary_slots) {
-        int kept_state = kept;
-        if (slot.state.compare_exchange_strong(kept_state, removing)) {
+    for (temporary_slots::TemporarySlot &slot : temporary_slots::table) {
+        int kept_state = temporary_slots::kept;
+        if (slot.state.compare_exchange_strong(kept_state,
+                                               temporary_slots::removing)) {
             remove_file(slot.path);
         }
     }
