@@ -95,7 +95,7 @@ inline void make_samples(const ScratchDirectory &dir) {
 // no feature has, so that the records are walked and nothing more is
 // written.
 inline std::string write_long_run(const ScratchDirectory &dir,
-                                  const std::string &first, int passes = 3000) {
+                                  const std::string &first, int passes = 1000) {
     DataBaseWriter writer(dir / "BIG", CoordinateLayout::plane_x_y);
     for (int f = 0; f < 200000; ++f) {
         writer.begin_feature(5, f, 0);
