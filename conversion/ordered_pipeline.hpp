@@ -33,6 +33,8 @@
 // byte count, stopping) is this file's alone: the stages see their tokens and
 // their kits (what a thread renders with), nothing else.
 
+#include "platform/process_signals.hpp"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -89,6 +91,7 @@ template <class Token, class Kit> class OrderedPipeline {
     // pipeline. False when no thread started.
     bool start(const std::vector<Kit *> &worker_kits, Kit &sink_kit) {
         sink_kit_ = &sink_kit;
+        const ThreadsWithoutTerminationSignals signals_stay_here;
         for (Kit *kit : worker_kits) {
             try {
                 threads_.emplace_back([this, kit] { work(*kit); });

@@ -8,6 +8,8 @@
 // for a repaint, and a suspension (SIGTSTP) hands the terminal back to the
 // shell meanwhile.
 
+#include "platform/termination_signals.hpp"
+
 #include <string_view>
 
 namespace converter {
@@ -22,6 +24,16 @@ void set_interrupt_message(std::string_view text);
 // Tells the interrupt handlers that a line on standard error is begun but not
 // ended (a progress line), so that the interrupt line starts a line of its own.
 void set_standard_error_line_open(bool open);
+
+// While it lives, the threads that the calling thread starts take no
+// termination signal (they begin with the calling thread's signals blocked,
+// which it takes again at the end): the handler then runs on the thread
+// that writes the run's messages and its progress line, so no mark of that
+// line can follow the interrupt line.
+class ThreadsWithoutTerminationSignals {
+  private:
+    TerminationSignalsBlocked blocked_;
+};
 
 // The handlers of a console on a terminal: resize, continue, suspend (left
 // ignored when it is ignored on entry, in a shell without job control).
