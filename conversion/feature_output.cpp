@@ -1,16 +1,17 @@
 #include "conversion/feature_output.hpp"
 
 #include "exchange/feature_lines.hpp"
-#include "platform/processors.hpp"
 
 namespace converter {
 
 VertexLinesFunction vertex_lines_for(VectorPath path) {
-    if (allows(path, VectorPath::avx512) && vector_extensions().avx512_bytes) {
+    switch (kernel_path(path, true)) {
+    case VectorPath::avx512:
         return format_vertex_lines_avx512;
-    }
-    if (allows(path, VectorPath::avx2) && vector_extensions().avx2_fma) {
+    case VectorPath::avx2:
         return format_vertex_lines_avx2;
+    case VectorPath::plain:
+        break;
     }
     return format_vertex_lines;
 }

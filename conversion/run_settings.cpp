@@ -36,16 +36,19 @@ std::optional<LayoutCheck> read_layout_check(std::string_view text) {
     return std::nullopt;
 }
 
-VectorPath best_vector_path() {
+VectorPath kernel_path(VectorPath ceiling, bool byte_permutes) {
     const VectorExtensions extensions = vector_extensions();
-    if (extensions.avx512) {
+    if (allows(ceiling, VectorPath::avx512) &&
+        (byte_permutes ? extensions.avx512_bytes : extensions.avx512)) {
         return VectorPath::avx512;
     }
-    if (extensions.avx2_fma) {
+    if (allows(ceiling, VectorPath::avx2) && extensions.avx2_fma) {
         return VectorPath::avx2;
     }
     return VectorPath::plain;
 }
+
+VectorPath best_vector_path() { return kernel_path(VectorPath::avx512); }
 
 std::optional<VectorPath> read_vector_path(std::string_view text) {
     std::optional<VectorPath> path;

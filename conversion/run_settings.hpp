@@ -79,6 +79,10 @@ std::string coordinate_system_variable(const ProgramIdentity &program);
 std::optional<VectorPath> read_vector_path(std::string_view text);
 // The widest path this processor and build have.
 VectorPath best_vector_path();
+// The path a kernel takes under the run's `ceiling`: the widest at or below
+// it that this processor runs, its AVX-512 form needing the byte permutes
+// (AVX-512 BW, DQ, CD and VBMI beside F and VL) where `byte_permutes`.
+VectorPath kernel_path(VectorPath ceiling, bool byte_permutes = false);
 // The variable that narrows it: VENTEX_VECTOR_PATH, KESTEX_VECTOR_PATH.
 std::string vector_path_variable(const ProgramIdentity &program);
 // Whether `path` allows the kernels of `at_least`.

@@ -1,6 +1,6 @@
 #include "kestex/plane_loader.hpp"
 
-#include "platform/processors.hpp"
+#include "conversion/run_settings.hpp"
 
 namespace converter {
 
@@ -41,15 +41,19 @@ void PlaneLoader::load_vertices(const DataBase &data_base,
 }
 
 void PlaneLoader::use_vector_path(VectorPath path) {
-    const VectorExtensions extensions = vector_extensions();
-    decode_ = decode_mbf_single_pairs;
-    if (allows(path, VectorPath::avx512) && extensions.avx512 &&
-        mbf_single_pairs_avx512() != nullptr) {
-        decode_ = mbf_single_pairs_avx512();
-    } else if (allows(path, VectorPath::avx2) && extensions.avx2_fma &&
-               mbf_single_pairs_avx2() != nullptr) {
-        decode_ = mbf_single_pairs_avx2();
+    MbfSinglePairs kernel = nullptr;
+    switch (kernel_path(path)) {
+    case VectorPath::avx512:
+        kernel = mbf_single_pairs_avx512();
+        break;
+    case VectorPath::avx2:
+        kernel = mbf_single_pairs_avx2();
+        break;
+    case VectorPath::plain:
+        break;
     }
+    // None off x86-64.
+    decode_ = kernel != nullptr ? kernel : decode_mbf_single_pairs;
 }
 
 std::unique_ptr<VertexWorker> PlaneLoader::make_worker() const {

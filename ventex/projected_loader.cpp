@@ -1,6 +1,6 @@
 #include "ventex/projected_loader.hpp"
 
-#include "platform/processors.hpp"
+#include "conversion/run_settings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -241,14 +241,18 @@ ProjectedLoader::corner_values(const CoordinatePair &corner) {
 }
 
 void ProjectedLoader::use_vector_path(VectorPath path) {
-    const VectorExtensions extensions = vector_extensions();
     kernels_ = {};
-    if (allows(path, VectorPath::avx512) && extensions.avx512) {
+    switch (kernel_path(path)) {
+    case VectorPath::avx512:
         kernels_ = {mercator_lanes_avx512(), transverse_mercator_lanes_avx512(),
                     mbf_double_pairs_avx512()};
-    } else if (allows(path, VectorPath::avx2) && extensions.avx2_fma) {
+        break;
+    case VectorPath::avx2:
         kernels_ = {mercator_lanes_avx2(), transverse_mercator_lanes_avx2(),
                     mbf_double_pairs_avx2()};
+        break;
+    case VectorPath::plain:
+        break;
     }
     if (kernels_.decode == nullptr) {
         kernels_.decode = decode_mbf_double_pairs;
